@@ -1,0 +1,32 @@
+// The one error type of the program. A fatal condition anywhere throws it;
+// only main catches it, flushes standard output, writes the text to its
+// stream and returns exit status 1.
+#pragma once
+
+#include <exception>
+#include <string>
+
+namespace kavo {
+
+enum class Stream { out, err };
+
+class Fatal : public std::exception {
+public:
+    Fatal(std::string text, Stream stream = Stream::err)
+        : text_(std::move(text)), stream_(stream) {}
+    const char* what() const noexcept override { return text_.c_str(); }
+    const std::string& text() const noexcept { return text_; }
+    Stream stream() const noexcept { return stream_; }
+
+private:
+    std::string text_;
+    Stream stream_;
+};
+
+// printf-style formatting into a std::string (for message texts).
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Direct exit with an exact text (option parser, coupling reader, trace test).
+[[noreturn]] void fatal_exit(std::string text, Stream stream = Stream::err);
+
+} // namespace kavo

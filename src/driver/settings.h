@@ -1,0 +1,37 @@
+// The settings of one run: built-in defaults, changed once by the parameter
+// file or the prompts, then derived bicelle quantities; read-only afterwards.
+#pragma once
+
+namespace kavo {
+
+struct Settings {
+    // Keyed settings (parameter file).
+    int liquid_type = 1;        // ANISOTROPIC_MEDIUM: 1 bicelle, 2 phage
+    double bic_phage = 0.0;     // BICELLE_PHAGE: exactly 1.0 adds the rim
+    double molar_ratio = 3.0;   // MOLAR_RATIO: replaced by the effective ratio
+    int grid_type = 2;          // GRID_TYPE
+    double grid_spacing = 0.5;  // GRID_SPACING, Angstrom
+    int dig_theta = 9;          // DIGIT_BETA
+    int dig_phi = 18;           // DIGIT_ALPHA
+    int dig_psi = 18;           // DIGIT_GAMMA
+    double concentration = 0.05; // LIPID_CONCENTRATION, g/ml
+    double atom_radius = 3.0;   // ATOM_RADIUS, Angstrom
+    int select_flag = 0;        // SELECT_FLAG: 0, 1, 2, 12
+    int H_flag = 0;             // PROTON_FLAG: 0 removes hydrogens
+    double rotate_ok = 0.0;     // ROTATE_FLAG: accepted, never read
+    double nherror = 1.5;       // NHerror: N-H coupling error, Hz
+    int pr_eigen = 0;           // PRINT_EIGEN
+
+    // Settings without a key.
+    double max_obs_dim = 20.0;  // 20 bicelle, 30 phage
+    double order_parameter = 0.8;
+    double ellipticity = 1.0;
+    int scale_down_ok = 1;
+
+    // Derived by refine_bicelle.
+    double radius_bic = 0.0;
+    double order_rel = 0.0;
+    double step_out_length = 0.0;
+};
+
+} // namespace kavo

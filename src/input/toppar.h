@@ -1,0 +1,16 @@
+// Atom-type and residue-type name tables.
+#pragma once
+
+#include <string_view>
+
+namespace kavo {
+
+// Atom-type index of a name; unknown names print
+// "There is a atom of unknown type: %s\n" on stdout and give -999.
+int get_atom_type_index(std::string_view name);
+
+// Residue-type index 1..269; unknown names print
+// "There is a residue of unknown type: %s\n" on stdout and give -999.
+int get_aa_index(std::string_view name);
+
+} // namespace kavo

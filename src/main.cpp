@@ -1,0 +1,17 @@
+// Thin entry point: the run lives in the library; a fatal error ends here.
+#include <cstdio>
+
+#include "driver/fatal.h"
+#include "driver/predict.h"
+
+int main(int argc, char** argv) {
+    try {
+        return kavo::run_kavo(argc, argv, stdin);
+    } catch (const kavo::Fatal& e) {
+        std::fflush(stdout);
+        std::FILE* s = e.stream() == kavo::Stream::out ? stdout : stderr;
+        std::fwrite(e.text().data(), 1, e.text().size(), s);
+        std::fflush(s);
+        return 1;
+    }
+}

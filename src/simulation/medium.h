@@ -1,0 +1,26 @@
+// Medium model: derived bicelle quantities and the obstacle position lists.
+#pragma once
+
+#include "driver/settings.h"
+#include "driver/types.h"
+
+namespace kavo {
+
+// Derives the effective molar_ratio, radius_bic, step_out_length and
+// order_rel; ends the run when the concentration cannot form the medium.
+void refine_bicelle(Settings& settings);
+
+struct MediumModel {
+    Grid model_grid;     // bilayer positions, rows 0..no_of_grid_points
+    Grid model_grid_ph;  // cylinder positions, rows 0..no_of_grid_ph_pts
+    int no_of_grid_points = 0;
+    int no_of_grid_ph_pts = 0;
+    double max_abstand = 0.0;
+    double max_abstand_ph = 0.0;
+};
+
+// Builds the lists for grid_type 2; returns the last bilayer index.
+int setup_model(const Settings& settings, double min_protein_length,
+                double max_protein_length, MediumModel& model);
+
+} // namespace kavo

@@ -1,0 +1,12 @@
+// Obstacle density scaling: positions beyond the lists (bicelle) or the
+// weighted cell of a rod (phage).
+#pragma once
+
+#include "driver/settings.h"
+
+namespace kavo {
+
+void calculate_scaling(const Settings& settings, double final_distance, int& no_pt,
+                       int& no_pt_ph);
+
+} // namespace kavo

@@ -1,0 +1,20 @@
+// Steric obstruction simulation.
+#pragma once
+
+#include <vector>
+
+#include "driver/settings.h"
+#include "driver/types.h"
+#include "simulation/medium.h"
+#include "simulation/orientations.h"
+
+namespace kavo {
+
+// Centred coordinates x/y/z[1..no_atoms]; writes saupe_weight.
+void simulate_alignment3(const Settings& settings, int no_atoms, int no_add_orient,
+                         int no_add_ph_orient, const std::vector<double>& x,
+                         const std::vector<double>& y, const std::vector<double>& z,
+                         const MediumModel& model, const Orientations& orient,
+                         const Saupe& saupe_dev, Saupe& saupe_weight);
+
+} // namespace kavo
