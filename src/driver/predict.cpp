@@ -1,7 +1,99 @@
 #include "driver/predict.h"
 
+#include <cstdio>
+#include <string>
+
+#include "analysis/analyzeSaupe.h"
+#include "comparison/comp_meas_pred.h"
+#include "comparison/svd_fit.h"
+#include "driver/options.h"
+#include "driver/read_auto.h"
+#include "driver/rxutil.h"
+#include "driver/settings.h"
+#include "driver/types.h"
+#include "input/bond_vectors.h"
+#include "input/dc_reader.h"
+#include "input/pdb_reader.h"
+#include "selection/select_atoms.h"
+#include "simulation/frame.h"
+#include "simulation/medium.h"
+#include "simulation/orientations.h"
+#include "simulation/scaling.h"
+#include "simulation/simulate.h"
+
 namespace kavo {
 
-int run_kavo(int, char**, std::FILE*) { return 0; }
+int run_kavo(int argc, char** argv, std::FILE* in) {
+    Settings settings;
+    OptionState options;
+
+    legal_notice();
+    const int no_options = read_flags(argc, argv, options);
+    Aufruf_Check(2, argc - no_options, nerror);
+
+    read_auto(options, settings, in);
+    check_settings(settings);
+    refine_bicelle(settings);
+
+    Atoms atoms;
+    reading_PDBfile(argv[no_options + 1], atoms);
+
+    Couplings couplings;
+    reading_DCfile(options, couplings);
+    reading_vectors(couplings, atoms);
+
+    const int no_of_atoms = select_atoms(atoms, settings, in);
+    if (no_of_atoms <= 0) nerror("No atoms left for the steric model ...");
+
+    double center_of_mass_xray[4] = {0.0, 0.0, 0.0, 0.0};
+    calculate_center_mass(no_of_atoms, atoms.x, atoms.y, atoms.z, center_of_mass_xray);
+    shift_coordinate_system(center_of_mass_xray, no_of_atoms, atoms.x, atoms.y, atoms.z);
+    double max_radius = 0.0, min_radius = 0.0;
+    calculate_extreme_length(no_of_atoms, atoms.x, atoms.y, atoms.z, max_radius, min_radius);
+
+    MediumModel model;
+    setup_model(settings, min_radius + settings.atom_radius, max_radius + settings.atom_radius,
+                model);
+
+    Orientations orient;
+    grid_orientation_sampling(settings.dig_theta, settings.dig_phi, settings.dig_psi, orient);
+
+    int no_free_orient = 0, no_ph_free_orient = 0;
+    calculate_scaling(settings, model.max_abstand, no_free_orient, no_ph_free_orient);
+
+    setup_lists(orient);
+    Saupe saupe_dev{};
+    check_Saupe_uniformity(orient, saupe_dev);
+
+    Saupe saupe_weight{};
+    simulate_alignment3(settings, no_of_atoms, no_free_orient, no_ph_free_orient, atoms.x,
+                        atoms.y, atoms.z, model, orient, saupe_dev, saupe_weight);
+    for (double& e : saupe_weight) e *= settings.order_parameter;
+
+    std::printf("\nSimulation\n");
+    std::printf("==========\n");
+    TensorAnalysis simulated;
+    analyzeSaupe(saupe_weight, simulated);
+    print_eigensystem(settings.pr_eigen, saupe_weight, simulated.eigVal, simulated.eigVec);
+
+    if (options.flags[3] == 1) {
+        comp_meas_pred(saupe_weight, couplings);
+        SvdInput svd_in;
+        const int nodc_svd = setup_svd(couplings, settings, svd_in);
+        // Five unknowns of the order matrix need at least six couplings.
+        if (nodc_svd > 5) {
+            std::printf("\n\nSVD\n");
+            std::printf("===\n");
+            Saupe saupe_svd{};
+            svd_simple(svd_in, saupe_svd);
+            TensorAnalysis fitted;
+            analyzeSaupe(saupe_svd, fitted);
+            print_eigensystem(settings.pr_eigen, saupe_svd, fitted.eigVal, fitted.eigVec);
+            comp_meas_pred(saupe_svd, couplings);
+        }
+    }
+    std::fflush(stdout);
+    return 0;
+}
 
 } // namespace kavo

@@ -13,4 +13,10 @@ int get_atom_type_index(std::string_view name);
 // "There is a residue of unknown type: %s\n" on stdout and give -999.
 int get_aa_index(std::string_view name);
 
+// The same lookups without the message (-999 for an unknown name).
+int find_atom_type_index(std::string_view name);
+int find_aa_index(std::string_view name);
+
+inline constexpr int unknown_index = -999;
+
 } // namespace kavo

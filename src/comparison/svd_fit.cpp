@@ -1,0 +1,189 @@
+#include "comparison/svd_fit.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "driver/nrutil.h"
+#include "input/coupling_types.h"
+
+extern "C" void dgesvd_(const char* jobu, const char* jobvt, const int* m, const int* n,
+                        double* a, const int* lda, double* s, double* u, const int* ldu,
+                        double* vt, const int* ldvt, double* work, const int* lwork, int* info,
+                        size_t, size_t);
+
+namespace kavo {
+
+namespace {
+
+constexpr double not_measured = 1000.0;
+constexpr int ncol = 5;             // Syy, Szz, Sxy, Sxz, Syz
+constexpr double sv_cutoff = 1e-6;  // relative to the largest singular value
+
+// Diagonal and off-diagonal bounds of a physically possible order matrix.
+constexpr double diag_lo = -0.5, diag_hi = 1.0;
+constexpr double off_lo = -0.75, off_hi = 0.75;
+
+std::vector<double> alloc(size_t size, const char* what) {
+    try {
+        return std::vector<double>(size, 0.0);
+    } catch (const std::bad_alloc&) {
+        nrerror(std::string("allocation failure for ") + what);
+    }
+}
+
+inline double sq_float(double v) {
+    const double r = static_cast<float>(v);
+    return r * r;
+}
+
+// The SVD factors: A = U diag(s) V^T, U m x 5 and V 5 x 5, column by column.
+struct Factors {
+    std::vector<double> u, v, s;
+    int info = 0;
+};
+
+// Decomposes A (m x 5, column by column); A is overwritten.
+void decompose(int m, std::vector<double>& a, Factors& f) {
+    bool finite = true;
+    for (double e : a) finite = finite && std::isfinite(e);
+    if (!finite) {
+        // No finite factors exist; let the not-a-number run through the fit.
+        for (auto* vec : {&f.u, &f.v, &f.s})
+            for (double& e : *vec) e = NAN;
+        return;
+    }
+    std::vector<double> vt(ncol * ncol, 0.0);
+    const int n = ncol, lda = m, ldu = m, ldvt = ncol;
+    double query = 0.0;
+    int lwork = -1;
+    dgesvd_("S", "A", &m, &n, a.data(), &lda, f.s.data(), f.u.data(), &ldu, vt.data(), &ldvt,
+            &query, &lwork, &f.info, 1, 1);
+    lwork = static_cast<int>(query);
+    std::vector<double> work = alloc(static_cast<size_t>(lwork > 1 ? lwork : 1), "work_loc");
+    dgesvd_("S", "A", &m, &n, a.data(), &lda, f.s.data(), f.u.data(), &ldu, vt.data(), &ldvt,
+            work.data(), &lwork, &f.info, 1, 1);
+    for (int j = 0; j < ncol; ++j)
+        for (int k = 0; k < ncol; ++k) f.v[j + ncol * k] = vt[k + ncol * j];
+}
+
+bool plausible(const double o[3][3]) {
+    for (int i = 0; i < 3; ++i)
+        if (o[i][i] < diag_lo || o[i][i] > diag_hi) return false;
+    for (double e : {o[1][0], o[2][0], o[2][1]})
+        if (e < off_lo || e > off_hi) return false;
+    return true;
+}
+
+} // namespace
+
+int setup_svd(const Couplings& couplings, const Settings& settings, SvdInput& in) {
+    in = SvdInput{};
+    for (int i = 1; i <= couplings.n(); ++i) {
+        if (!(couplings.dc[i] < not_measured) || !couplings.has_vector[i]) continue;
+        const int t = couplings.dcmax[i];
+        in.x1.push_back(static_cast<float>(couplings.coor_x[i]));
+        in.y1.push_back(static_cast<float>(couplings.coor_y[i]));
+        in.z1.push_back(static_cast<float>(couplings.coor_z[i]));
+        in.x2.push_back(0.0f);
+        in.y2.push_back(0.0f);
+        in.z2.push_back(0.0f);
+        in.dc2.push_back(static_cast<float>(couplings.dc[i]));
+        in.dcmax_val.push_back(static_cast<float>(maxDIPCOUP[t] * radiusInCubeDCTypes[t]));
+        in.error.push_back(static_cast<float>(std::fabs(settings.nherror / dcNORMFACTORS[t])));
+    }
+    return in.count();
+}
+
+int svd_simple(const SvdInput& in, Saupe& saupe) {
+    const int m = in.count();
+    const auto mm = static_cast<size_t>(m);
+    std::vector<double> a = alloc(mm * ncol, "a");
+    Factors f;
+    f.u = alloc(mm * ncol, "u");
+    f.v = alloc(ncol * ncol, "v");
+    f.s = alloc(ncol, "w");
+    std::vector<double> x = alloc(ncol, "x");
+    std::vector<double> b = alloc(mm, "b");
+
+    std::printf("# of DC: %ld\n", static_cast<long>(m));
+
+    for (int i = 0; i < m; ++i) {
+        const double cx = static_cast<double>(in.x1[i]) - in.x2[i];
+        const double cy = static_cast<double>(in.y1[i]) - in.y2[i];
+        const double cz = static_cast<double>(in.z1[i]) - in.z2[i];
+        const double length = std::sqrt(sq_float(cx) + sq_float(cy) + sq_float(cz));
+        const double l = cx / length, n = cy / length, k = cz / length;
+        a[i + mm * 0] = sq_float(n) - sq_float(l);
+        a[i + mm * 1] = sq_float(k) - sq_float(l);
+        a[i + mm * 2] = 2.0 * l * n;
+        a[i + mm * 3] = 2.0 * l * k;
+        a[i + mm * 4] = 2.0 * n * k;
+    }
+
+    if (m > 0) decompose(m, a, f);
+    if (f.info != 0) std::printf("svd barfed, info %ld\n", static_cast<long>(f.info));
+
+    // A rebuilt from the factors serves the back-calculation.
+    for (int i = 0; i < m; ++i)
+        for (int j = 0; j < ncol; ++j) {
+            double sum = 0.0;
+            for (int k = 0; k < ncol; ++k) sum += f.u[i + mm * k] * f.s[k] * f.v[j + ncol * k];
+            a[i + mm * j] = sum;
+        }
+
+    double wmax = 0.0;
+    for (int k = 0; k < ncol; ++k)
+        if (f.s[k] > wmax) wmax = f.s[k];
+    const double wmin = sv_cutoff * wmax;
+    for (double& s : f.s)
+        if (s < wmin) s = 0.0;
+    int sing = 0;
+    for (double& s : f.s) {
+        if (s != 0.0)
+            s = 1.0 / s;
+        else
+            ++sing;
+    }
+    if (sing > std::abs(ncol - m)) std::printf(" the a matrix is singular above expactation\n");
+
+    for (int i = 0; i < m; ++i) b[i] = static_cast<double>(in.dc2[i]) / in.dcmax_val[i];
+
+    // Minimum-norm least squares: x = V diag(1/s) U^T b.
+    double y[ncol];
+    for (int k = 0; k < ncol; ++k) {
+        double sum = 0.0;
+        for (int i = 0; i < m; ++i) sum += f.u[i + mm * k] * b[i];
+        y[k] = sum * f.s[k];
+    }
+    for (int j = 0; j < ncol; ++j) {
+        double sum = 0.0;
+        for (int k = 0; k < ncol; ++k) sum += f.v[j + ncol * k] * y[k];
+        x[j] = sum;
+    }
+
+    const double o[3][3] = {{-x[0] - x[1], x[2], x[3]}, {x[2], x[0], x[4]}, {x[3], x[4], x[1]}};
+
+    if (plausible(o)) {
+        std::printf("Predicted residual dipolar couplings not within the experimental range:\n");
+        for (int i = 0; i < m; ++i) {
+            double sum = 0.0;
+            for (int j = 0; j < ncol; ++j) sum += a[i + mm * j] * x[j];
+            const double back = in.dcmax_val[i] * sum;
+            const double dc = in.dc2[i];
+            const double hi = dc + static_cast<double>(in.error[i]);
+            const double lo = dc - static_cast<double>(in.error[i]);
+            if (back > hi || back < lo)
+                std::printf("%ld: %f  %f  %f  >  %f  >  %f\n", static_cast<long>(i), dc, dc, hi,
+                            back, lo);
+        }
+    }
+
+    saupe = {o[2][2], o[0][0] - o[1][1], o[0][1], o[0][2], o[1][2]};
+    return m;
+}
+
+} // namespace kavo

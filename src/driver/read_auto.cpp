@@ -1,0 +1,132 @@
+#include "driver/read_auto.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <variant>
+
+#include "driver/fatal.h"
+#include "driver/rxutil.h"
+
+namespace kavo {
+namespace {
+
+struct Key {
+    const char* name;
+    std::variant<int Settings::*, double Settings::*> field;
+};
+
+// Looked up in this order; the first equal key wins.
+const Key keys[] = {
+    {"ANISOTROPIC_MEDIUM:", &Settings::liquid_type},
+    {"BICELLE_PHAGE:", &Settings::bic_phage},
+    {"MOLAR_RATIO:", &Settings::molar_ratio},
+    {"GRID_TYPE:", &Settings::grid_type},
+    {"GRID_SPACING:", &Settings::grid_spacing},
+    {"DIGIT_BETA:", &Settings::dig_theta},
+    {"DIGIT_ALPHA:", &Settings::dig_phi},
+    {"DIGIT_GAMMA:", &Settings::dig_psi},
+    {"LIPID_CONCENTRATION:", &Settings::concentration},
+    {"ATOM_RADIUS:", &Settings::atom_radius},
+    {"SELECT_FLAG:", &Settings::select_flag},
+    {"PROTON_FLAG:", &Settings::H_flag},
+    {"ROTATE_FLAG:", &Settings::rotate_ok},
+    {"NHerror:", &Settings::nherror},
+    {"PRINT_EIGEN:", &Settings::pr_eigen},
+};
+
+// The key buffer of the file format holds 49 characters.
+constexpr size_t max_key_length = 49;
+
+bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// "%s %lf" on one line: a white-space delimited word, then a number.
+bool scan_key_value(const std::string& line, std::string& key, double& value) {
+    size_t i = 0;
+    while (i < line.size() && is_space(line[i])) ++i;
+    const size_t start = i;
+    while (i < line.size() && !is_space(line[i]) && line[i] != '\0') ++i;
+    if (i == start) return false;
+    key = line.substr(start, i - start);
+    const std::string rest = line.substr(i);
+    return std::sscanf(rest.c_str(), "%lf", &value) == 1;
+}
+
+void ask_medium(Settings& s, std::FILE* in) {
+    std::printf("bicelle (1) or phage (2): ");
+    std::fflush(stdout);
+    long medium = 0;
+    if (std::fscanf(in, "%ld", &medium) == 1)
+        s.liquid_type = (medium == 1 || medium == 2) ? static_cast<int>(medium) : 0;
+    if (s.liquid_type != 1 && s.liquid_type != 2)
+        nerror("Either 1 (bicelle) or 2 (phage) must be selected...");
+    std::printf("total lipid/phage concentration [g/ml]: ");
+    std::fflush(stdout);
+    double c = 0.0;
+    if (std::fscanf(in, "%lf", &c) == 1) s.concentration = c;
+}
+
+} // namespace
+
+void apply_parameter_line(const std::string& line, Settings& settings) {
+    std::string key;
+    double value = 0.0;
+    if (!scan_key_value(line, key, value)) {
+        std::fprintf(stderr, "Error: Input data in auto file have wrong format\n");
+        std::fprintf(stderr, "Line:%s", line.c_str());
+        return;
+    }
+    const Key* found = nullptr;
+    if (key.size() <= max_key_length)
+        for (const auto& k : keys)
+            if (key == k.name) { found = &k; break; }
+    if (!found) {
+        std::fprintf(stderr, "Error: Wrong input parameter in auto file");
+        return;
+    }
+    const bool is_int = std::holds_alternative<int Settings::*>(found->field);
+    // Truncation toward zero must land inside int; never convert beyond it.
+    const bool fits = std::isfinite(value) &&
+                      (!is_int || (value > -2147483649.0 && value < 2147483648.0));
+    if (!fits) nerror("Value out of range for key " + key + " ...");
+    if (is_int)
+        settings.*std::get<int Settings::*>(found->field) = static_cast<int>(value);
+    else
+        settings.*std::get<double Settings::*>(found->field) = value;
+}
+
+void read_auto(OptionState& options, Settings& settings, std::FILE* in) {
+    if (options.flags[1] == 1) {
+        FilePtr file = std::move(options.files[1]);
+        std::string line;
+        int c;
+        bool pending = false;
+        while (file && (c = std::fgetc(file.get())) != EOF) {
+            line.push_back(static_cast<char>(c));
+            pending = true;
+            if (c == '\n') {
+                apply_parameter_line(line, settings);
+                line.clear();
+                pending = false;
+            }
+        }
+        if (pending) apply_parameter_line(line, settings);
+    } else {
+        ask_medium(settings, in);
+    }
+    if (settings.select_flag == 0 || settings.select_flag == 1) settings.atom_radius = 1.4;
+    if (settings.liquid_type == 1) settings.max_obs_dim = 20.0;
+    if (settings.liquid_type == 2) settings.max_obs_dim = 30.0;
+}
+
+void check_settings(const Settings& s) {
+    if (s.liquid_type != 1 && s.liquid_type != 2)
+        nerror("Either 1 (bicelle) or 2 (phage) must be selected...");
+    if (s.grid_type != 2) nerror("GRID_TYPE must be 2 ...");
+    if (s.dig_theta < 1 || s.dig_phi < 1 || s.dig_psi < 1)
+        nerror("DIGIT_BETA, DIGIT_ALPHA and DIGIT_GAMMA must be at least 1 ...");
+    if (!(s.grid_spacing > 0.0)) nerror("GRID_SPACING must be greater than 0 ...");
+    if (s.atom_radius < 0.0) nerror("ATOM_RADIUS must not be negative ...");
+}
+
+} // namespace kavo

@@ -1,0 +1,22 @@
+// Settings from the parameter file (-A) or from the two prompts.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "driver/settings.h"
+#include "driver/types.h"
+
+namespace kavo {
+
+// Applies one parameter-file line (with its line end, if any) to the settings.
+void apply_parameter_line(const std::string& line, Settings& settings);
+
+// Reads the parameter file of -A (and closes it) or asks on `in`; then fixes
+// atom_radius and max_obs_dim.
+void read_auto(OptionState& options, Settings& settings, std::FILE* in);
+
+// Ends the run for settings that no later stage can run with.
+void check_settings(const Settings& settings);
+
+} // namespace kavo

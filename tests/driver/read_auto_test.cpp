@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "driver/fatal.h"
+#include "driver/read_auto.h"
+
+namespace kavo {
+namespace {
+
+FilePtr file_with(const std::string& text) {
+    FilePtr f(std::tmpfile());
+    std::fputs(text.c_str(), f.get());
+    std::rewind(f.get());
+    return f;
+}
+
+struct Outcome {
+    Settings s;
+    std::string err;
+};
+
+Outcome read_params(const std::string& text) {
+    OptionState options;
+    options.flags[1] = 1;
+    options.files[1] = file_with(text);
+    Outcome r;
+    testing::internal::CaptureStderr();
+    try {
+        read_auto(options, r.s, stdin);
+    } catch (...) {
+        testing::internal::GetCapturedStderr();
+        throw;
+    }
+    std::fflush(stderr);
+    r.err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(options.files[1]);  // the file is closed
+    return r;
+}
+
+TEST(ParameterFile, SelectFlagDecidesAtomRadiusInAnyOrder) {
+    EXPECT_DOUBLE_EQ(read_params("SELECT_FLAG: 2\nATOM_RADIUS: 2.5\n").s.atom_radius, 2.5);
+    EXPECT_DOUBLE_EQ(read_params("ATOM_RADIUS: 2.5\nSELECT_FLAG: 2\n").s.atom_radius, 2.5);
+    EXPECT_DOUBLE_EQ(read_params("SELECT_FLAG: 0\nATOM_RADIUS: 2.5\n").s.atom_radius, 1.4);
+    EXPECT_DOUBLE_EQ(read_params("ATOM_RADIUS: 2.5\nSELECT_FLAG: 0\n").s.atom_radius, 1.4);
+}
+
+TEST(ParameterFile, MediumAndTruncationToInt) {
+    const Outcome phage = read_params("ANISOTROPIC_MEDIUM: 2\n");
+    EXPECT_EQ(phage.s.liquid_type, 2);
+    EXPECT_DOUBLE_EQ(phage.s.max_obs_dim, 30.0);
+    const Outcome bic = read_params("ANISOTROPIC_MEDIUM: 1.7\n");
+    EXPECT_EQ(bic.s.liquid_type, 1);
+    EXPECT_DOUBLE_EQ(bic.s.max_obs_dim, 20.0);
+    const Outcome t = read_params("DIGIT_BETA: 12\nDIGIT_ALPHA: 2.9\nDIGIT_GAMMA: -0.5\n");
+    EXPECT_EQ(t.s.dig_theta, 12);
+    EXPECT_EQ(t.s.dig_phi, 2);
+    EXPECT_EQ(t.s.dig_psi, 0);
+}
+
+TEST(ParameterFile, EveryKeyReachesItsSetting) {
+    const Outcome r = read_params(
+        "BICELLE_PHAGE: 1.0\nMOLAR_RATIO: 3.5\nGRID_TYPE: 2\nGRID_SPACING: 0.25\n"
+        "LIPID_CONCENTRATION: 0.1\nPROTON_FLAG: 1\nROTATE_FLAG: 7\nNHerror: 2.5\n"
+        "PRINT_EIGEN: 2\nGRID_SPACING: 0.75\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_DOUBLE_EQ(r.s.bic_phage, 1.0);
+    EXPECT_DOUBLE_EQ(r.s.molar_ratio, 3.5);
+    EXPECT_DOUBLE_EQ(r.s.grid_spacing, 0.75);  // the last line for a key wins
+    EXPECT_DOUBLE_EQ(r.s.concentration, 0.1);
+    EXPECT_EQ(r.s.H_flag, 1);
+    EXPECT_DOUBLE_EQ(r.s.rotate_ok, 7.0);
+    EXPECT_DOUBLE_EQ(r.s.nherror, 2.5);
+    EXPECT_EQ(r.s.pr_eigen, 2);
+}
+
+TEST(ParameterFile, EmptyFileKeepsDefaultsAndFixesTheDependentTwo) {
+    const Outcome r = read_params("");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.s.liquid_type, 1);
+    EXPECT_EQ(r.s.dig_theta, 9);
+    EXPECT_DOUBLE_EQ(r.s.atom_radius, 1.4);
+    EXPECT_DOUBLE_EQ(r.s.max_obs_dim, 20.0);
+}
+
+TEST(ParameterFile, MalformedLinesAndUnknownKeysChangeNothing) {
+    const Outcome r = read_params(
+        "GRID_SPACING: 0.25\nDIGIT_BETA:\n\nFOO: 3\nlipid_concentration: 9\n" +
+        std::string(50, 'K') + " 4\nGRID_SPACING: 0.3");
+    EXPECT_EQ(r.err,
+              "Error: Input data in auto file have wrong format\nLine:DIGIT_BETA:\n"
+              "Error: Input data in auto file have wrong format\nLine:\n"
+              "Error: Wrong input parameter in auto file"
+              "Error: Wrong input parameter in auto file"
+              "Error: Wrong input parameter in auto file");
+    EXPECT_EQ(r.s.dig_theta, 9);
+    EXPECT_DOUBLE_EQ(r.s.grid_spacing, 0.3);  // a last line without line end counts
+}
+
+TEST(ParameterFile, LongLinesAreReadWhole) {
+    const Outcome r = read_params("GRID_SPACING:" + std::string(200, ' ') + "0.125\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_DOUBLE_EQ(r.s.grid_spacing, 0.125);
+}
+
+TEST(ParameterFile, ValuesOutOfRangeEndTheRun) {
+    for (const char* line : {"DIGIT_ALPHA: 1e10\n", "NHerror: nan\n", "GRID_SPACING: inf\n",
+                             "MOLAR_RATIO: 1e400\n", "SELECT_FLAG: -3e9\n"}) {
+        const std::string text = line;
+        const std::string key = text.substr(0, text.find(' '));
+        try {
+            read_params(text);
+            ADD_FAILURE() << line;
+        } catch (const Fatal& e) {
+            EXPECT_EQ(e.text(), "run-time error...\nValue out of range for key " + key +
+                                    " ...\n...now exiting to system...\n");
+        }
+    }
+    EXPECT_EQ(read_params("DIGIT_ALPHA: 2147483647.9\n").s.dig_phi, 2147483647);
+}
+
+Outcome ask(const std::string& answers) {
+    OptionState options;
+    Outcome r;
+    FilePtr in = file_with(answers);
+    testing::internal::CaptureStdout();
+    try {
+        read_auto(options, r.s, in.get());
+    } catch (...) {
+        std::fflush(stdout);
+        r.err = testing::internal::GetCapturedStdout();
+        throw;
+    }
+    std::fflush(stdout);
+    r.err = testing::internal::GetCapturedStdout();
+    return r;
+}
+
+TEST(Prompts, AskExactlyTwoQuestions) {
+    const Outcome r = ask("2\n0.08\n");
+    EXPECT_EQ(r.err, "bicelle (1) or phage (2): total lipid/phage concentration [g/ml]: ");
+    EXPECT_EQ(r.s.liquid_type, 2);
+    EXPECT_DOUBLE_EQ(r.s.concentration, 0.08);
+    EXPECT_DOUBLE_EQ(r.s.max_obs_dim, 30.0);
+    EXPECT_DOUBLE_EQ(r.s.atom_radius, 1.4);
+}
+
+TEST(Prompts, AnswersThatAreNotNumbersKeepTheDefaults) {
+    for (const char* answers : {"abc\n", ""}) {
+        const Outcome r = ask(answers);
+        EXPECT_EQ(r.s.liquid_type, 1);
+        EXPECT_DOUBLE_EQ(r.s.concentration, 0.05);
+    }
+}
+
+TEST(Prompts, OtherMediumIsFatal) {
+    for (const char* answers : {"3\n", "0\n", "99999999999999999999\n"}) {
+        try {
+            ask(answers);
+            ADD_FAILURE() << answers;
+        } catch (const Fatal& e) {
+            EXPECT_EQ(e.text(),
+                      "run-time error...\nEither 1 (bicelle) or 2 (phage) must be "
+                      "selected...\n...now exiting to system...\n");
+        }
+    }
+}
+
+TEST(CheckSettings, ImpossibleSettingsInOrder) {
+    struct Case {
+        void (*change)(Settings&);
+        const char* text;
+    };
+    const Case cases[] = {
+        {[](Settings& s) { s.liquid_type = 3; s.grid_type = 1; },
+         "Either 1 (bicelle) or 2 (phage) must be selected..."},
+        {[](Settings& s) { s.grid_type = 1; s.dig_theta = 0; }, "GRID_TYPE must be 2 ..."},
+        {[](Settings& s) { s.dig_psi = -3; s.grid_spacing = 0; },
+         "DIGIT_BETA, DIGIT_ALPHA and DIGIT_GAMMA must be at least 1 ..."},
+        {[](Settings& s) { s.grid_spacing = 0; }, "GRID_SPACING must be greater than 0 ..."},
+        {[](Settings& s) { s.grid_spacing = -1; }, "GRID_SPACING must be greater than 0 ..."},
+        {[](Settings& s) { s.atom_radius = -0.1; }, "ATOM_RADIUS must not be negative ..."},
+    };
+    for (const auto& c : cases) {
+        Settings s;
+        c.change(s);
+        try {
+            check_settings(s);
+            ADD_FAILURE() << c.text;
+        } catch (const Fatal& e) {
+            EXPECT_EQ(e.text(), std::string("run-time error...\n") + c.text +
+                                    "\n...now exiting to system...\n");
+        }
+    }
+    Settings ok;
+    ok.atom_radius = 0.0;
+    EXPECT_NO_THROW(check_settings(ok));
+}
+
+} // namespace
+} // namespace kavo

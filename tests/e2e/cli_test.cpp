@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "e2e/run_kavo.h"
+
+namespace {
+
+using kavo_test::banner;
+using kavo_test::run_kavo;
+using kavo_test::source_path;
+
+const std::string usage_tail = "\n==================================================\n\n";
+
+TEST(CommandLine, NoArgumentsPrintsBannerAndUsage) {
+    const auto r = run_kavo({});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.substr(0, banner().size()), banner());
+    EXPECT_EQ(r.out.substr(r.out.size() - usage_tail.size()), usage_tail);
+    EXPECT_EQ(r.err, "run-time error...\n\n\n...now exiting to system...\n");
+}
+
+TEST(CommandLine, WrongCallsEndWithStatusOne) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+        bool usage;
+    };
+    const std::string pdb = source_path("examples/2MJB.model1.kavo-pdb");
+    const std::string usage_err = "run-time error...\n\n\n...now exiting to system...\n";
+    const Case cases[] = {
+        {{"-x", "foo"}, "\n\nrun-time error:   bad option: -x\nexiting to system...\n", false},
+        {{"-D", "couplings.txt"},
+         "\n\nrun-time error:   unable to open file ''\nexiting to system...\n", false},
+        {{pdb, "-Dcouplings.txt"}, usage_err, true},
+        {{pdb, pdb}, usage_err, true},
+        {{"/no/such/file.pdb"},
+         "run-time errror...\n'/no/such/file.pdb' - There is no such file!\n"
+         "...now exiting to system...\n",
+         false},
+    };
+    for (const auto& c : cases) {
+        const auto r = run_kavo(c.args, "1\n0.05\n");
+        EXPECT_EQ(r.status, 1) << c.args[0];
+        EXPECT_EQ(r.err, c.err) << c.args[0];
+        EXPECT_EQ(r.out.substr(0, banner().size()), banner());
+        EXPECT_EQ(r.out.find("KAVO is a program") != std::string::npos, c.usage) << c.args[0];
+    }
+}
+
+TEST(CommandLine, OutputOptionLeavesAnEmptyFile) {
+    const auto dir = std::filesystem::temp_directory_path() / "kavo_cli_o";
+    std::filesystem::create_directories(dir);
+    const auto o = dir / "report.txt";
+    { std::ofstream(o) << "previous"; }
+    const auto r = run_kavo({"-O" + o.string(), "-A" + source_path("examples/bicelle.params"),
+                             source_path("examples/2MJB.model1.kavo-pdb")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\nSimulation\n==========\n"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(o));
+    EXPECT_EQ(std::filesystem::file_size(o), 0u);
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace

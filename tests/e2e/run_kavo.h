@@ -1,0 +1,68 @@
+// Runs the built kavo executable with arguments and standard input and
+// collects its two output streams and exit status.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace kavo_test {
+
+struct RunResult {
+    int status = -1;
+    std::string out, err;
+};
+
+inline std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+inline std::string slurp(const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+// A fresh scratch directory per call; runs inside `cwd` when given.
+inline RunResult run_kavo(const std::vector<std::string>& args, const std::string& input = "",
+                          const std::filesystem::path& cwd = {}) {
+    static int counter = 0;
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("kavo_e2e_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
+    std::filesystem::create_directories(dir);
+    { std::ofstream(dir / "stdin") << input; }
+    std::string cmd;
+    if (!cwd.empty()) cmd = "cd " + quote(cwd.string()) + " && ";
+    cmd += quote(KAVO_BINARY);
+    for (const auto& a : args) cmd += " " + quote(a);
+    cmd += " <" + quote((dir / "stdin").string()) + " >" + quote((dir / "out").string()) +
+           " 2>" + quote((dir / "err").string());
+    const int rc = std::system(cmd.c_str());
+    RunResult r;
+    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    r.out = slurp(dir / "out");
+    r.err = slurp(dir / "err");
+    std::filesystem::remove_all(dir);
+    return r;
+}
+
+inline std::string source_path(const std::string& rel) {
+    return std::string(KAVO_SOURCE_DIR) + "/" + rel;
+}
+
+inline std::string banner() {
+    const std::string border = " *" + std::string(66, '-') + "*";
+    return "\n\n" + border + "\n |" + std::string(13, ' ') + "KAVO" + std::string(49, ' ') +
+           "|\n" + border + "\n\n\n\n";
+}
+
+} // namespace kavo_test
