@@ -1,0 +1,175 @@
+// Bad inputs against the built executable: each row gives the input, the
+// exit status and the message expected on its stream.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "e2e/run_kavo.h"
+
+namespace {
+
+using kavo_test::run_kavo;
+using kavo_test::source_path;
+
+std::string fatal(const std::string& text) {
+    return "run-time error...\n" + text + "\n...now exiting to system...\n";
+}
+
+std::string atom_line(int serial, const char* name, int res, double x, double y, double z) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "ATOM %6d  %-4s LYS %5d %9.3f %9.3f %9.3f  1.00  0.00\n",
+                  serial, name, res, x, y, z);
+    return buf;
+}
+
+// A small backbone of three residues with amide protons.
+std::string small_structure() {
+    std::string s;
+    int k = 1;
+    for (int r = 1; r <= 3; ++r) {
+        const double o = 3.8 * r;
+        s += atom_line(k++, "N", r, o, 0.0, 0.0);
+        s += atom_line(k++, "H", r, o, 1.0, 0.0);
+        s += atom_line(k++, "CA", r, o + 1.2, -0.5, 0.3);
+        s += atom_line(k++, "HA", r, o + 1.2, -1.4, 0.9);
+        s += atom_line(k++, "C", r, o + 2.4, 0.2, -0.4);
+        s += atom_line(k++, "O", r, o + 2.5, 1.4, -0.6);
+    }
+    return s;
+}
+
+struct Row {
+    std::string name;
+    std::string structure;  // contents; "@dir" for a directory, "@missing" for none
+    std::string couplings;  // "" for no -D option
+    std::string params;     // "" for no -A option (then stdin answers the prompts)
+    std::string input;      // standard input
+    int status;
+    bool on_stderr;         // the stream that carries the message
+    std::string message;    // expected exactly (fatal) or as a part (otherwise)
+};
+
+class BadInput : public testing::TestWithParam<Row> {};
+
+TEST_P(BadInput, EndsWithItsMessageAndStatus) {
+    const Row& row = GetParam();
+    const auto dir = std::filesystem::temp_directory_path() / ("kavo_bad_" + row.name);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::vector<std::string> args;
+    if (!row.params.empty()) {
+        std::ofstream(dir / "params") << row.params;
+        args.push_back("-A" + (dir / "params").string());
+    }
+    if (row.couplings != "@none") {
+        std::ofstream(dir / "dc", std::ios::binary) << row.couplings;
+        args.push_back("-D" + (dir / "dc").string());
+    }
+    const auto pdb = dir / "structure.pdb";
+    if (row.structure == "@dir")
+        std::filesystem::create_directories(pdb);
+    else if (row.structure != "@missing")
+        std::ofstream(pdb, std::ios::binary) << row.structure;
+    args.push_back(pdb.string());
+
+    const auto r = run_kavo(args, row.input);
+    EXPECT_EQ(r.status, row.status) << r.err;
+    const std::string& stream = row.on_stderr ? r.err : r.out;
+    if (row.status == 1 && row.on_stderr)
+        EXPECT_EQ(stream, row.message);
+    else
+        EXPECT_NE(stream.find(row.message), std::string::npos) << stream;
+    if (row.status == 0) EXPECT_NE(r.out.find("\nSimulation\n"), std::string::npos);
+    std::filesystem::remove_all(dir);
+}
+
+const std::string dc_format = "Error: Input data in file with measured dipolar couplings have "
+                              "wrong format\nLine:";
+
+std::vector<Row> rows() {
+    const std::string ok = small_structure();
+    const std::string answers = "1\n0.05\n";
+    std::string too_many;
+    for (int i = 1; i <= 4999; ++i) too_many += atom_line(i, "CA", i, i * 0.01, 0, 0);
+    std::string binary(512, '\0');
+    for (size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>((i * 37) % 256);
+    const std::string dc_ok = "2 5.0 0\n3 -4.0 0\n3 2.0 1\n";
+    return {
+        // Structure file.
+        {"pdb_missing", "@missing", "@none", "", answers, 1, true,
+         "run-time errror...\n'" +
+             (std::filesystem::temp_directory_path() / "kavo_bad_pdb_missing/structure.pdb")
+                 .string() +
+             "' - There is no such file!\n...now exiting to system...\n"},
+        {"pdb_empty", "", "@none", "", answers, 1, true,
+         fatal("No atoms found in the PDB file ...")},
+        {"pdb_directory", "@dir", "@none", "", answers, 1, true,
+         fatal("No atoms found in the PDB file ...")},
+        {"pdb_binary", binary, "@none", "", answers, 1, true,
+         fatal("No atoms found in the PDB file ...")},
+        {"pdb_only_hetatm", "HETATM    1  O   HOH A   1       1.000   2.000   3.000\n", "@none",
+         "", answers, 1, true, fatal("No atoms found in the PDB file ...")},
+        {"pdb_cut_off", ok + "ATOM     19  N    LYS", "@none", "", answers, 0, false,
+         "Lines with unknown entries in the PDB file are ignored!\n"},
+        {"pdb_nan", ok + "ATOM 19 CB LYS 3 nan 1.0 2.0\n", "@none", "", answers, 0, false,
+         "Lines with unknown entries in the PDB file are ignored!\n"},
+        {"pdb_1e400", ok + "ATOM 19 CB LYS 3 1e400 1.0 2.0\n", "@none", "", answers, 0, false,
+         "Lines with unknown entries in the PDB file are ignored!\n"},
+        {"pdb_4999", too_many, "@none", "", answers, 1, true, fatal("Too many atoms ...")},
+        // Coupling file.
+        {"dc_empty", ok, "", "", answers, 0, false,
+         "[statistics need at least 3 measured dipolar couplings]\n"},
+        {"dc_blank_last_line", ok, dc_ok + "\n", "", answers, 1, true, dc_format + "\n"},
+        {"dc_type_7", ok, dc_ok + "3 1.0 7\n", "", answers, 1, true, dc_format + "3 1.0 7\n"},
+        {"dc_not_a_number", ok, "2 abc 0\n", "", answers, 1, true, dc_format + "2 abc 0\n"},
+        {"dc_nan", ok, "2 nan 0\n", "", answers, 1, true, dc_format + "2 nan 0\n"},
+        {"dc_absent_residue", ok, dc_ok + "999 3.0 0\n", "", answers, 0, true,
+         "No bond vector for residue 999 (coupling type 0): left out of the comparison and "
+         "the fit\n"},
+        // Parameter file.
+        {"par_unknown_key", ok, "@none", "FOO: 3\n", "", 0, true,
+         "Error: Wrong input parameter in auto file"},
+        {"par_key_without_number", ok, "@none", "GRID_SPACING:\n", "", 0, true,
+         "Error: Input data in auto file have wrong format\nLine:GRID_SPACING:\n"},
+        {"par_empty_line", ok, "@none", "GRID_SPACING: 0.5\n\n", "", 0, true,
+         "Error: Input data in auto file have wrong format\nLine:\n"},
+        {"par_spacing_0", ok, "@none", "GRID_SPACING: 0\n", "", 1, true,
+         fatal("GRID_SPACING must be greater than 0 ...")},
+        {"par_digit_beta_negative", ok, "@none", "DIGIT_BETA: -3\n", "", 1, true,
+         fatal("DIGIT_BETA, DIGIT_ALPHA and DIGIT_GAMMA must be at least 1 ...")},
+        {"par_digit_alpha_1e9", ok, "@none", "DIGIT_ALPHA: 1e9\n", "", 1, true,
+         fatal("Too many requested orientations ...")},
+        {"par_digit_alpha_1e10", ok, "@none", "DIGIT_ALPHA: 1e10\n", "", 1, true,
+         fatal("Value out of range for key DIGIT_ALPHA: ...")},
+        {"par_concentration_0", ok, "@none", "LIPID_CONCENTRATION: 0\n", "", 1, true,
+         fatal("LIPID_CONCENTRATION too low: no bicelles can form ...")},
+        {"par_phage_concentration_0", ok, "@none",
+         "ANISOTROPIC_MEDIUM: 2\nLIPID_CONCENTRATION: 0\n", "", 1, true,
+         fatal("LIPID_CONCENTRATION must be greater than 0 ...")},
+        {"par_medium_3", ok, "@none", "ANISOTROPIC_MEDIUM: 3\n", "", 1, true,
+         fatal("Either 1 (bicelle) or 2 (phage) must be selected...")},
+        // Prompts.
+        {"prompt_letters", ok, "@none", "", "abc\nxyz\n", 0, false,
+         "bicelle (1) or phage (2): total lipid/phage concentration [g/ml]: "},
+        {"prompt_nothing", ok, "@none", "", "", 0, false,
+         "bicelle (1) or phage (2): total lipid/phage concentration [g/ml]: "},
+        {"prompt_medium_7", ok, "@none", "", "7\n", 1, true,
+         fatal("Either 1 (bicelle) or 2 (phage) must be selected...")},
+        {"prompt_list_cut_short", ok, "@none", "SELECT_FLAG: 12\n", "2\n5\n", 1, true,
+         fatal("Invalid residue number ...")},
+        {"prompt_count_letters", ok, "@none", "SELECT_FLAG: 2\n", "many\n", 1, true,
+         fatal("Invalid number of atom types ...")},
+        {"prompt_count_too_large", ok, "@none", "SELECT_FLAG: 1\n", "500\n", 1, true,
+         fatal("Invalid number of residues ...")},
+        {"prompt_no_atom_types", ok, "@none", "SELECT_FLAG: 2\n", "0\n", 1, true,
+         fatal("No atoms left for the steric model ...")},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BadInput, testing::ValuesIn(rows()),
+                         [](const auto& info) { return info.param.name; });
+
+} // namespace
