@@ -107,7 +107,10 @@ std::vector<Row> rows() {
         {"pdb_empty", "", "@none", "", answers, 1, true,
          fatal("No atoms found in the PDB file ...")},
         {"pdb_directory", "@dir", "@none", "", answers, 1, true,
-         fatal("No atoms found in the PDB file ...")},
+         "run-time errror...\n'" +
+             (std::filesystem::temp_directory_path() / "kavo_bad_pdb_directory/structure.pdb")
+                 .string() +
+             "' - There is no such file!\n...now exiting to system...\n"},
         {"pdb_binary", binary, "@none", "", answers, 1, true,
          fatal("No atoms found in the PDB file ...")},
         {"pdb_only_hetatm", "HETATM    1  O   HOH A   1       1.000   2.000   3.000\n", "@none",

@@ -1,0 +1,247 @@
+#include "input/pdb_reader.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <tuple>
+
+#include "driver/rxutil.h"
+#include "input/toppar.h"
+
+namespace kavo {
+
+namespace {
+
+constexpr int max_atoms = 4998;
+
+// The whole file, read at once so that every stream position can be mapped
+// back to its line.
+std::string read_whole_file(const std::string& dateiname) {
+    FilePtr file = DateiOeffnen(dateiname, "r");
+    std::string text;
+    char chunk[65536];
+    size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) text.append(chunk, got);
+    // A directory opens but does not read.
+    if (std::ferror(file.get())) nerror_datei(dateiname);
+    return text;
+}
+
+// A word compares as the C string it would be: up to its first NUL.
+std::string_view c_word(std::string_view w) { return w.substr(0, w.find('\0')); }
+
+// The words and numbers are scanned by the C library itself on a memory
+// stream, so that numbers end where their characters end (5.2100-18.9040 is
+// two numbers) and a failed conversion leaves the stream where scanf leaves it.
+class WordStream {
+public:
+    explicit WordStream(std::string& text) : text_(text) {
+        if (!text_.empty()) file_.reset(fmemopen(text_.data(), text_.size(), "r"));
+    }
+
+    // Next white-space separated word; nothing at the end of the file.
+    std::optional<std::string_view> next_word() {
+        if (!file_) return std::nullopt;
+        const long pos = std::ftell(file_.get());
+        int start = -1, end = -1;
+        if (std::fscanf(file_.get(), " %n%*s%n", &start, &end) == EOF || end < 0)
+            return std::nullopt;
+        last_word_start_ = static_cast<size_t>(pos) + static_cast<size_t>(start);
+        return c_word(std::string_view(text_).substr(
+            last_word_start_, static_cast<size_t>(end - start)));
+    }
+
+    size_t last_word_start() const { return last_word_start_; }
+
+    struct Record {
+        bool converted = false;
+        int serial = 0, resnr = 0;
+        std::string_view atom_name, residue_name;
+        double x = 0.0, y = 0.0, z = 0.0;
+    };
+
+    // The seven fields "%d %s %s %d %lf %lf %lf" after the word ATOM.
+    Record next_record() {
+        Record r;
+        if (!file_) return r;
+        const long pos = std::ftell(file_.get());
+        int a0 = -1, a1 = -1, r0 = -1, r1 = -1;
+        const int got = std::fscanf(file_.get(), "%d %n%*s%n %n%*s%n %d %lf %lf %lf", &r.serial,
+                                    &a0, &a1, &r0, &r1, &r.resnr, &r.x, &r.y, &r.z);
+        r.converted = got == 5;
+        if (r.converted) {
+            const std::string_view all(text_);
+            const auto base = static_cast<size_t>(pos);
+            r.atom_name = c_word(all.substr(base + static_cast<size_t>(a0),
+                                            static_cast<size_t>(a1 - a0)));
+            r.residue_name = c_word(all.substr(base + static_cast<size_t>(r0),
+                                               static_cast<size_t>(r1 - r0)));
+        }
+        return r;
+    }
+
+    void seek(size_t offset) {
+        if (file_) std::fseek(file_.get(), static_cast<long>(offset), SEEK_SET);
+    }
+
+private:
+    std::string& text_;
+    FilePtr file_;
+    size_t last_word_start_ = 0;
+};
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// Columns first..last (1-based, inclusive), cut where the line ends.
+std::string_view columns(std::string_view line, size_t first, size_t last) {
+    if (line.size() < first) return {};
+    return line.substr(first - 1, last - first + 1);
+}
+
+char column(std::string_view line, size_t col) {
+    return line.size() >= col ? line[col - 1] : ' ';
+}
+
+std::optional<int> whole_int(std::string_view field) {
+    const std::string s(trim(field));
+    if (s.empty()) return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(s.c_str(), &end, 10);
+    if (end != s.c_str() + s.size() || errno == ERANGE || v < INT_MIN || v > INT_MAX)
+        return std::nullopt;
+    return static_cast<int>(v);
+}
+
+std::optional<double> whole_double(std::string_view field) {
+    const std::string s(trim(field));
+    if (s.empty()) return std::nullopt;
+    char* end = nullptr;
+    const double v = std::strtod(s.c_str(), &end);
+    if (end != s.c_str() + s.size()) return std::nullopt;
+    return v;
+}
+
+struct ColumnRecord {
+    int serial = 0, resnr = 0;
+    std::string atom_name, residue_name;
+    char altloc = ' ', chain = ' ';
+    double x = 0.0, y = 0.0, z = 0.0;
+};
+
+// An ATOM line read by the fixed columns of the PDB format.
+std::optional<ColumnRecord> read_columns(std::string_view line) {
+    ColumnRecord c;
+    const auto serial = whole_int(columns(line, 7, 11));
+    const auto resnr = whole_int(columns(line, 23, 26));
+    const auto x = whole_double(columns(line, 31, 38));
+    const auto y = whole_double(columns(line, 39, 46));
+    const auto z = whole_double(columns(line, 47, 54));
+    c.atom_name = trim(columns(line, 13, 16));
+    c.residue_name = trim(columns(line, 18, 21));
+    if (!serial || !resnr || !x || !y || !z || c.atom_name.empty() || c.residue_name.empty())
+        return std::nullopt;
+    c.serial = *serial;
+    c.resnr = *resnr;
+    c.x = *x;
+    c.y = *y;
+    c.z = *z;
+    c.altloc = column(line, 17);
+    c.chain = column(line, 22);
+    return c;
+}
+
+void report_ignored() { std::printf("Lines with unknown entries in the PDB file are ignored!\n"); }
+
+// Looks both names up (each prints its own message) and stores the atom, or
+// reports the record as ignored.
+bool store_record(Atoms& atoms, std::string_view atom_name, std::string_view residue_name,
+                  int serial, int resnr, double x, double y, double z, char chain) {
+    const int atom_type = get_atom_type_index(atom_name);
+    const int aa_type = get_aa_index(residue_name);
+    if (atom_type == unknown_index || aa_type == unknown_index || !std::isfinite(x) ||
+        !std::isfinite(y) || !std::isfinite(z)) {
+        report_ignored();
+        return false;
+    }
+    atoms.push(atom_type, aa_type, serial, resnr, x, y, z, chain);
+    return true;
+}
+
+} // namespace
+
+int reading_PDBfile(const std::string& dateiname, Atoms& atoms) {
+    std::string text = read_whole_file(dateiname);
+    atoms = Atoms{};
+    int count = 0;
+
+    // Alternate locations: the first letter seen per (chain, residue, atom name).
+    std::map<std::tuple<char, int, std::string>, char> first_altloc;
+
+    WordStream in(text);
+    std::optional<std::string_view> word;
+    do {
+        word = in.next_word();
+    } while (word && *word != "ATOM");
+
+    while (word && *word == "ATOM" && count <= max_atoms) {
+        const size_t atom_at = in.last_word_start();
+        size_t line_start = atom_at;
+        while (line_start > 0 && text[line_start - 1] != '\n') --line_start;
+        size_t line_end = text.find('\n', atom_at);
+        if (line_end == std::string::npos) line_end = text.size();
+        const std::string_view line = std::string_view(text).substr(line_start,
+                                                                    line_end - line_start);
+
+        const WordStream::Record r = in.next_record();
+        const bool known = r.converted && find_atom_type_index(r.atom_name) != unknown_index &&
+                           find_aa_index(r.residue_name) != unknown_index;
+
+        // Records as the PDB writes them (chain identifier, alternate
+        // locations, fields run together) fall back to the columns.
+        std::optional<ColumnRecord> col;
+        if (line.substr(0, 4) == "ATOM" && !known) col = read_columns(line);
+
+        if (col) {
+            bool keep = true;
+            if (col->altloc != ' ') {
+                const auto key = std::make_tuple(col->chain, col->resnr, col->atom_name);
+                const auto [it, inserted] = first_altloc.emplace(key, col->altloc);
+                keep = inserted || it->second == col->altloc;
+            }
+            if (keep && store_record(atoms, col->atom_name, col->residue_name, col->serial,
+                                     col->resnr, col->x, col->y, col->z, col->chain))
+                ++count;
+            in.seek(line_end < text.size() ? line_end + 1 : text.size());
+        } else if (!r.converted) {
+            report_ignored();
+        } else if (store_record(atoms, r.atom_name, r.residue_name, r.serial, r.resnr, r.x, r.y,
+                                r.z, ' ')) {
+            ++count;
+        }
+
+        do {
+            word = in.next_word();
+        } while (word && *word != "ATOM" && *word != "END");
+    }
+
+    if (count == max_atoms + 1) nerror("Too many atoms ...");
+    if (count == 0) nerror("No atoms found in the PDB file ...");
+    return count;
+}
+
+} // namespace kavo

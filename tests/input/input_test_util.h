@@ -1,0 +1,65 @@
+// Helpers of the input tests: scratch files and fatal-error capture.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "driver/fatal.h"
+
+namespace kavo::testing_input {
+
+// A file in a fresh scratch directory, removed with the object.
+class ScratchFile {
+public:
+    explicit ScratchFile(const std::string& content, const std::string& name = "file.txt") {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("kavo_input_" + std::to_string(::getpid()) + "_" + std::to_string(counter()++));
+        std::filesystem::create_directories(dir_);
+        path_ = (dir_ / name).string();
+        std::ofstream(path_, std::ios::binary) << content;
+    }
+    ~ScratchFile() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    const std::string& path() const { return path_; }
+    std::string dir() const { return dir_.string(); }
+
+private:
+    static int& counter() {
+        static int n = 0;
+        return n;
+    }
+    std::filesystem::path dir_;
+    std::string path_;
+};
+
+inline std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline std::string data_path(const std::string& name) {
+    return std::string(KAVO_SOURCE_DIR) + "/tests/data/input/" + name;
+}
+
+// Runs f, which must throw Fatal; gives its text (and checks the stream).
+template <typename F>
+std::string fatal_text(F&& f, Stream stream = Stream::err) {
+    try {
+        f();
+    } catch (const Fatal& e) {
+        EXPECT_EQ(e.stream() == Stream::err, stream == Stream::err);
+        return e.text();
+    }
+    ADD_FAILURE() << "no fatal error";
+    return {};
+}
+
+} // namespace kavo::testing_input
