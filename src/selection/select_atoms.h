@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <vector>
 
 #include "driver/settings.h"
 #include "driver/types.h"
@@ -9,7 +10,18 @@
 namespace kavo {
 
 // Compacts `atoms` in place; prompts (SELECT_FLAG 1, 2, 12) read from `in`.
-// Returns the number of atoms kept.
+// Returns the number of atoms kept; the record is truncated to them.
 int select_atoms(Atoms& atoms, const Settings& settings, std::FILE* in);
+
+// Highest atom-type index of a heavy atom; hydrogens lie above it.
+inline constexpr int MAX_HEAVY_ATOM_TYPE = 328;
+// Capacity of the user's list (entries 1..499).
+inline constexpr int MAX_SELECT = 499;
+
+// Compactions of atoms 1..n in place, order kept; each returns the number kept.
+// `select` holds the user's list at entries 1..no_select.
+int remove_protons(int n, Atoms& atoms);
+int remove_residues(int n, Atoms& atoms, int no_select, const std::vector<int>& select);
+int select_atomtypes(int n, Atoms& atoms, int no_select, const std::vector<int>& select);
 
 } // namespace kavo

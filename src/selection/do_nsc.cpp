@@ -1,0 +1,75 @@
+#include "selection/do_nsc.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "driver/nrutil.h"
+#include "selection/nsc.h"
+
+namespace kavo {
+
+namespace {
+
+// 4 pi of the area ratio, as the filter has always used it.
+constexpr double FOURPI_RATIO = 12.566370616;
+// Index of "MG", the one type with a larger radius.
+constexpr int ATOM_TYPE_MG = 323;
+
+template <class T>
+std::vector<T> allocate(std::size_t n, const char* failure_text) {
+    try {
+        return std::vector<T>(n);
+    } catch (const std::bad_alloc&) {
+        nrerror(failure_text);
+    }
+}
+
+} // namespace
+
+// The table of element radii ends with an assignment that covers every type,
+// so only MG differs; the surface selection of published results relies on it.
+float get_radius(int atomtype) { return atomtype == ATOM_TYPE_MG ? 1.8f : 1.4f; }
+
+bool is_surface_atom(double accessible_area, float r) {
+    const double rd = r;
+    return accessible_area / (rd * rd * FOURPI_RATIO) > 0.5;
+}
+
+int routine_calling_NSC(int& no_atom, Atoms& atoms) {
+    const int n = std::clamp(no_atom, 0, atoms.n());
+    const auto un = static_cast<std::size_t>(n);
+    auto coordinates = allocate<double>(3 * un, "allocation failure for coordinates");
+    auto radii = allocate<double>(un, "allocation failure for radii");
+    Atoms temp;
+    try {
+        temp = atoms;
+    } catch (const std::bad_alloc&) {
+        nrerror("allocation failure for atom_temp");
+    }
+
+    for (std::size_t k = 0; k < un; ++k) {
+        coordinates[3 * k] = atoms.x[k + 1];
+        coordinates[3 * k + 1] = atoms.y[k + 1];
+        coordinates[3 * k + 2] = atoms.z[k + 1];
+        radii[k] = static_cast<double>(get_radius(atoms.atom[k + 1])) + PROBE_RADIUS;
+    }
+
+    double total = 0.0;
+    std::vector<double> area;
+    if (nsc_dclm(coordinates, radii, n, NSC_DENSITY, FLAG_ATOM_AREA, total, area) != 0) {
+        std::printf("error occured\n");
+        return 1;
+    }
+
+    int m = 0;
+    for (int i = 1; i <= n; ++i)
+        if (is_surface_atom(area[static_cast<std::size_t>(i - 1)], get_radius(temp.atom[i])))
+            atoms.assign(++m, temp, i);
+    no_atom = m;
+    return 0;
+}
+
+} // namespace kavo

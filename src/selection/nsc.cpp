@@ -1,0 +1,521 @@
+#include "selection/nsc.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <tuple>
+
+#include "driver/fatal.h"
+
+namespace kavo {
+
+namespace nsc {
+
+namespace {
+
+std::string vformat(const char* fmt, va_list ap) {
+    va_list ap2;
+    va_copy(ap2, ap);
+    const int len = std::vsnprintf(nullptr, 0, fmt, ap);
+    std::string out;
+    if (len > 0) {
+        std::vector<char> buf(static_cast<std::size_t>(len) + 1);
+        std::vsnprintf(buf.data(), buf.size(), fmt, ap2);
+        out.assign(buf.data(), static_cast<std::size_t>(len));
+    }
+    va_end(ap2);
+    return out;
+}
+
+} // namespace
+
+void error(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    const std::string message = vformat(fmt, ap);
+    va_end(ap);
+    throw Fatal(format("\n---> ERROR when executing line %i in file %s !\n", report_line,
+                       report_file) +
+                message + "\n---> Execution stopped !\n\n");
+}
+
+void warning(const char* fmt, ...) {
+    std::fprintf(stderr, "\n---> WARNING : line %i in file %s\n", report_line, report_file);
+    va_list ap;
+    va_start(ap, fmt);
+    std::vfprintf(stderr, fmt, ap);
+    va_end(ap);
+    std::fprintf(stderr, " ...!\n\n");
+    std::fflush(stderr);
+    std::fflush(stdout);
+}
+
+} // namespace nsc
+
+namespace {
+
+// Degrees to radians as the dot sets have always been built (not pi/180).
+constexpr double DEG = 0.017453293;
+// Two squared chord lengths count as equal within this tolerance.
+constexpr double EPS_DIST = 0.001;
+// 4 pi for the area of one dot.
+constexpr double FOURPI = 12.566370614359172;
+// Cap on a box count per axis: exact in double and far from int64 overflow.
+constexpr double MAX_BOXES_PER_AXIS = 1.0e15;
+
+struct Vec {
+    double x, y, z;
+};
+
+Vec dot_at(int t) {
+    const auto i = static_cast<std::size_t>(3 * t);
+    return {nsc::xpunsp[i], nsc::xpunsp[i + 1], nsc::xpunsp[i + 2]};
+}
+
+void set_dot(int t, Vec v) {
+    const auto i = static_cast<std::size_t>(3 * t);
+    nsc::xpunsp[i] = v.x;
+    nsc::xpunsp[i + 1] = v.y;
+    nsc::xpunsp[i + 2] = v.z;
+}
+
+double dist2(Vec a, Vec b) {
+    const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
+double dist2(int i, int j) { return dist2(dot_at(i), dot_at(j)); }
+
+bool same_dist(double d2, double ref) { return std::fabs(d2 - ref) <= EPS_DIST; }
+
+Vec point(Vec p, Vec q, int div1, int div2) {
+    Vec r{};
+    divarc(p.x, p.y, p.z, q.x, q.y, q.z, div1, div2, r.x, r.y, r.z);
+    return r;
+}
+
+Vec normalised_sum(Vec a, Vec b, Vec c) {
+    const double x = a.x + b.x + c.x, y = a.y + b.y + c.y, z = a.z + b.z + c.z;
+    const double d = std::sqrt(x * x + y * y + z * z);
+    return {x / d, y / d, z / d};
+}
+
+// Squared edge length of the icosahedron on the unit sphere.
+double edge_sq() { return 2.0 * nsc::rh * nsc::rh * (1.0 - std::cos(72.0 * DEG)); }
+
+bool is_face(int i, int j, int k, double a) {
+    return same_dist(dist2(i, j), a) && same_dist(dist2(i, k), a) && same_dist(dist2(j, k), a);
+}
+
+void check_room(int tn) {
+    if (tn >= nsc::n_dot) { nsc::report_at(__LINE__); nsc::error("ico_dot: tn exceeds dimension of xus"); }
+}
+
+// Interior points of the spherical triangle (i, j, k) at level tess.
+void divide_triangle(int i, int j, int k, int tess, int& tn) {
+    const Vec vi = dot_at(i), vj = dot_at(j), vk = dot_at(k);
+    for (int tl = 1; tl <= tess - 2; ++tl) {
+        const Vec ji = point(vj, vi, tl, tess);
+        const Vec ki = point(vk, vi, tl, tess);
+        for (int tl2 = 1; tl2 <= tess - tl - 1; ++tl2) {
+            const Vec ij = point(vi, vj, tl2, tess);
+            const Vec kj = point(vk, vj, tl2, tess);
+            const Vec ik = point(vi, vk, tess - tl - tl2, tess);
+            const Vec jk = point(vj, vk, tess - tl - tl2, tess);
+            check_room(tn);
+            const Vec p1 = point(ki, ji, tl2, tess - tl);
+            const Vec p2 = point(kj, ij, tl, tess - tl2);
+            const Vec p3 = point(jk, ik, tl, tl + tl2);
+            set_dot(tn, normalised_sum(p1, p2, p3));
+            ++tn;
+        }
+    }
+}
+
+// Points tl/tess (tl = 1..tess-1) along the arc from dot i to dot j.
+void divide_arc(int i, int j, int tess, int& tn) {
+    const Vec vi = dot_at(i), vj = dot_at(j);
+    for (int tl = 1; tl < tess; ++tl) {
+        check_room(tn);
+        set_dot(tn, point(vi, vj, tl, tess));
+        ++tn;
+    }
+}
+
+// Allocates the new dot set of `count` dots and writes the icosahedron into it.
+void start_dot_set(long long count) {
+    // Dots are addressed with int indices (3 per dot).
+    if (count > INT_MAX / 3) { nsc::report_at(__LINE__); nsc::error("CALLOC : failed in file %s at line %d", "nsc", __LINE__); }
+    nsc::n_dot = static_cast<int>(count);
+    nsc::xpunsp = mycalloc<double>("nsc", __LINE__, 3 * static_cast<std::size_t>(count));
+    icosaeder_vertices(nsc::xpunsp);
+}
+
+// Level from a density: ceil(sqrt((densit - 2) / per_level)).
+long long tessellation_level(int densit, double per_level) {
+    return static_cast<long long>(std::ceil(std::sqrt((densit - 2.0) / per_level)));
+}
+
+} // namespace
+
+double safe_asin(double f) {
+    if (std::fabs(f) < 1.0) return std::asin(f);
+    return 1.5707963267948966;
+}
+
+void icosaeder_vertices(std::span<double> xus) {
+    const double c = std::cos(72.0 * DEG);
+    nsc::rh = std::sqrt(1.0 - 2.0 * c) / (1.0 - c);
+    nsc::rg = c / (1.0 - c);
+    const double rh = nsc::rh, rg = nsc::rg;
+    const double v[36] = {
+        0.0, 0.0, 1.0,
+        rh * std::cos(72.0 * DEG), rh * std::sin(72.0 * DEG), rg,
+        rh * std::cos(144.0 * DEG), rh * std::sin(144.0 * DEG), rg,
+        rh * std::cos(216.0 * DEG), rh * std::sin(216.0 * DEG), rg,
+        rh * std::cos(288.0 * DEG), rh * std::sin(288.0 * DEG), rg,
+        rh, 0.0, rg,
+        rh * std::cos(36.0 * DEG), rh * std::sin(36.0 * DEG), -rg,
+        rh * std::cos(108.0 * DEG), rh * std::sin(108.0 * DEG), -rg,
+        -rh, 0.0, -rg,
+        rh * std::cos(252.0 * DEG), rh * std::sin(252.0 * DEG), -rg,
+        rh * std::cos(324.0 * DEG), rh * std::sin(324.0 * DEG), -rg,
+        0.0, 0.0, -1.0,
+    };
+    std::copy(v, v + 36, xus.begin());
+}
+
+void divarc(double x1, double y1, double z1, double x2, double y2, double z2, int div1,
+            int div2, double& xr, double& yr, double& zr) {
+    const double xd = y1 * z2 - y2 * z1;
+    const double yd = z1 * x2 - z2 * x1;
+    const double zd = x1 * y2 - x2 * y1;
+    const double dd = std::sqrt(xd * xd + yd * yd + zd * zd);
+    if (dd < 0.001) { nsc::report_at(__LINE__); nsc::error("divarc: rotation axis of length %f", dd); }
+
+    const double d1 = x1 * x1 + y1 * y1 + z1 * z1;
+    if (d1 < 0.5) { nsc::report_at(__LINE__); nsc::error("divarc: vector 1 of sq.length %f", d1); }
+    const double d2 = x2 * x2 + y2 * y2 + z2 * z2;
+    if (d2 < 0.5) { nsc::report_at(__LINE__); nsc::error("divarc: vector 2 of sq.length %f", d2); }
+
+    const double phi = safe_asin(dd / std::sqrt(d1 * d2)) * div1 / div2;
+    const double sphi = std::sin(phi);
+    const double cphi = std::cos(phi);
+    const double s = (x1 * xd + y1 * yd + z1 * zd) / dd;
+
+    const double x = xd * s * (1.0 - cphi) / dd + x1 * cphi + (yd * z1 - y1 * zd) * sphi / dd;
+    const double y = yd * s * (1.0 - cphi) / dd + y1 * cphi + (zd * x1 - z1 * xd) * sphi / dd;
+    const double z = zd * s * (1.0 - cphi) / dd + z1 * cphi + (xd * y1 - x1 * yd) * sphi / dd;
+    const double len = std::sqrt(x * x + y * y + z * z);
+    xr = x / len;
+    yr = y / len;
+    zr = z / len;
+}
+
+int ico_dot_arc(int densit) {
+    densit = std::max(densit, 3);
+    const long long tess = tessellation_level(densit, 10.0);
+    const long long count = 10 * tess * tess + 2;
+    if (count < densit) {
+        nsc::report_at(__LINE__); nsc::error("ico_dot_arc: error in formula for tessalation level (%d->%d, %d)", static_cast<int>(tess), static_cast<int>(count), densit);
+    }
+    start_dot_set(count);
+    const int t = static_cast<int>(tess);
+    if (t > 1) {
+        int tn = 12;
+        const double a = edge_sq();
+        for (int i = 0; i < 11; ++i)
+            for (int j = i + 1; j < 12; ++j)
+                if (same_dist(dist2(i, j), a)) divide_arc(i, j, t, tn);
+        for (int i = 0; i < 10; ++i)
+            for (int j = i + 1; j < 11; ++j)
+                for (int k = j + 1; k < 12; ++k)
+                    if (is_face(i, j, k, a)) divide_triangle(i, j, k, t, tn);
+        if (tn != nsc::n_dot) { nsc::report_at(__LINE__); nsc::error("ico_dot: n_dot(%d) and tn(%d) differ", nsc::n_dot, tn); }
+    }
+    return nsc::n_dot;
+}
+
+int ico_dot_dod(int densit) {
+    densit = std::max(densit, 3);
+    long long tess = tessellation_level(densit, 30.0);
+    if (tess < 2) tess = 1;
+    const long long count = 30 * tess * tess + 2;
+    if (count < densit) {
+        nsc::report_at(__LINE__); nsc::error("ico_dot_dod: error in formula for tessalation level (%d->%d, %d)", static_cast<int>(tess), static_cast<int>(count), densit);
+    }
+    start_dot_set(count);
+    const double a = edge_sq();
+    int tn = 12;
+    for (int i = 0; i < 10; ++i)
+        for (int j = i + 1; j < 11; ++j)
+            for (int k = j + 1; k < 12; ++k)
+                if (is_face(i, j, k, a)) {
+                    set_dot(tn, normalised_sum(dot_at(i), dot_at(j), dot_at(k)));
+                    ++tn;
+                }
+    const int t = static_cast<int>(tess);
+    if (t > 1) {
+        tn = 32;
+        // vertex to adjacent face centre, and between adjacent face centres
+        const double ai_d = 2.0 * (1.0 - std::sqrt(1.0 - a / 3.0));
+        const double adod = 4.0 * (std::cos(108.0 * DEG) - std::cos(120.0 * DEG)) /
+                            (1.0 - std::cos(120.0 * DEG));
+        for (int i = 0; i < 31; ++i) {
+            const int j0 = i <= 11 ? 12 : i + 1;
+            const double ref = i <= 11 ? ai_d : adod;
+            for (int j = j0; j < 32; ++j)
+                if (same_dist(dist2(i, j), ref)) divide_arc(i, j, t, tn);
+        }
+        for (int i = 0; i < 12; ++i)
+            for (int j = 12; j < 31; ++j)
+                for (int k = j + 1; k < 32; ++k)
+                    if (same_dist(dist2(i, j), ai_d) && same_dist(dist2(i, k), ai_d) &&
+                        same_dist(dist2(j, k), adod))
+                        divide_triangle(i, j, k, t, tn);
+        if (tn != nsc::n_dot) { nsc::report_at(__LINE__); nsc::error("ico_dot: n_dot(%d) and tn(%d) differ", nsc::n_dot, tn); }
+    }
+    return nsc::n_dot;
+}
+
+int unsp_type(int densit) {
+    const long long d = std::max(densit, 3);
+    long long i1 = 1;
+    while (10 * i1 * i1 + 2 < d) ++i1;
+    long long i2 = 1;
+    while (30 * i2 * i2 + 2 < d) ++i2;
+    return 10 * i1 * i1 - 2 < 30 * i2 * i2 - 2 ? 10 : 9;
+}
+
+namespace {
+
+// Cell of a coordinate in [-1, 1] on a lattice of cubus cells per axis.
+long long cell_coord(double v, double edge, int cubus) {
+    const double f = std::floor((v + 1.0) / edge);
+    if (!(f > 0.0)) return 0;
+    if (f >= static_cast<double>(cubus - 1)) return std::max(cubus - 1, 0);
+    return static_cast<long long>(f);
+}
+
+// Stores the dots cell by cell, cells in (ix, iy, iz) loop order.
+void reorder_by_cells(int cubus) {
+    const int n = nsc::n_dot;
+    const long long c1 = cubus, c2 = c1 * c1;
+    const double edge = 2.0 / cubus;
+    auto cell = mycalloc<long long>("nsc", __LINE__, static_cast<std::size_t>(n));
+    for (int l = 0; l < n; ++l) {
+        const Vec u = dot_at(l);
+        cell[static_cast<std::size_t>(l)] = cell_coord(u.x, edge, cubus) +
+                                            c1 * cell_coord(u.y, edge, cubus) +
+                                            c2 * cell_coord(u.z, edge, cubus);
+    }
+    int tn = 0;
+    for (long long ix = 0; ix < c1; ++ix)
+        for (long long iy = 0; iy < c1; ++iy)
+            for (long long iz = 0; iz < c1; ++iz) {
+                const long long c = ix + c1 * iy + c2 * iz;
+                for (int l = tn; l < n; ++l) {
+                    if (cell[static_cast<std::size_t>(l)] != c) continue;
+                    const Vec a = dot_at(l);
+                    set_dot(l, dot_at(tn));
+                    set_dot(tn, a);
+                    std::swap(cell[static_cast<std::size_t>(l)], cell[static_cast<std::size_t>(tn)]);
+                    ++tn;
+                }
+            }
+}
+
+} // namespace
+
+int make_unsp(int densit, int mode, int& num_dot, int cubus) {
+    nsc::xpunsp.clear();
+    nsc::xpunsp.shrink_to_fit();
+    nsc::n_dot = 0;
+    const long long k = mode < 0 ? -static_cast<long long>(mode) : mode;
+    if (k == 10) {
+        ico_dot_arc(densit);
+    } else if (k == 9) {
+        ico_dot_dod(densit);
+    } else {
+        nsc::report_at(__LINE__); nsc::warning("make_unsp: mode %c%lld not allowed", mode < 0 ? '-' : '+', k);
+        return 1;
+    }
+    num_dot = nsc::n_dot;
+    if (mode >= 0) return 0;
+    reorder_by_cells(cubus);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Dot-surface calculation
+
+namespace {
+
+struct Neighb {
+    double x, y, z, dot;
+};
+
+// Box counts and lower bound of one axis of the lattice, centred on the extent.
+struct Axis {
+    double min;
+    long long n;
+};
+
+Axis lattice_axis(double mn, double mx, double ra2max) {
+    double d = mx - mn;
+    const double cells = std::ceil(d / ra2max);
+    long long n = 1;
+    if (cells > 1.0) n = cells < MAX_BOXES_PER_AXIS ? static_cast<long long>(cells)
+                                                    : static_cast<long long>(MAX_BOXES_PER_AXIS);
+    d = (static_cast<double>(n) * ra2max - d) / 2.0;
+    return {mn - d, n};
+}
+
+long long box_coord(double v, const Axis& a, double ra2max) {
+    const double f = std::floor((v - a.min) / ra2max);
+    if (!(f > 0.0)) return 0;
+    if (f >= static_cast<double>(a.n - 1)) return a.n - 1;
+    return static_cast<long long>(f);
+}
+
+// Box (ix, iy, iz); boxes are visited in the order of (iz, iy, ix).
+struct BoxKey {
+    long long iz, iy, ix;
+    auto operator<=>(const BoxKey&) const = default;
+};
+
+// A non-empty box: its spheres are wkatm[start..end).
+struct Box {
+    BoxKey key;
+    std::size_t start, end;
+};
+
+// Accessible dots of a sphere with neighbours nb: the neighbour that buried
+// the previous dot is tried first.
+int accessible_dots(const std::vector<Neighb>& nb) {
+    const int n = nsc::n_dot;
+    if (nb.empty()) return n;
+    const double* u = nsc::xpunsp.data();
+    const std::size_t nn = nb.size();
+    std::size_t last = 0;
+    int count = 0;
+    for (int l = 0; l < n; ++l, u += 3) {
+        const double ux = u[0], uy = u[1], uz = u[2];
+        const Neighb& b = nb[last];
+        if (ux * b.x + uy * b.y + uz * b.z > b.dot) continue;
+        bool buried = false;
+        for (std::size_t j = 0; j < nn; ++j) {
+            const Neighb& c = nb[j];
+            if (ux * c.x + uy * c.y + uz * c.z > c.dot) {
+                last = j;
+                buried = true;
+                break;
+            }
+        }
+        if (!buried) ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+int nsc_dclm(std::span<const double> co, std::span<const double> radius, int nat, int densit,
+             int mode, double& value_of_area, std::vector<double>& at_area) {
+    int num_dot = 0;
+    if (make_unsp(densit, -unsp_type(densit), num_dot, 4) != 0) return 1;
+    const double dotarea = FOURPI / nsc::n_dot;
+    if (nat <= 0) {
+        nsc::report_at(__LINE__); nsc::warning("nsc_dclm: no surface atoms selected");
+        return 1;
+    }
+    const auto n = static_cast<std::size_t>(nat);
+    const bool want_atom_area = (mode & FLAG_ATOM_AREA) != 0;
+    std::vector<double> area;
+    if (want_atom_area) area = mycalloc<double>("nsc", __LINE__, n);
+
+    double xmin = co[0], xmax = co[0], ymin = co[1], ymax = co[1], zmin = co[2], zmax = co[2];
+    double ramax = radius[0];
+    for (std::size_t i = 1; i < n; ++i) {
+        const double x = co[3 * i], y = co[3 * i + 1], z = co[3 * i + 2];
+        xmin = std::min(xmin, x); xmax = std::max(xmax, x);
+        ymin = std::min(ymin, y); ymax = std::max(ymax, y);
+        zmin = std::min(zmin, z); zmax = std::max(zmax, z);
+        ramax = std::max(ramax, radius[i]);
+    }
+    const double ra2max = 2.0 * ramax;
+    const Axis ax = lattice_axis(xmin, xmax, ra2max);
+    const Axis ay = lattice_axis(ymin, ymax, ra2max);
+    const Axis az = lattice_axis(zmin, zmax, ra2max);
+
+    // Only the non-empty boxes are kept: sorted in visiting order, spheres of
+    // one box in decreasing sphere number, as a counting sort would store them.
+    struct Boxed {
+        BoxKey key;
+        int iat;
+    };
+    auto boxed = mycalloc<Boxed>("nsc", __LINE__, n);
+    for (std::size_t i = 0; i < n; ++i)
+        boxed[i] = {{box_coord(co[3 * i + 2], az, ra2max), box_coord(co[3 * i + 1], ay, ra2max),
+                     box_coord(co[3 * i], ax, ra2max)},
+                    static_cast<int>(i)};
+    std::sort(boxed.begin(), boxed.end(), [](const Boxed& a, const Boxed& b) {
+        return std::tie(a.key, b.iat) < std::tie(b.key, a.iat);
+    });
+    auto wkatm = mycalloc<int>("nsc", __LINE__, n);
+    std::vector<Box> boxes;
+    std::size_t maxcount = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        wkatm[i] = boxed[i].iat;
+        if (boxes.empty() || boxes.back().key != boxed[i].key) boxes.push_back({boxed[i].key, i, i});
+        boxes.back().end = i + 1;
+        maxcount = std::max(maxcount, boxes.back().end - boxes.back().start);
+    }
+    std::vector<Neighb> wknb;
+    wknb.reserve(std::min(27 * maxcount, n));
+    std::vector<int> candidates;
+
+    double total = 0.0;
+    for (const Box& box : boxes) {
+        const BoxKey& k = box.key;
+        candidates.clear();
+        for (long long jz = std::max(k.iz - 1, 0LL); jz < std::min(k.iz + 2, az.n); ++jz)
+            for (long long jy = std::max(k.iy - 1, 0LL); jy < std::min(k.iy + 2, ay.n); ++jy) {
+                const long long jx0 = std::max(k.ix - 1, 0LL), jx1 = std::min(k.ix + 2, ax.n);
+                auto it = std::lower_bound(boxes.begin(), boxes.end(), BoxKey{jz, jy, jx0},
+                                           [](const Box& b, const BoxKey& key) { return b.key < key; });
+                for (; it != boxes.end() && it->key.iz == jz && it->key.iy == jy && it->key.ix < jx1;
+                     ++it)
+                    candidates.insert(candidates.end(), wkatm.begin() + static_cast<std::ptrdiff_t>(it->start),
+                                      wkatm.begin() + static_cast<std::ptrdiff_t>(it->end));
+            }
+        for (std::size_t s = box.start; s < box.end; ++s) {
+            const int i_at = wkatm[s];
+            const auto ii = static_cast<std::size_t>(i_at);
+            const double ai = radius[ii], aisq = ai * ai;
+            const double xi = co[3 * ii], yi = co[3 * ii + 1], zi = co[3 * ii + 2];
+            wknb.clear();
+            for (const int j_at : candidates) {
+                if (j_at == i_at) continue;
+                const auto jj = static_cast<std::size_t>(j_at);
+                const double aj = radius[jj];
+                const double dx = co[3 * jj] - xi, dy = co[3 * jj + 1] - yi, dz = co[3 * jj + 2] - zi;
+                const double dd = dx * dx + dy * dy + dz * dz;
+                if (dd > (ai + aj) * (ai + aj)) continue;
+                wknb.push_back({dx, dy, dz, (dd + aisq - aj * aj) / (2.0 * ai)});
+            }
+            const double a = aisq * dotarea * accessible_dots(wknb);
+            total += a;
+            if (want_atom_area) area[ii] = a;
+        }
+    }
+
+    if (want_atom_area) at_area = std::move(area);
+    value_of_area = total;
+    return 0;
+}
+
+} // namespace kavo

@@ -1,0 +1,162 @@
+// Dot-surface calculation: closed-form areas and lattice independence.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numeric>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "selection/nsc.h"
+
+namespace kavo {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+struct Spheres {
+    std::vector<double> co, radius;
+    void add(double x, double y, double z, double r) {
+        co.insert(co.end(), {x, y, z});
+        radius.push_back(r);
+    }
+    int n() const { return static_cast<int>(radius.size()); }
+};
+
+std::vector<double> areas(const Spheres& s, double* total = nullptr) {
+    double t = -1.0;
+    std::vector<double> a;
+    EXPECT_EQ(nsc_dclm(s.co, s.radius, s.n(), 700, FLAG_ATOM_AREA, t, a), 0);
+    EXPECT_EQ(a.size(), static_cast<size_t>(s.n()));
+    if (total) *total = t;
+    return a;
+}
+
+TEST(DotSurface, SingleSphereIsFullyAccessible) {
+    for (double r : {1.0, 2.8, 3.2}) {
+        Spheres s;
+        s.add(1.5, -2.0, 7.25, r);
+        double total = 0;
+        const auto a = areas(s, &total);
+        EXPECT_NEAR(a[0], 4 * kPi * r * r, 1e-9);
+        EXPECT_EQ(total, a[0]);
+    }
+}
+
+TEST(DotSurface, SphereInsideLargerOneHasNoArea) {
+    Spheres s;
+    s.add(0, 0, 0, 3.0);
+    s.add(0.5, 0.25, 0, 1.0);
+    const auto a = areas(s);
+    EXPECT_NEAR(a[0], 4 * kPi * 9.0, 1e-9);  // the inner one buries nothing
+    EXPECT_EQ(a[1], 0.0);
+}
+
+TEST(DotSurface, TwoEqualSpheresOneRadiusApartKeep561Of752Dots) {
+    for (double r : {1.0, 2.8}) {
+        Spheres s;
+        s.add(0, 0, 0, r);
+        s.add(r, 0, 0, r);
+        const auto a = areas(s);
+        const double want = 561.0 / 752.0 * 4 * kPi * r * r;
+        EXPECT_NEAR(a[0], want, 1e-9);
+        EXPECT_NEAR(a[1], want, 1e-9);
+    }
+}
+
+TEST(DotSurface, TotalIsTheSumOfTheSphereAreas) {
+    Spheres s;
+    // a small irregular cluster of mixed radii
+    for (int i = 0; i < 40; ++i)
+        s.add(std::fmod(i * 3.7, 11.0), std::fmod(i * 2.3, 7.0), std::fmod(i * 5.1, 9.0),
+              2.8 + 0.4 * (i % 2));
+    double total = 0;
+    const auto a = areas(s, &total);
+    EXPECT_NEAR(total, std::accumulate(a.begin(), a.end(), 0.0), 1e-9);
+    EXPECT_GT(total, 0.0);
+}
+
+TEST(DotSurface, AreasAlongALineDoNotDependOnTheLattice) {
+    const double r = 2.0, step = 3.0;
+    Spheres one, two, three;
+    one.add(0, 0, 0, r);
+    two.add(0, 0, 0, r);
+    two.add(step, 0, 0, r);
+    three.add(-step, 0, 0, r);
+    three.add(0, 0, 0, r);
+    three.add(step, 0, 0, r);
+    const double end_area = areas(two)[0];
+    const double middle_area = areas(three)[1];
+    EXPECT_LT(middle_area, end_area);
+    EXPECT_LT(end_area, areas(one)[0]);
+
+    // 60 spheres over 177 Angstrom: many boxes along x, one across
+    Spheres line;
+    for (int i = 0; i < 60; ++i) line.add(i * step, 0, 0, r);
+    const auto a = areas(line);
+    EXPECT_EQ(a.front(), end_area);
+    EXPECT_EQ(a.back(), end_area);
+    for (int i = 1; i < 59; ++i) EXPECT_EQ(a[i], middle_area) << i;
+
+    // the same line inside a lattice shifted and widened on every axis by far spheres
+    Spheres widened = line;
+    widened.add(-500.0, 800.0, -300.0, r);
+    widened.add(1000.0, -700.0, 400.0, r);
+    const auto w = areas(widened);
+    for (int i = 0; i < 60; ++i) EXPECT_EQ(w[i], a[i]) << i;
+    EXPECT_NEAR(w[60], 4 * kPi * r * r, 1e-9);
+}
+
+TEST(DotSurface, HugeExtentKeepsClusterAreas) {
+    // two copies of a cluster 16 km apart on every axis: the lattice has
+    // billions of boxes, nearly all empty; differences stay exact
+    Spheres cluster, both;
+    for (int i = 0; i < 12; ++i) cluster.add((i % 3) * 2.0, (i / 3 % 2) * 2.5, (i / 6) * 1.5, 2.8);
+    for (double shift : {-8192.0, 8192.0})
+        for (int i = 0; i < cluster.n(); ++i)
+            both.add(cluster.co[3 * i] + shift, cluster.co[3 * i + 1] + shift,
+                     cluster.co[3 * i + 2] + shift, cluster.radius[i]);
+    const auto alone = areas(cluster);
+    const auto far = areas(both);
+    for (int i = 0; i < cluster.n(); ++i) {
+        EXPECT_EQ(far[i], alone[i]) << i;
+        EXPECT_EQ(far[i + cluster.n()], alone[i]) << i;
+    }
+}
+
+TEST(DotSurface, NonFiniteCoordinatesDoNotBreakTheLattice) {
+    Spheres s;
+    s.add(0, 0, 0, 2.8);
+    s.add(NAN, 1, 1, 2.8);
+    s.add(INFINITY, 0, 0, 2.8);
+    s.add(1, -INFINITY, 0, 2.8);
+    double total = 0;
+    std::vector<double> a;
+    EXPECT_EQ(nsc_dclm(s.co, s.radius, s.n(), 700, FLAG_ATOM_AREA, total, a), 0);
+    EXPECT_EQ(a.size(), 4u);
+}
+
+TEST(DotSurface, NoSpheresWarnsAndLeavesOutputsAlone) {
+    std::vector<double> co, radius, a{7.0};
+    double total = 42.0;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(nsc_dclm(co, radius, 0, 700, FLAG_ATOM_AREA, total, a), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::regex_replace(err, std::regex("line [0-9]+ in"), "line L in"),
+              "\n---> WARNING : line L in file nsc\nnsc_dclm: no surface atoms selected ...!\n\n");
+    EXPECT_EQ(total, 42.0);
+    EXPECT_EQ(a, std::vector<double>{7.0});
+}
+
+TEST(DotSurface, PerSphereAreasOnlyOnRequest) {
+    Spheres s;
+    s.add(0, 0, 0, 2.0);
+    std::vector<double> a{7.0};
+    double total = 0;
+    EXPECT_EQ(nsc_dclm(s.co, s.radius, 1, 700, 0, total, a), 0);
+    EXPECT_NEAR(total, 16 * kPi, 1e-9);
+    EXPECT_EQ(a, std::vector<double>{7.0});
+}
+
+} // namespace
+} // namespace kavo

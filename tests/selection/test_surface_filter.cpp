@@ -1,0 +1,112 @@
+// Surface atom filter: radii, the one-eighth threshold, compaction.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "driver/fatal.h"
+#include "selection/do_nsc.h"
+
+namespace kavo {
+namespace {
+
+// Atom i gets serial 100 + i, residue 10 + i, residue type 20 + i and chain
+// 'A' + i, so that every attribute shows where it went.
+void add_atom(Atoms& a, int type, double x, double y, double z) {
+    const int i = a.n() + 1;
+    a.push(type, 20 + i, 100 + i, 10 + i, x, y, z, static_cast<char>('A' + i));
+}
+
+TEST(SurfaceFilter, RadiusIsLargerOnlyForMagnesium) {
+    EXPECT_EQ(get_radius(323), 1.8f);
+    for (int t : {-4, -1, 0, 1, 196, 203, 243, 252, 253, 316, 322, 324, 328, 400})
+        EXPECT_EQ(get_radius(t), 1.4f) << t;
+}
+
+TEST(SurfaceFilter, RatioOfExactlyOneHalfRemoves) {
+    for (float r : {1.4f, 1.8f}) {
+        const double rd = r;
+        const double half = 0.5 * (rd * rd * 12.566370616);
+        EXPECT_FALSE(is_surface_atom(half, r));
+        EXPECT_TRUE(is_surface_atom(std::nextafter(half, 1e9), r));
+    }
+}
+
+TEST(SurfaceFilter, NinetyFourOf752DotsKeepAnAtomOfRadius1_4) {
+    // (1.4f + 1.4)^2 / 1.4f^2 * 94/752 * (4 pi / 12.566370616) = 0.500000008
+    const double ai = static_cast<double>(1.4f) + 1.4;
+    const double dotarea = 12.566370614359172 / 752;
+    EXPECT_TRUE(is_surface_atom(ai * ai * dotarea * 94, 1.4f));
+    EXPECT_FALSE(is_surface_atom(ai * ai * dotarea * 93, 1.4f));
+}
+
+TEST(SurfaceFilter, KeepsExposedAtomsInOrderWithAllAttributes) {
+    Atoms a;
+    add_atom(a, 1, 0, 0, 0);       // 1: buried by the six around it
+    add_atom(a, 1, 1, 0, 0);       // 2..7: exposed
+    add_atom(a, 2, -1, 0, 0);
+    add_atom(a, 3, 0, 1, 0);
+    add_atom(a, 323, 0, -1, 0);
+    add_atom(a, 5, 0, 0, 1);
+    add_atom(a, 6, 0, 0, -1);
+    add_atom(a, 7, 40, 40, 40);    // 8: isolated
+    const Atoms before = a;
+    int n = a.n();
+    ASSERT_EQ(routine_calling_NSC(n, a), 0);
+    ASSERT_EQ(n, 7);
+    for (int k = 1; k <= 7; ++k) {
+        const int i = k + 1;  // atom 1 removed
+        EXPECT_EQ(a.x[k], before.x[i]);
+        EXPECT_EQ(a.y[k], before.y[i]);
+        EXPECT_EQ(a.z[k], before.z[i]);
+        EXPECT_EQ(a.atom[k], before.atom[i]);
+        EXPECT_EQ(a.aa[k], before.aa[i]);
+        EXPECT_EQ(a.atomno[k], before.atomno[i]);
+        EXPECT_EQ(a.res_nr[k], before.res_nr[i]);
+        EXPECT_EQ(a.chain[k], before.chain[i]);
+    }
+}
+
+TEST(SurfaceFilter, IsolatedAtomIsKept) {
+    for (int type : {1, 323}) {
+        Atoms a;
+        add_atom(a, type, 3, 4, 5);
+        int n = 1;
+        ASSERT_EQ(routine_calling_NSC(n, a), 0);
+        EXPECT_EQ(n, 1);
+    }
+}
+
+TEST(SurfaceFilter, NoAtomPassingGivesZeroAndSuccess) {
+    // twelve atoms at the vertices of a tiny icosahedron: each keeps about
+    // the twelfth of its sphere nearest its own vertex, below one eighth.
+    // (Two atoms on one spot would hide nothing: a dot on a sphere is free.)
+    Atoms a;
+    const double phi = (1 + std::sqrt(5.0)) / 2, e = 0.01;
+    for (double s1 : {-1.0, 1.0})
+        for (double s2 : {-phi, phi}) {
+            add_atom(a, 1, 0, e * s1, e * s2);
+            add_atom(a, 1, e * s1, e * s2, 0);
+            add_atom(a, 1, e * s2, 0, e * s1);
+        }
+    int n = a.n();
+    ASSERT_EQ(n, 12);
+    EXPECT_EQ(routine_calling_NSC(n, a), 0);
+    EXPECT_EQ(n, 0);
+}
+
+TEST(SurfaceFilter, NoAtomsReportsFailure) {
+    Atoms a;
+    int n = 0;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(routine_calling_NSC(n, a), 1);
+    std::fflush(stdout);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "error occured\n");
+    EXPECT_NE(err.find("nsc_dclm: no surface atoms selected ...!\n\n"), std::string::npos);
+    EXPECT_EQ(n, 0);
+}
+
+} // namespace
+} // namespace kavo
