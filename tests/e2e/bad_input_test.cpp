@@ -78,11 +78,14 @@ TEST_P(BadInput, EndsWithItsMessageAndStatus) {
     const auto r = run_kavo(args, row.input);
     EXPECT_EQ(r.status, row.status) << r.err;
     const std::string& stream = row.on_stderr ? r.err : r.out;
-    if (row.status == 1 && row.on_stderr)
+    if (row.status == 1 && row.on_stderr) {
         EXPECT_EQ(stream, row.message);
-    else
+    } else {
         EXPECT_NE(stream.find(row.message), std::string::npos) << stream;
-    if (row.status == 0) EXPECT_NE(r.out.find("\nSimulation\n"), std::string::npos);
+    }
+    if (row.status == 0) {
+        EXPECT_NE(r.out.find("\nSimulation\n"), std::string::npos);
+    }
     std::filesystem::remove_all(dir);
 }
 
@@ -173,6 +176,6 @@ std::vector<Row> rows() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BadInput, testing::ValuesIn(rows()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<Row>& p) { return p.param.name; });
 
 } // namespace

@@ -21,8 +21,14 @@ struct RunResult {
 
 inline std::string quote(const std::string& s) {
     std::string q = "'";
-    for (char c : s) q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
+    for (char c : s) {
+        if (c == '\'')
+            q.append("'\\''");
+        else
+            q.push_back(c);
+    }
+    q.push_back('\'');
+    return q;
 }
 
 inline std::string slurp(const std::filesystem::path& p) {
@@ -41,11 +47,19 @@ inline RunResult run_kavo(const std::vector<std::string>& args, const std::strin
     std::filesystem::create_directories(dir);
     { std::ofstream(dir / "stdin") << input; }
     std::string cmd;
-    if (!cwd.empty()) cmd = "cd " + quote(cwd.string()) + " && ";
-    cmd += quote(KAVO_BINARY);
-    for (const auto& a : args) cmd += " " + quote(a);
-    cmd += " <" + quote((dir / "stdin").string()) + " >" + quote((dir / "out").string()) +
-           " 2>" + quote((dir / "err").string());
+    auto add = [&cmd](const char* sep, const std::string& word) {
+        cmd.append(sep);
+        cmd.append(quote(word));
+    };
+    if (!cwd.empty()) {
+        add("cd ", cwd.string());
+        cmd.append(" && ");
+    }
+    add("", KAVO_BINARY);
+    for (const auto& a : args) add(" ", a);
+    add(" <", (dir / "stdin").string());
+    add(" >", (dir / "out").string());
+    add(" 2>", (dir / "err").string());
     const int rc = std::system(cmd.c_str());
     RunResult r;
     r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
