@@ -43,11 +43,14 @@ const test::Prepared& rod_case() {
     return p;
 }
 
+// Last result of each run, to confirm that both kernels agree bit for bit.
+Saupe bilayer_ref{}, bilayer_fast{}, rod_ref{}, rod_fast{};
+
 void BM_BilayerReference(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(test::run(bilayer_case(), true));
+    for (auto _ : state) benchmark::DoNotOptimize(bilayer_ref = test::run(bilayer_case(), true));
 }
 void BM_BilayerFast(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(test::run(bilayer_case()));
+    for (auto _ : state) benchmark::DoNotOptimize(bilayer_fast = test::run(bilayer_case()));
 }
 // Only the turned x of every atom in every orientation.
 void BM_RotationOnly(benchmark::State& state) {
@@ -63,10 +66,10 @@ void BM_RotationOnly(benchmark::State& state) {
     }
 }
 void BM_CylinderReference(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(test::run(rod_case(), true));
+    for (auto _ : state) benchmark::DoNotOptimize(rod_ref = test::run(rod_case(), true));
 }
 void BM_CylinderFast(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(test::run(rod_case()));
+    for (auto _ : state) benchmark::DoNotOptimize(rod_fast = test::run(rod_case()));
 }
 
 BENCHMARK(BM_BilayerReference)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -90,6 +93,8 @@ public:
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    bilayer_case();  // prepared before any timing
+    rod_case();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto t = [&](const char* name) {
@@ -104,6 +109,8 @@ int main(int argc, char** argv) {
         std::printf("\nbilayer: reference / fast = %.1f (goal >= 20)\n", br / bf);
         std::printf("bilayer: fast / rotation only = %.2f (goal <= 3)\n", bf / rot);
         std::printf("cylinder: reference / fast = %.1f (goal >= 10)\n", cr / cf);
+        std::printf("saupe_weight identical: bilayer %s, cylinder %s\n",
+                    bilayer_ref == bilayer_fast ? "yes" : "NO", rod_ref == rod_fast ? "yes" : "NO");
     }
     benchmark::Shutdown();
     return 0;

@@ -7,13 +7,10 @@
 
 namespace kavo {
 
-std::string format(const char* fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
+std::string vformat(const char* fmt, va_list ap) {
     va_list ap2;
     va_copy(ap2, ap);
     const int len = std::vsnprintf(nullptr, 0, fmt, ap);
-    va_end(ap);
     std::string out;
     if (len > 0) {
         std::vector<char> buf(static_cast<size_t>(len) + 1);
@@ -21,6 +18,14 @@ std::string format(const char* fmt, ...) {
         out.assign(buf.data(), static_cast<size_t>(len));
     }
     va_end(ap2);
+    return out;
+}
+
+std::string format(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    std::string out = vformat(fmt, ap);
+    va_end(ap);
     return out;
 }
 

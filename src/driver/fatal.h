@@ -3,6 +3,7 @@
 // stream and returns exit status 1.
 #pragma once
 
+#include <cstdarg>
 #include <exception>
 #include <string>
 
@@ -25,6 +26,7 @@ private:
 
 // printf-style formatting into a std::string (for message texts).
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string vformat(const char* fmt, va_list ap) __attribute__((format(printf, 1, 0)));
 
 // Direct exit with an exact text (option parser, coupling reader, trace test).
 [[noreturn]] void fatal_exit(std::string text, Stream stream = Stream::err);

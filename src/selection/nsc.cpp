@@ -15,24 +15,6 @@ namespace kavo {
 
 namespace nsc {
 
-namespace {
-
-std::string vformat(const char* fmt, va_list ap) {
-    va_list ap2;
-    va_copy(ap2, ap);
-    const int len = std::vsnprintf(nullptr, 0, fmt, ap);
-    std::string out;
-    if (len > 0) {
-        std::vector<char> buf(static_cast<std::size_t>(len) + 1);
-        std::vsnprintf(buf.data(), buf.size(), fmt, ap2);
-        out.assign(buf.data(), static_cast<std::size_t>(len));
-    }
-    va_end(ap2);
-    return out;
-}
-
-} // namespace
-
 void error(const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);

@@ -6,6 +6,9 @@
 
 namespace kavo {
 
+// The position lists hold at most this many rows (last index 999).
+inline constexpr int max_obstacle_positions = 1000;
+
 // Derives the effective molar_ratio, radius_bic, step_out_length and
 // order_rel; ends the run when the concentration cannot form the medium.
 void refine_bicelle(Settings& settings);

@@ -8,6 +8,12 @@
 
 namespace kavo {
 
+// A requested set of this many orientations or more ends the run.
+inline constexpr int max_orientations = 279999;
+
+// Degrees to radians with the simulation's ten-digit pi.
+inline constexpr double pi_simulation = 3.141592654;
+
 // Rows 1..n (row 0 unused): eulerangle[k] = {_, theta, phi, psi} in degrees,
 // and the five order-matrix elements of each orientation.
 struct Orientations {
@@ -17,6 +23,10 @@ struct Orientations {
     int n() const { return static_cast<int>(eulerangle.size()) - 1; }
 };
 
+// Number of phi steps of a theta band with t = digit_phi * sin(theta):
+// rounds up only when the fractional part is above one half.
+int phi_step_count(double t);
+
 int grid_orientation_sampling(int digit_theta, int digit_phi, int digit_psi, Orientations& o);
 
 // Vectors are double[4] used at 1..3.
@@ -24,6 +34,18 @@ void rotate_vector(double theta, double phi, double psi, const double input_vect
                    double rotated_vector[4]);
 void rotate_coorsystem(double theta, double phi, double psi, double x_axis_tensor[4],
                        double y_axis_tensor[4], double z_axis_tensor[4]);
+
+// Order-matrix elements from the third components of the axis vectors.
+double Szz(const double tensor_zaxis[4]);
+double Sxx(const double tensor_xaxis[4]);
+double Syy(const double tensor_yaxis[4]);
+double Sxy(const double tensor_xaxis[4], const double tensor_yaxis[4]);
+double Sxz(const double tensor_xaxis[4], const double tensor_zaxis[4]);
+double Syz(const double tensor_yaxis[4], const double tensor_zaxis[4]);
+
+// Trace test of orientation i: a sum above 1e-15 ends the run with two
+// lines on standard output.
+void check_traceless(int i, double test1, double test2, double szz_i);
 
 void setup_lists(Orientations& o);
 void check_Saupe_uniformity(const Orientations& o, Saupe& saupe);

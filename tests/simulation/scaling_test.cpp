@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include "pipeline.h"
+
+namespace kavo {
+namespace {
+
+TEST(CalculateScaling, CountsFreePositions) {
+    Settings bic;
+    refine_bicelle(bic);
+    int no_pt = 0, no_pt_ph = 0;
+    calculate_scaling(bic, 60.0, no_pt, no_pt_ph);
+    EXPECT_EQ(no_pt, 718);  // (419.002 - 60) / 0.5 = 718.004
+    EXPECT_EQ(no_pt_ph, 0);
+    calculate_scaling(bic, 500.0, no_pt, no_pt_ph);
+    EXPECT_EQ(no_pt, -161);  // truncated toward zero, not raised to 0
+
+    Settings ph;
+    ph.liquid_type = 2;
+    ph.max_obs_dim = 30.0;
+    no_pt = 0;
+    calculate_scaling(ph, 60.0, no_pt, no_pt_ph);
+    // end_dist = 30 / sqrt(0.05 / 1.46f) = 162.111; a = 264; 264 + 34980 / 60 = 847.
+    EXPECT_EQ(no_pt_ph, 847);
+    EXPECT_EQ(no_pt, 0);
+
+    Settings other = ph;
+    other.grid_type = 1;
+    no_pt = no_pt_ph = 5;
+    calculate_scaling(other, 60.0, no_pt, no_pt_ph);
+    EXPECT_EQ(no_pt, 5);
+    EXPECT_EQ(no_pt_ph, 5);
+}
+
+TEST(CalculateScaling, DiluteRodsDoNotOverflow) {
+    Settings ph;
+    ph.liquid_type = 2;
+    ph.max_obs_dim = 30.0;
+    ph.concentration = 1e-6;  // a = 72438: a * (a + 1) exceeds 32 bits
+    int no_pt = 0, no_pt_ph = 0;
+    calculate_scaling(ph, 0.0, no_pt, no_pt_ph);
+    // python: a = int((30/math.sqrt(1e-6/1.4600000381469727) - 30)/0.5);
+    //         int(a + (a*(a+1)/2.0)*(0.5/30))
+    EXPECT_EQ(no_pt_ph, 43800240);
+}
+
+} // namespace
+} // namespace kavo

@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+
+#include "driver/fatal.h"
+#include "pipeline.h"
+#include "simulation/simulate_stages.h"
+
+namespace kavo {
+namespace {
+
+using test::medium;
+using test::Molecule;
+using test::prepare;
+using test::Prepared;
+using test::run;
+
+std::string fatal_text(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Fatal& e) {
+        return e.text();
+    }
+    return "(no fatal error)";
+}
+
+const std::string too_dense =
+    "run-time error...\nMedium too dense for this molecule: no free positions ...\n"
+    "...now exiting to system...\n";
+
+Molecule seven_atoms() {
+    Molecule m;
+    const double a[7][3] = {{1.0, 2.0, 3.0},  {4.5, 1.0, 2.0},  {-3.0, 0.5, 1.0}, {2.0, -4.0, 0.0},
+                            {0.0, 1.0, -5.5}, {6.0, 3.0, 2.5}, {-1.5, -2.0, 4.0}};
+    for (const auto& p : a) m.add(p[0], p[1], p[2]);
+    return m;
+}
+
+Settings radius3(Settings s) {
+    s.atom_radius = 3.0;
+    return s;
+}
+
+// Independent computation: tests/simulation/oracle.py (the same molecule,
+// defaults with ATOM_RADIUS 3.0, 9/18/18 orientations, spacing 0.5).
+TEST(SimulateAlignment, MatchesIndependentComputation) {
+    struct Case {
+        Settings s;
+        Saupe expected;
+    } cases[] = {
+        {radius3(medium(1)),
+         {0.00015985200120673096, 0.00019297046695394685, 0.00016039039001805992,
+          0.00010009566687999086, -4.653823140961423e-05}},
+        {radius3(medium(1, 1.0)),
+         {0.00011841518886951687, 0.00014258962061925324, 0.0001185833847837883,
+          7.475904715988378e-05, -3.387698956614886e-05}},
+        {radius3(medium(2)),
+         {0.00016862059445285299, 0.00021054762129673693, 0.00017994097291276377,
+          0.00010317393023527258, -5.877881997702406e-05}},
+    };
+    for (const Case& c : cases) {
+        const Prepared p = prepare(c.s, seven_atoms());
+        const Saupe fast = run(p), ref = run(p, true);
+        for (size_t e = 0; e < 5; ++e) {
+            EXPECT_EQ(fast[e], c.expected[e]) << c.s.liquid_type << " " << e;
+            EXPECT_EQ(fast[e], ref[e]) << e;
+        }
+    }
+}
+
+// The fast kernels against the straightforward loops, bit for bit.
+TEST(SimulateAlignment, FastKernelsMatchTheReferenceExactly) {
+    struct Case {
+        Settings s;
+        unsigned seed;
+        int atoms;
+        double a, b, c;
+    } cases[] = {
+        {medium(1), 1, 300, 25.0, 12.0, 10.0},       {medium(1, 1.0), 2, 250, 30.0, 9.0, 9.0},
+        {medium(2), 3, 300, 22.0, 14.0, 11.0},       {radius3(medium(1)), 4, 120, 15.0, 15.0, 15.0},
+        {radius3(medium(2)), 5, 150, 40.0, 6.0, 6.0}, {radius3(medium(1, 1.0)), 6, 80, 12.0, 8.0, 5.0},
+    };
+    for (const Case& c : cases) {
+        Settings s = c.s;
+        s.dig_theta = 6;
+        s.dig_phi = 12;
+        s.dig_psi = 10;
+        s.grid_spacing = 0.7;
+        const Prepared p = prepare(s, test::random_molecule(c.seed, c.atoms, c.a, c.b, c.c));
+        const Saupe fast = run(p), ref = run(p, true);
+        for (size_t e = 0; e < 5; ++e) EXPECT_EQ(fast[e], ref[e]) << c.seed << " " << e;
+        EXPECT_NE(fast[0], 0.0);
+    }
+}
+
+// Many small random cases: radii, spacings, shapes (long rods of atoms whose
+// blocked runs start inside the list) and media.
+TEST(SimulateAlignment, FastKernelsMatchTheReferenceOnRandomSettings) {
+    std::mt19937 gen(77);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    for (int k = 0; k < 36; ++k) {
+        Settings s = k % 3 == 0 ? medium(1) : k % 3 == 1 ? medium(1, 1.0) : medium(2);
+        s.atom_radius = 1.0 + 3.0 * u(gen);
+        s.grid_spacing = 0.2 + 1.5 * u(gen);
+        s.dig_theta = 4;
+        s.dig_phi = 8;
+        s.dig_psi = 5;
+        const double a = k % 4 == 0 ? 90.0 : 8.0 + 20.0 * u(gen);
+        const Prepared p = prepare(s, test::random_molecule(100u + static_cast<unsigned>(k),
+                                                            20 + k * 3, a, 4.0 + 10.0 * u(gen),
+                                                            4.0 + 10.0 * u(gen)));
+        Saupe fast{}, ref{};
+        try {
+            fast = run(p);
+            ref = run(p, true);
+        } catch (const Fatal& e) {
+            EXPECT_EQ(e.text(), too_dense) << k;  // both must refuse alike
+            EXPECT_EQ(fatal_text([&] { run(p, true); }), too_dense) << k;
+            continue;
+        }
+        for (size_t e = 0; e < 5; ++e) EXPECT_EQ(fast[e], ref[e]) << k << " " << e;
+    }
+}
+
+// A rod of atoms lying in the plane of the obstacle positions: the runs of
+// blocked positions of the far atoms start inside the list, and some atoms
+// pass the rod at a tangent.
+TEST(SimulateAlignment, FastKernelsMatchTheReferenceForALongMolecule) {
+    Molecule rod;
+    for (int k = -30; k <= 30; ++k) rod.add(2.0 * k, 0.37 * (k % 5), 0.21 * (k % 3));
+    for (const Settings& base : {medium(2), medium(1, 1.0)}) {
+        Prepared p = prepare(base, rod);
+        p.orient = Orientations{};
+        for (int a = 0; a < 48; ++a) {
+            p.orient.eulerangle.push_back({0.0, 0.0, 7.5 * a, 0.0});
+            p.orient.eulerangle.push_back({0.0, 20.0, 7.5 * a, 30.0});
+        }
+        setup_lists(p.orient);
+        check_Saupe_uniformity(p.orient, p.saupe_dev);
+        const Saupe fast = run(p), ref = run(p, true);
+        for (size_t e = 0; e < 5; ++e) EXPECT_EQ(fast[e], ref[e]) << base.liquid_type << " " << e;
+        EXPECT_NE(fast[0], 0.0);
+    }
+}
+
+TEST(SimulateAlignment, SingleAtomGivesTheZeroVector) {
+    for (const Settings& s : {medium(1), medium(2)}) {
+        Molecule m;
+        m.add(5.0, -3.0, 2.0);
+        const Prepared p = prepare(s, m);
+        EXPECT_EQ(run(p), Saupe{});
+        EXPECT_EQ(run(p, true), Saupe{});
+    }
+    // With the rim no cylinder position is free: the combination has no divisor.
+    Molecule m;
+    m.add(5.0, -3.0, 2.0);
+    const Prepared p = prepare(medium(1, 1.0), m);
+    EXPECT_EQ(fatal_text([&] { run(p); }), too_dense);
+}
+
+TEST(SimulateAlignment, PositionWhereEverythingFitsContributesExactlyZero) {
+    for (const Settings& s : {medium(1), medium(2)}) {
+        Prepared p = prepare(s, test::random_molecule(9, 40, 10.0, 8.0, 6.0));
+        // One position far beyond the molecule.
+        for (Grid* g : {&p.model.model_grid, &p.model.model_grid_ph}) {
+            if (g->empty()) continue;
+            g->assign(1, {0.0, 500.0, 0.0, 0.0});
+        }
+        p.model.no_of_grid_points = p.model.no_of_grid_ph_pts = 0;
+        p.no_free_orient = 10;
+        p.no_ph_free_orient = 10;
+        EXPECT_EQ(run(p), Saupe{});
+    }
+}
+
+TEST(SimulateAlignment, RefusesMediaWithoutFreePositions) {
+    Prepared p = prepare(medium(1), seven_atoms());
+    p.no_free_orient = -1000;  // a bicelle stack denser than the molecule
+    EXPECT_EQ(fatal_text([&] { run(p); }), too_dense);
+    Prepared q = prepare(medium(2), seven_atoms());
+    q.no_ph_free_orient = 0;
+    EXPECT_EQ(fatal_text([&] { run(q); }), too_dense);
+    q.no_ph_free_orient = 1;
+    EXPECT_NO_THROW(run(q));
+}
+
+// Stage sums for one unturned orientation (all angles 0: the identity).
+struct OneOrientation {
+    Orientations o;
+    Molecule mol;
+    OneOrientation() {
+        o.eulerangle.push_back({0.0, 0.0, 0.0, 0.0});
+        setup_lists(o);
+    }
+    StageInput input() const { return {mol.n(), mol.x.data(), mol.y.data(), mol.z.data(), &o}; }
+};
+
+TEST(SimulationStages, TouchingTheBilayerCollides) {
+    OneOrientation t;
+    t.mol.add(-2.5, 1.0, 7.0);
+    t.mol.add(4.0, -1.0, 0.0);
+    // Thresholds around the smallest turned x, -2.5.
+    const std::vector<float> pot_dist = {-2.0f, -2.5f, std::nextafter(-2.5f, -3.0f), -7.0f};
+    for (bool reference : {false, true}) {
+        PositionSums sums;
+        sums.clear(3);
+        std::vector<float> x_temp(3);
+        if (reference)
+            bilayer_stage_reference(t.input(), pot_dist, 3, x_temp.data(), sums);
+        else
+            bilayer_stage(t.input(), pot_dist, 3, x_temp.data(), sums);
+        EXPECT_EQ(sums.total, (std::vector<int>{0, 0, 1, 1})) << reference;
+        EXPECT_EQ(sums.saupe_dis[3][0], 1.0);
+    }
+}
+
+TEST(SimulationStages, TouchingTheRodCollides) {
+    // radius2 = 5; the axis at x = -g: an atom at (-1, 3) touches at g = 5
+    // (3-4-5 triangle), one at (-3, 5) touches the rod only at g = 3, and
+    // one at (-4, 6) never reaches it.
+    OneOrientation t;
+    t.mol.add(-1.0, 3.0, 0.5);
+    t.mol.add(-3.0, 5.0, 2.0);
+    t.mol.add(-4.0, 6.0, 2.0);
+    Grid grid;
+    for (int j = 0; j <= 8; ++j) grid.push_back({0.0, 1.0 + j, 0.0, 0.0});
+    for (bool reference : {false, true}) {
+        for (int skip : {0, 1, 2}) {  // also each atom alone
+            OneOrientation u;
+            for (int m = 1; m <= 3; ++m)
+                if (skip == 0 || m == skip) u.mol.add(t.mol.x[m], t.mol.y[m], t.mol.z[m]);
+            PositionSums sums;
+            sums.clear(8);
+            std::vector<float> xt(4), yt(4);
+            if (reference)
+                cylinder_stage_reference(u.input(), grid, 8, 5.0, xt.data(), yt.data(), sums);
+            else
+                cylinder_stage(u.input(), grid, 8, 5.0, xt.data(), yt.data(), sums);
+            std::vector<int> expected;
+            if (skip == 1) expected = {0, 0, 0, 0, 0, 1, 1, 1, 1};        // blocked for g <= 5
+            else if (skip == 2) expected = {1, 1, 0, 1, 1, 1, 1, 1, 1};   // tangent at g = 3
+            else expected = {0, 0, 0, 0, 0, 1, 1, 1, 1};
+            EXPECT_EQ(sums.total, expected) << reference << " " << skip;
+        }
+    }
+}
+
+} // namespace
+} // namespace kavo
