@@ -49,18 +49,35 @@ TEST(CommandLine, WrongCallsEndWithStatusOne) {
     }
 }
 
-TEST(CommandLine, OutputOptionLeavesAnEmptyFile) {
+// The -O file is the only file a run creates or changes.
+TEST(CommandLine, OutputOptionLeavesAnEmptyFileAndNothingElse) {
     const auto dir = std::filesystem::temp_directory_path() / "kavo_cli_o";
+    std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const auto o = dir / "report.txt";
     { std::ofstream(o) << "previous"; }
-    const auto r = run_kavo({"-O" + o.string(), "-A" + source_path("examples/bicelle.params"),
-                             source_path("examples/2MJB.model1.kavo-pdb")});
+    const auto r = run_kavo({"-Oreport.txt", "-A" + source_path("examples/bicelle.params"),
+                             "-D" + source_path("examples/2MJB.tensor501.Nflip.kavo-dc"),
+                             source_path("examples/2MJB.model1.kavo-pdb")},
+                            "", dir);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("\nSimulation\n==========\n"), std::string::npos);
-    EXPECT_TRUE(std::filesystem::exists(o));
+    EXPECT_NE(r.out.find("\n\nSVD\n===\n"), std::string::npos);
     EXPECT_EQ(std::filesystem::file_size(o), 0u);
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++entries;
+    EXPECT_EQ(entries, 1);
     std::filesystem::remove_all(dir);
+}
+
+TEST(CommandLine, PromptsWithoutParameterFile) {
+    const auto r = run_kavo({source_path("examples/2MJB.model1.kavo-pdb")}, "2\n0.05\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string prompts =
+        "bicelle (1) or phage (2): total lipid/phage concentration [g/ml]: ";
+    EXPECT_EQ(r.out.substr(kavo_test::banner().size(), prompts.size()), prompts);
+    EXPECT_NE(r.out.find("\nSimulation\n"), std::string::npos);
+    EXPECT_EQ(r.out.find("Comparison"), std::string::npos);
 }
 
 } // namespace

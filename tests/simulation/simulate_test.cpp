@@ -247,5 +247,41 @@ TEST(SimulationStages, TouchingTheRodCollides) {
     }
 }
 
+// Lattice molecules turned by right angles: the turned coordinates land
+// exactly on the obstacle thresholds, so every touching case of both tests
+// occurs and the fast kernels must decide each tie as the plain loops do.
+TEST(SimulateAlignment, FastKernelsMatchTheReferenceOnExactTies) {
+    Molecule star;
+    for (int x = -3; x <= 3; ++x)
+        for (int y = -3; y <= 3; ++y)
+            for (int z = -3; z <= 3; ++z) {
+                const int l1 = std::abs(x) + std::abs(y) + std::abs(z);
+                if (l1 >= 1 && l1 <= 3 && (x + 2 * y + 3 * z) % 2 == 0) star.add(x, y, z);
+            }
+    int compared = 0;
+    for (const Settings& base : {medium(1), medium(1, 1.0), medium(2)})
+        for (double radius : {1.0, 1.5, 2.0})
+            for (double spacing : {0.25, 0.5, 1.0})
+                for (int digits : {1, 3}) {
+                    Settings s = base;
+                    s.atom_radius = radius;
+                    s.grid_spacing = spacing;
+                    s.dig_theta = digits;
+                    s.dig_phi = 4;
+                    s.dig_psi = 8;
+                    const Prepared p = prepare(s, star);
+                    Saupe fast{}, ref{};
+                    std::string fast_err, ref_err;
+                    try { fast = run(p); } catch (const Fatal& f) { fast_err = f.text(); }
+                    try { ref = run(p, true); } catch (const Fatal& f) { ref_err = f.text(); }
+                    EXPECT_EQ(fast_err, ref_err);
+                    for (size_t e = 0; e < 5; ++e)
+                        EXPECT_EQ(fast[e], ref[e]) << base.liquid_type << " " << radius << " "
+                                                   << spacing << " " << digits << " " << e;
+                    compared += fast_err.empty();
+                }
+    EXPECT_GT(compared, 30);
+}
+
 } // namespace
 } // namespace kavo
