@@ -15,12 +15,12 @@
 namespace kavo_fuzz {
 
 // The program prints a report per run; the fuzzer only wants findings.
+// (Standard error is closed with -close_fd_mask, which keeps the fuzzer's own.)
 inline void silence_output() {
     static bool done = false;
     if (done) return;
     done = true;
     if (!std::freopen("/dev/null", "w", stdout)) std::abort();
-    if (!getenv("KAVO_FUZZ_STDERR") && !std::freopen("/dev/null", "w", stderr)) std::abort();
 }
 
 inline std::filesystem::path scratch_dir() {

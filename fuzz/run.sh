@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 which=${1:-all}
 seconds=${2:-30}
-[ -x fuzz/build/fuzz_run ] || bash fuzz/build.sh
+bash fuzz/build.sh
 targets=(pdb dc params prompts run)
 [ "$which" != all ] && targets=("$which")
 mkdir -p fuzz/findings
@@ -15,7 +15,7 @@ for t in "${targets[@]}"; do
   work=$(mktemp -d)
   cp -r "fuzz/corpus/$t/." "$work/" 2>/dev/null || true
   echo "== fuzz_$t for ${seconds}s"
-  ./fuzz/build/fuzz_$t "$work" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  ./fuzz/build/fuzz_$t "$work" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -close_fd_mask=2 \
     -max_len=65536 -artifact_prefix=fuzz/findings/"$t"- -print_final_stats=1 2>&1 |
     grep -E "^(#[0-9]+ +DONE|stat::number_of_executed_units|==[0-9]+==ERROR|SUMMARY|Done)" || true
   rm -rf "$work"

@@ -80,4 +80,31 @@ TEST(CommandLine, PromptsWithoutParameterFile) {
     EXPECT_EQ(r.out.find("Comparison"), std::string::npos);
 }
 
+// The fit needs six measured couplings for the five unknowns; couplings of
+// 1000 Hz or more are only predicted and do not count.
+TEST(CommandLine, SvdSectionNeedsSixMeasuredCouplings) {
+    const auto dir = std::filesystem::temp_directory_path() / "kavo_cli_svd";
+    std::filesystem::create_directories(dir);
+    const std::string five = "2 15.524 0\n3 -10.521 0\n4 -9.648 0\n5 -6.08 0\n6 -3.85 0\n";
+    struct Case {
+        std::string couplings;
+        bool svd;
+    } cases[] = {{five, false}, {five + "7 1000.0 0\n", false}, {five + "7 3.40 0\n", true}};
+    for (const auto& c : cases) {
+        { std::ofstream(dir / "dc") << c.couplings; }
+        const auto r = run_kavo({"-A" + source_path("examples/bicelle.params"),
+                                 "-D" + (dir / "dc").string(),
+                                 source_path("examples/2MJB.model1.kavo-pdb")});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.find("\n\nSVD\n===\n# of DC: 6\n") != std::string::npos, c.svd);
+        const size_t comparisons =
+            r.out.find("Comparison of predicted") == std::string::npos ? 0
+            : r.out.rfind("Comparison of predicted") == r.out.find("Comparison of predicted")
+                ? 1
+                : 2;
+        EXPECT_EQ(comparisons, c.svd ? 2u : 1u);
+    }
+    std::filesystem::remove_all(dir);
+}
+
 } // namespace
