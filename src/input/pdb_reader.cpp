@@ -198,12 +198,19 @@ int reading_PDBfile(const std::string& dateiname, Atoms& atoms) {
         word = in.next_word();
     } while (word && *word != "ATOM");
 
+    // The line of the current record; records only move forward, so a line
+    // is searched for once however many records stand on it.
+    size_t line_start = 0, line_end = 0;
+    bool have_line = false;
     while (word && *word == "ATOM" && count <= max_atoms) {
         const size_t atom_at = in.last_word_start();
-        size_t line_start = atom_at;
-        while (line_start > 0 && text[line_start - 1] != '\n') --line_start;
-        size_t line_end = text.find('\n', atom_at);
-        if (line_end == std::string::npos) line_end = text.size();
+        if (!have_line || atom_at > line_end) {
+            line_start = atom_at;
+            while (line_start > 0 && text[line_start - 1] != '\n') --line_start;
+            line_end = text.find('\n', atom_at);
+            if (line_end == std::string::npos) line_end = text.size();
+            have_line = true;
+        }
         const std::string_view line = std::string_view(text).substr(line_start,
                                                                     line_end - line_start);
 

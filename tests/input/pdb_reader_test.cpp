@@ -206,6 +206,24 @@ TEST(ReadingPDBfile, AtMost4998Atoms) {
               "run-time error...\nToo many atoms ...\n...now exiting to system...\n");
 }
 
+TEST(ReadingPDBfile, ManyRecordsOnOneLine) {
+    // A file without line feeds is one line holding every record; each
+    // record is still read once and in order (the line is not searched anew
+    // for every record).
+    std::ostringstream s;
+    s << "ATOM 1 CA ALA 1 0 0 0";
+    const int unknown = 40000;
+    for (int i = 0; i < unknown; ++i) s << " ATOM 2 QQ ALA 1 0 0 0";
+    s << " ATOM 3 N ALA 2 1 2 3";
+    const ReadResult r = read_text(s.str());
+    EXPECT_EQ(serials(r.atoms), (std::vector<int>{1, 3}));
+    EXPECT_EQ(r.atoms.z[2], 3.0);
+    std::string expected_out;
+    for (int i = 0; i < unknown; ++i)
+        expected_out += "There is a atom of unknown type: QQ\n" + ignored;
+    EXPECT_EQ(r.out, expected_out);
+}
+
 TEST(ReadingPDBfile, FilesWithoutAtoms) {
     const std::string none = "run-time error...\nNo atoms found in the PDB file ...\n"
                              "...now exiting to system...\n";
