@@ -1,5 +1,6 @@
 // Thin entry point: the run lives in the library; a fatal error ends here.
 #include <cstdio>
+#include <exception>
 
 #include "driver/fatal.h"
 #include "driver/predict.h"
@@ -12,6 +13,12 @@ int main(int argc, char** argv) {
         std::FILE* s = e.stream() == kavo::Stream::out ? stdout : stderr;
         std::fwrite(e.text().data(), 1, e.text().size(), s);
         std::fflush(s);
+        return 1;
+    } catch (const std::exception&) {
+        // Memory exhausted outside the stages that name their arrays.
+        std::fflush(stdout);
+        std::fputs("run-time error...\nNot enough memory ...\n...now exiting to system...\n",
+                   stderr);
         return 1;
     }
 }

@@ -23,8 +23,10 @@ struct Normalised {
 
 void print_statistics(const Normalised& nm) {
     const int n = nm.n();
-    const float rmsd = static_cast<float>(
-        std::sqrt((nm.diff_dc_sum2 - nm.diff_dc_sum * nm.diff_dc_sum / n) / n));
+    // The spread of the differences is never negative; rounding of the two
+    // sums can make it a hair below zero when all differences are equal.
+    const double spread = (nm.diff_dc_sum2 - nm.diff_dc_sum * nm.diff_dc_sum / n) / n;
+    const float rmsd = static_cast<float>(std::sqrt(spread < 0.0 ? 0.0 : spread));
     const double Q_dip = nm.sum_meas2 != 0.0 ? std::sqrt(nm.diff_dc_sum2 / nm.sum_meas2) : 0.0;
 
     float r_stat = 0.0f, prob_stat = 0.0f, z_stat = 0.0f;

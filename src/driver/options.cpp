@@ -1,5 +1,7 @@
 #include "driver/options.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 
@@ -25,6 +27,14 @@ constexpr OptionLetter option_letters[] = {
     {'D', 3, "r", "\n\nrun-time error:   unable to open file '"},
 };
 
+// A directory opens for reading but yields nothing: it is no option file.
+FilePtr open_option_file(const std::string& name, const char* mode) {
+    FilePtr f(std::fopen(name.c_str(), mode));
+    struct stat st {};
+    if (f && fstat(fileno(f.get()), &st) == 0 && S_ISDIR(st.st_mode)) f.reset();
+    return f;
+}
+
 } // namespace
 
 void legal_notice() {
@@ -48,7 +58,7 @@ int read_flags(int inputc, char** input, OptionState& options) {
         const std::string name = arg.size() > 2 ? arg.substr(2) : std::string();
         options.flags[static_cast<size_t>(found->position)] = 1;
         ++nroptions;
-        FilePtr f(std::fopen(name.c_str(), found->mode));
+        FilePtr f = open_option_file(name, found->mode);
         if (!f)
             fatal_exit(found->open_failure + name + "'\n" + "exiting to system...\n");
         options.files[static_cast<size_t>(found->position)] = std::move(f);

@@ -487,7 +487,12 @@ int nsc_dclm(std::span<const double> co, std::span<const double> radius, int nat
                 const double dx = co[3 * jj] - xi, dy = co[3 * jj + 1] - yi, dz = co[3 * jj + 2] - zi;
                 const double dd = dx * dx + dy * dy + dz * dz;
                 if (dd > (ai + aj) * (ai + aj)) continue;
-                wknb.push_back({dx, dy, dz, (dd + aisq - aj * aj) / (2.0 * ai)});
+                const double dot = (dd + aisq - aj * aj) / (2.0 * ai);
+                // A sphere on the same centre that is not larger buries no
+                // dot (u . 0 is never above dot >= 0): leaving it out keeps
+                // the areas and spares a pile of coincident atoms every test.
+                if (dx == 0.0 && dy == 0.0 && dz == 0.0 && dot >= 0.0) continue;
+                wknb.push_back({dx, dy, dz, dot});
             }
             const double a = aisq * dotarea * accessible_dots(wknb);
             total += a;

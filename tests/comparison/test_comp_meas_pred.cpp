@@ -110,6 +110,18 @@ TEST(CompMeasPred, ThreeCouplings) {
               std::string::npos);
 }
 
+// Six equal differences: in the sums of the rmsd the rounding leaves a
+// variance of -1.9e-14, whose root would print as -nan; the spread is zero.
+TEST(CompMeasPred, EqualDifferencesGiveZeroRmsd) {
+    const Saupe s{0.0005458915783827468, 0, 0, 0, 0};
+    const std::string out = report(s, make({{1, -1.11, 0, 0, 0, 1}, {2, -1.11, 0, 0, 0, 1},
+                                            {3, -1.11, 0, 0, 0, 1}, {4, -1.11, 0, 0, 0, 1},
+                                            {5, -1.11, 0, 0, 0, 1}, {6, -1.11, 0, 0, 0, 1}}));
+    EXPECT_NE(out.find("rmsd: 0.00 [Hz]"), std::string::npos) << out;
+    EXPECT_NE(out.find("6        [0]        p:    11.75   m:   -1.11     diff:  12.86\n"),
+              std::string::npos) << out;
+}
+
 TEST(CompMeasPred, ExactPredictionsGiveZeroRmsdAndQ) {
     // Measured values equal to the single-precision predictions.
     const Saupe s{1e-3, 2e-4, 0, 0, 0};

@@ -64,6 +64,17 @@ TEST(ReadFlags, OpenFailureTexts) {
               "exiting to system...\n");
 }
 
+TEST(ReadFlags, ADirectoryIsNoOptionFile) {
+    const auto dir = std::filesystem::temp_directory_path().string();
+    EXPECT_EQ(fatal_text(Argv({"kavo", "-D" + dir, "p.pdb"})),
+              "\n\nrun-time error:   unable to open file '" + dir + "'\nexiting to system...\n");
+    EXPECT_EQ(fatal_text(Argv({"kavo", "-A" + dir, "p.pdb"})),
+              "\n\nnrun-time error:   unable to open file '" + dir +
+                  "'\nexiting to system...\n");
+    EXPECT_EQ(fatal_text(Argv({"kavo", "-O" + dir, "p.pdb"})),
+              "\n\nrun-time error:   unable to open file '" + dir + "'\nexiting to system...\n");
+}
+
 TEST(ReadFlags, CountsOptionsAndStopsAtFirstPlainArgument) {
     const auto dir = std::filesystem::temp_directory_path() / "kavo_options_test";
     std::filesystem::create_directories(dir);

@@ -107,4 +107,15 @@ TEST(CommandLine, SvdSectionNeedsSixMeasuredCouplings) {
     std::filesystem::remove_all(dir);
 }
 
+#if !defined(__SANITIZE_ADDRESS__)
+// An endless structure file exhausts the memory it may use: a message and
+// status 1, not an abort.
+TEST(CommandLine, ExhaustedMemoryEndsWithAMessage) {
+    const auto r = run_kavo({"-A" + source_path("examples/bicelle.params"), "/dev/zero"}, "",
+                            {}, "ulimit -v 1000000; ");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "run-time error...\nNot enough memory ...\n...now exiting to system...\n");
+}
+#endif
+
 } // namespace

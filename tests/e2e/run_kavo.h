@@ -40,13 +40,14 @@ inline std::string slurp(const std::filesystem::path& p) {
 
 // A fresh scratch directory per call; runs inside `cwd` when given.
 inline RunResult run_kavo(const std::vector<std::string>& args, const std::string& input = "",
-                          const std::filesystem::path& cwd = {}) {
+                          const std::filesystem::path& cwd = {},
+                          const std::string& shell_prefix = "") {
     static int counter = 0;
     const auto dir = std::filesystem::temp_directory_path() /
                      ("kavo_e2e_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
     std::filesystem::create_directories(dir);
     { std::ofstream(dir / "stdin") << input; }
-    std::string cmd;
+    std::string cmd = shell_prefix;
     auto add = [&cmd](const char* sep, const std::string& word) {
         cmd.append(sep);
         cmd.append(quote(word));

@@ -52,6 +52,24 @@ TEST(DotSurface, SphereInsideLargerOneHasNoArea) {
     EXPECT_EQ(a[1], 0.0);
 }
 
+// Spheres on one centre: a larger one buries all dots of the smaller ones,
+// equal or smaller ones bury none.
+TEST(DotSurface, CoincidentSpheres) {
+    Spheres s;
+    for (int k = 0; k < 3000; ++k) s.add(4.0, -1.0, 2.5, 2.8);
+    s.add(4.0, -1.0, 2.5, 3.2);
+    s.add(4.0, -1.0, 2.5, 2.0);
+    const auto a = areas(s);
+    for (int k = 0; k < 3000; ++k) ASSERT_EQ(a[static_cast<size_t>(k)], 0.0) << k;
+    EXPECT_NEAR(a[3000], 4 * kPi * 3.2 * 3.2, 1e-9);
+    EXPECT_EQ(a[3001], 0.0);
+
+    Spheres equal;
+    for (int k = 0; k < 3000; ++k) equal.add(0.0, 0.0, 0.0, 2.8);
+    const auto e = areas(equal);
+    for (double v : e) ASSERT_NEAR(v, 4 * kPi * 2.8 * 2.8, 1e-9);
+}
+
 TEST(DotSurface, TwoEqualSpheresOneRadiusApartKeep561Of752Dots) {
     for (double r : {1.0, 2.8}) {
         Spheres s;
