@@ -44,27 +44,16 @@ inline float turned(const DrehMatrix& d, int c, double x, double y, double z) {
 // x of atoms 1..n into x_temp[1..n].
 inline void turn_x(const DrehMatrix& d, int n, const double* x, const double* y,
                    const double* z, float* x_temp) {
-    const double d1 = d.m[1][1], d2 = d.m[2][1], d3 = d.m[3][1];
-    for (int m = 1; m <= n; ++m) {
-        float a = 0.0f;
-        a = static_cast<float>(a + d1 * x[m]);
-        a = static_cast<float>(a + d2 * y[m]);
-        a = static_cast<float>(a + d3 * z[m]);
-        x_temp[m] = a;
-    }
+    for (int m = 1; m <= n; ++m) x_temp[m] = turned(d, 1, x[m], y[m], z[m]);
 }
 
 // Smallest turned x of atoms 1..n; NaN coordinates are passed over, and
 // +infinity comes back when no atom has a number.
 inline float turned_x_min(const DrehMatrix& d, int n, const double* x, const double* y,
                           const double* z) {
-    const double d1 = d.m[1][1], d2 = d.m[2][1], d3 = d.m[3][1];
     float mn = std::numeric_limits<float>::infinity();
     for (int m = 1; m <= n; ++m) {
-        float a = 0.0f;
-        a = static_cast<float>(a + d1 * x[m]);
-        a = static_cast<float>(a + d2 * y[m]);
-        a = static_cast<float>(a + d3 * z[m]);
+        const float a = turned(d, 1, x[m], y[m], z[m]);
         mn = a < mn ? a : mn;
     }
     return mn;
