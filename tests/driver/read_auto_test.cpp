@@ -16,6 +16,21 @@ FilePtr file_with(const std::string& text) {
     return f;
 }
 
+// The text of the fatal error that `f` ends with ("" when it returns).
+template <class F>
+std::string fatal_of(F f) {
+    try {
+        f();
+    } catch (const Fatal& e) {
+        return e.text();
+    }
+    return "";
+}
+
+std::string nerror_text(const std::string& text) {
+    return "run-time error...\n" + text + "\n...now exiting to system...\n";
+}
+
 struct Outcome {
     Settings s;
     std::string err;
@@ -109,13 +124,8 @@ TEST(ParameterFile, ValuesOutOfRangeEndTheRun) {
                              "MOLAR_RATIO: 1e400\n", "SELECT_FLAG: -3e9\n"}) {
         const std::string text = line;
         const std::string key = text.substr(0, text.find(' '));
-        try {
-            read_params(text);
-            ADD_FAILURE() << line;
-        } catch (const Fatal& e) {
-            EXPECT_EQ(e.text(), "run-time error...\nValue out of range for key " + key +
-                                    " ...\n...now exiting to system...\n");
-        }
+        EXPECT_EQ(fatal_of([&] { read_params(text); }),
+                  nerror_text("Value out of range for key " + key + " ..."));
     }
     EXPECT_EQ(read_params("DIGIT_ALPHA: 2147483647.9\n").s.dig_phi, 2147483647);
 }
@@ -156,14 +166,9 @@ TEST(Prompts, AnswersThatAreNotNumbersKeepTheDefaults) {
 
 TEST(Prompts, OtherMediumIsFatal) {
     for (const char* answers : {"3\n", "0\n", "99999999999999999999\n"}) {
-        try {
-            ask(answers);
-            ADD_FAILURE() << answers;
-        } catch (const Fatal& e) {
-            EXPECT_EQ(e.text(),
-                      "run-time error...\nEither 1 (bicelle) or 2 (phage) must be "
-                      "selected...\n...now exiting to system...\n");
-        }
+        EXPECT_EQ(fatal_of([&] { ask(answers); }),
+                  nerror_text("Either 1 (bicelle) or 2 (phage) must be selected..."))
+            << answers;
     }
 }
 
@@ -185,13 +190,7 @@ TEST(CheckSettings, ImpossibleSettingsInOrder) {
     for (const auto& c : cases) {
         Settings s;
         c.change(s);
-        try {
-            check_settings(s);
-            ADD_FAILURE() << c.text;
-        } catch (const Fatal& e) {
-            EXPECT_EQ(e.text(), std::string("run-time error...\n") + c.text +
-                                    "\n...now exiting to system...\n");
-        }
+        EXPECT_EQ(fatal_of([&] { check_settings(s); }), nerror_text(c.text));
     }
     Settings ok;
     ok.atom_radius = 0.0;
