@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/fatal.h"
+#include "core/error.h"
 
 namespace kavo_fuzz {
 

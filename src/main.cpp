@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "driver/fatal.h"
+#include "core/error.h"
 #include "driver/predict.h"
 
 int main(int argc, char** argv) {

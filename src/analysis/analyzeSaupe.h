@@ -1,7 +1,7 @@
 // Tensor analysis and report.
 #pragma once
 
-#include "driver/types.h"
+#include "core/records.h"
 
 namespace kavo {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "driver/nrutil.h"
+#include "core/numeric_error.h"
 
 namespace kavo {
 

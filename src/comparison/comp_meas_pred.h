@@ -1,7 +1,7 @@
 // Coupling prediction and the comparison report.
 #pragma once
 
-#include "driver/types.h"
+#include "core/records.h"
 
 namespace kavo {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/nrutil.h"
+#include "core/numeric_error.h"
 #include "input/coupling_types.h"
 
 extern "C" void dgesvd_(const char* jobu, const char* jobvt, const int* m, const int* n,

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "driver/settings.h"
-#include "driver/types.h"
+#include "core/settings.h"
+#include "core/records.h"
 
 namespace kavo {
 

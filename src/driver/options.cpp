@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/fatal.h"
+#include "core/error.h"
 
 namespace kavo {
 namespace {

@@ -1,7 +1,7 @@
 // Banner, option parsing and the argument check of the command line.
 #pragma once
 
-#include "driver/types.h"
+#include "core/records.h"
 
 namespace kavo {
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <variant>
 
-#include "driver/fatal.h"
-#include "driver/rxutil.h"
+#include "core/error.h"
+#include "core/file.h"
 
 namespace kavo {
 namespace {

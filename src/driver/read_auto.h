@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/settings.h"
-#include "driver/types.h"
+#include "core/settings.h"
+#include "core/records.h"
 
 namespace kavo {
 

@@ -1,7 +1,7 @@
 // Internuclear vectors of the couplings, built from all atoms read.
 #pragma once
 
-#include "driver/types.h"
+#include "core/records.h"
 
 namespace kavo {
 

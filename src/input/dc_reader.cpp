@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/fatal.h"
-#include "driver/rxutil.h"
+#include "core/error.h"
+#include "core/file.h"
 #include "input/coupling_types.h"
 
 namespace kavo {

@@ -1,7 +1,7 @@
 // Coupling file reader (-D).
 #pragma once
 
-#include "driver/types.h"
+#include "core/records.h"
 
 namespace kavo {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <tuple>
 
-#include "driver/rxutil.h"
+#include "core/file.h"
 #include "input/toppar.h"
 
 namespace kavo {

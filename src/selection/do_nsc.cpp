@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/nrutil.h"
+#include "core/numeric_error.h"
 #include "selection/nsc.h"
 
 namespace kavo {

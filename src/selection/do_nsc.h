@@ -1,7 +1,7 @@
 // Surface atom filter: keeps the solvent-exposed atoms of the molecule.
 #pragma once
 
-#include "driver/types.h"
+#include "core/records.h"
 
 namespace kavo {
 

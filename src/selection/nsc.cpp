@@ -9,7 +9,7 @@
 #include <string>
 #include <tuple>
 
-#include "driver/fatal.h"
+#include "core/error.h"
 
 namespace kavo {
 

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <climits>
 
-#include "driver/rxutil.h"
+#include "core/file.h"
 #include "selection/do_nsc.h"
 
 namespace kavo {

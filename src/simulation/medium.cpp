@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "driver/rxutil.h"
+#include "core/file.h"
 
 namespace kavo {
 

@@ -1,8 +1,8 @@
 // Medium model: derived bicelle quantities and the obstacle position lists.
 #pragma once
 
-#include "driver/settings.h"
-#include "driver/types.h"
+#include "core/settings.h"
+#include "core/records.h"
 
 namespace kavo {
 

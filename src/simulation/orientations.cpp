@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "driver/fatal.h"
-#include "driver/rxutil.h"
+#include "core/error.h"
+#include "core/file.h"
 
 namespace kavo {
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "driver/types.h"
+#include "core/records.h"
 
 namespace kavo {
 

@@ -2,7 +2,7 @@
 // weighted cell of a rod (phage).
 #pragma once
 
-#include "driver/settings.h"
+#include "core/settings.h"
 
 namespace kavo {
 

@@ -9,8 +9,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "driver/nrutil.h"
-#include "driver/rxutil.h"
+#include "core/numeric_error.h"
+#include "core/file.h"
 #include "simulation/simulate_reference.h"
 #include "simulation/simulate_stages.h"
 #include "simulation/turn.h"

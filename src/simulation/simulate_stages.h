@@ -7,7 +7,7 @@
 #include <array>
 #include <vector>
 
-#include "driver/types.h"
+#include "core/records.h"
 #include "simulation/orientations.h"
 
 namespace kavo {

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "analysis/jacobirx.h"
-#include "driver/fatal.h"
+#include "core/error.h"
 
 namespace kavo {
 namespace {

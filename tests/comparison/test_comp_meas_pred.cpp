@@ -6,7 +6,7 @@
 #include <string>
 
 #include "comparison/comp_meas_pred.h"
-#include "driver/fatal.h"
+#include "core/error.h"
 
 namespace kavo {
 namespace {

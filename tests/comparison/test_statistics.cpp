@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "comparison/statistics.h"
-#include "driver/fatal.h"
+#include "core/error.h"
 
 namespace kavo {
 namespace {

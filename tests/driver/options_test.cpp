@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/fatal.h"
+#include "core/error.h"
 #include "driver/options.h"
 
 namespace kavo {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/fatal.h"
+#include "core/error.h"
 #include "driver/read_auto.h"
 
 namespace kavo {

@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-#include "driver/fatal.h"
+#include "core/error.h"
 
 namespace kavo::testing_input {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/fatal.h"
+#include "core/error.h"
 #include "selection/nsc.h"
 
 namespace kavo {

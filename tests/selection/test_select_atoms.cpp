@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/fatal.h"
+#include "core/error.h"
 #include "selection/select_atoms.h"
 
 namespace kavo {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "driver/fatal.h"
+#include "core/error.h"
 #include "selection/do_nsc.h"
 
 namespace kavo {

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "driver/fatal.h"
+#include "core/error.h"
 #include "pipeline.h"
 
 namespace kavo {

@@ -3,7 +3,7 @@
 #include <map>
 #include <utility>
 
-#include "driver/fatal.h"
+#include "core/error.h"
 #include "pipeline.h"
 
 namespace kavo {

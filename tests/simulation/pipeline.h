@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "driver/settings.h"
-#include "driver/types.h"
+#include "core/settings.h"
+#include "core/records.h"
 #include "simulation/frame.h"
 #include "simulation/medium.h"
 #include "simulation/orientations.h"

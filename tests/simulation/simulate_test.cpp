@@ -4,7 +4,7 @@
 #include <random>
 #include <string>
 
-#include "driver/fatal.h"
+#include "core/error.h"
 #include "pipeline.h"
 #include "simulation/simulate_stages.h"
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "driver/rxutil.h"
+#include "core/file.h"
 
 namespace kavo {
 

@@ -1,6 +1,6 @@
-#include "driver/fatal.h"
-#include "driver/nrutil.h"
-#include "driver/rxutil.h"
+#include "core/error.h"
+#include "core/numeric_error.h"
+#include "core/file.h"
 
 #include <cstdarg>
 #include <vector>
