@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need (idempotent).
 set -euo pipefail
-packages=(g++ cmake make libgtest-dev libbenchmark-dev liblapack-dev "$@")
+packages=(g++ cmake make libgtest-dev libbenchmark-dev liblapack-dev
+  gemmi-dev zlib1g-dev nlohmann-json3-dev libcairo2-dev
+  python3-dev pybind11-dev python3-numpy python3-pytest python3-matplotlib python3-jsonschema
+  snakemake dpkg-dev man-db "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
