@@ -155,6 +155,10 @@ std::vector<Row> rows() {
         {"par_phage_concentration_0", ok, "@none",
          "ANISOTROPIC_MEDIUM: 2\nLIPID_CONCENTRATION: 0\n", "", 1, true,
          fatal("LIPID_CONCENTRATION must be greater than 0 ...")},
+        // The settings check comes before the bicelle refinement.
+        {"par_spacing_0_and_concentration_too_low", ok, "@none",
+         "LIPID_CONCENTRATION: 0.001\nGRID_SPACING: 0\n", "", 1, true,
+         fatal("GRID_SPACING must be greater than 0 ...")},
         {"par_medium_3", ok, "@none", "ANISOTROPIC_MEDIUM: 3\n", "", 1, true,
          fatal("Either 1 (bicelle) or 2 (phage) must be selected...")},
         // Prompts.

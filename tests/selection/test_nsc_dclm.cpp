@@ -82,6 +82,16 @@ TEST(DotSurface, TwoEqualSpheresOneRadiusApartKeep561Of752Dots) {
     }
 }
 
+TEST(DotSurface, TouchingSpheresKeepTheirWholeArea) {
+    // The pole dot of each sphere lies exactly on the other: touching is not burying.
+    Spheres s;
+    s.add(0, 0, 0, 1.0);
+    s.add(0, 0, 2.0, 1.0);
+    const auto a = areas(s);
+    EXPECT_NEAR(a[0], 4 * kPi, 1e-9);
+    EXPECT_NEAR(a[1], 4 * kPi, 1e-9);
+}
+
 TEST(DotSurface, TotalIsTheSumOfTheSphereAreas) {
     Spheres s;
     // a small irregular cluster of mixed radii

@@ -3,9 +3,11 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/error.h"
 #include "selection/do_nsc.h"
+#include "selection/nsc.h"
 
 namespace kavo {
 namespace {
@@ -65,6 +67,65 @@ TEST(SurfaceFilter, KeepsExposedAtomsInOrderWithAllAttributes) {
         EXPECT_EQ(a.res_nr[k], before.res_nr[i]);
         EXPECT_EQ(a.chain[k], before.chain[i]);
     }
+}
+
+// A jittered 5 x 5 x 5 block, 3.6 A apart, spans three lattice boxes on every
+// axis (box edge twice the largest enlarged radius). Every dot is checked
+// against every other atom, on the same 752-dot set.
+TEST(SurfaceFilter, BlockOverSeveralLatticeBoxesMatchesBruteForce) {
+    Atoms a;
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j)
+            for (int k = 0; k < 5; ++k) {
+                const int m = 25 * i + 5 * j + k;
+                add_atom(a, m % 17 == 0 ? 323 : 1, 3.6 * i + 0.4 * std::sin(m * 1.3),
+                         3.6 * j + 0.4 * std::sin(m * 2.9), 3.6 * k + 0.4 * std::sin(m * 4.7));
+            }
+    const int n = a.n();
+    std::vector<double> co, radius;
+    for (int i = 1; i <= n; ++i) {
+        co.insert(co.end(), {a.x[i], a.y[i], a.z[i]});
+        radius.push_back((a.atom[i] == 323 ? static_cast<double>(1.8f) : static_cast<double>(1.4f)) +
+                         1.4);
+    }
+    int num = 0;
+    ASSERT_EQ(make_unsp(700, -9, num, 4), 0);
+    ASSERT_EQ(num, 752);
+    const std::vector<double> dots = nsc::xpunsp;
+
+    std::vector<double> want(static_cast<size_t>(n));
+    std::vector<int> kept;
+    for (int i = 0; i < n; ++i) {
+        const double ri = radius[i];
+        int free_dots = 0;
+        for (int t = 0; t < num; ++t) {
+            const double px = co[3 * i] + ri * dots[3 * t];
+            const double py = co[3 * i + 1] + ri * dots[3 * t + 1];
+            const double pz = co[3 * i + 2] + ri * dots[3 * t + 2];
+            bool buried = false;
+            for (int j = 0; j < n && !buried; ++j) {
+                const double dx = px - co[3 * j], dy = py - co[3 * j + 1], dz = pz - co[3 * j + 2];
+                buried = j != i && dx * dx + dy * dy + dz * dz < radius[j] * radius[j];
+            }
+            free_dots += buried ? 0 : 1;
+        }
+        want[i] = ri * ri * (4 * 3.14159265358979323846 / num) * free_dots;
+        const double r = ri - 1.4;
+        if (want[i] / (r * r * 12.566370616) > 0.5) kept.push_back(101 + i);
+    }
+
+    double total = 0;
+    std::vector<double> area;
+    ASSERT_EQ(nsc_dclm(co, radius, n, 700, FLAG_ATOM_AREA, total, area), 0);
+    for (int i = 0; i < n; ++i) EXPECT_NEAR(area[i], want[i], 1e-9) << i;
+
+    ASSERT_GT(kept.size(), 10u);
+    ASSERT_LT(kept.size(), 115u);
+    int m = n;
+    ASSERT_EQ(routine_calling_NSC(m, a), 0);
+    std::vector<int> got;
+    for (int k = 1; k <= m; ++k) got.push_back(a.atomno[k]);
+    EXPECT_EQ(got, kept);
 }
 
 TEST(SurfaceFilter, IsolatedAtomIsKept) {

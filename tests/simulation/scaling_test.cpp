@@ -32,6 +32,20 @@ TEST(CalculateScaling, CountsFreePositions) {
     EXPECT_EQ(no_pt_ph, 5);
 }
 
+TEST(CalculateScaling, PhageDensityIsSinglePrecision) {
+    Settings ph;
+    ph.liquid_type = 2;
+    ph.max_obs_dim = 30.0;
+    ph.concentration = 0.07073;
+    ph.grid_spacing = 0.1;
+    int no_pt = 0, no_pt_ph = 0;
+    calculate_scaling(ph, 0.0, no_pt, no_pt_ph);
+    // With 1.46f = 1.4600000381469727: end_dist = 136.3000011, a = 1063,
+    // 1063 + 565516 * (0.1 / 30) = 2948.05. With 1.46 in double end_dist is
+    // 136.2999993, a = 1062 and the count would be 2943.
+    EXPECT_EQ(no_pt_ph, 2948);
+}
+
 TEST(CalculateScaling, DiluteRodsDoNotOverflow) {
     Settings ph;
     ph.liquid_type = 2;
