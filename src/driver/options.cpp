@@ -66,8 +66,7 @@ int read_flags(int inputc, char** input, OptionState& options) {
     return nroptions;
 }
 
-void Aufruf_Check(int noS_files, int noI_files, ErrorOut error_out) {
-    if (noI_files == noS_files) return;
+std::string usage_text() {
     static const char* const usage[] = {
         "\n==================================================\n",
         "KAVO is a program for predicting the magnitude and\n",
@@ -85,7 +84,14 @@ void Aufruf_Check(int noS_files, int noI_files, ErrorOut error_out) {
         "   Usage:   KAVO -A[configuration file] -D[measured dipolar coupling-file] [pdb-file]\n",
         "\n==================================================\n\n",
     };
-    for (const char* line : usage) std::fputs(line, stdout);
+    std::string text;
+    for (const char* line : usage) text += line;
+    return text;
+}
+
+void Aufruf_Check(int noS_files, int noI_files, ErrorOut error_out) {
+    if (noI_files == noS_files) return;
+    std::fputs(usage_text().c_str(), stdout);
     error_out("\n");
 }
 

@@ -6,6 +6,8 @@
 #include "analysis/analyzeSaupe.h"
 #include "comparison/comp_meas_pred.h"
 #include "comparison/svd_fit.h"
+#include "core/version.h"
+#include "driver/long_options.h"
 #include "driver/options.h"
 #include "driver/read_auto.h"
 #include "core/file.h"
@@ -23,7 +25,20 @@
 
 namespace kavo {
 
-int run_kavo(int argc, char** argv, std::FILE* in) {
+int run_kavo(int argc_given, char** argv_given, std::FILE* in) {
+    CommandLine line(argc_given, argv_given);
+    const LongOptions& long_options = line.options();
+    if (long_options.help) {
+        std::fputs((usage_text() + long_options_help()).c_str(), stdout);
+        return 0;
+    }
+    if (long_options.version) {
+        std::printf("kavo %s\n", kavo_version);
+        return 0;
+    }
+    const int argc = line.argc();
+    char** argv = line.argv();
+
     Settings settings;
     OptionState options;
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/version.h"
 #include "e2e/run_kavo.h"
 
 namespace {
@@ -117,5 +118,33 @@ TEST(CommandLine, ExhaustedMemoryEndsWithAMessage) {
     EXPECT_EQ(r.err, "run-time error...\nNot enough memory ...\n...now exiting to system...\n");
 }
 #endif
+
+} // namespace
+
+namespace {
+
+TEST(CommandLine, HelpAndVersionPrintAndExitZero) {
+    const auto help = run_kavo({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out.rfind("\n=================================================="
+                             "\nKAVO is a program",
+                             0),
+              0u);
+    EXPECT_NE(help.out.find(usage_tail + "Long options (anywhere on the command line):\n  --help "),
+              std::string::npos);
+    const auto version = run_kavo({source_path("examples/2OED.pdb"), "--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("kavo ") + kavo::kavo_version + "\n");
+    EXPECT_EQ(version.err, "");
+}
+
+TEST(CommandLine, UnknownLongOptionEndsBeforeTheBanner) {
+    const auto r = run_kavo({"-A" + source_path("examples/bicelle.params"), "--no-such",
+                             source_path("examples/2OED.pdb")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("kavo: unknown option --no-such; accepted are --help, ", 0), 0u) << r.err;
+}
 
 } // namespace

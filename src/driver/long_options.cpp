@@ -1,0 +1,137 @@
+#include "driver/long_options.h"
+
+#include <charconv>
+#include <climits>
+#include <cstring>
+
+#include "core/error.h"
+
+namespace kavo {
+
+std::span<const LongOption> long_option_table() {
+    using O = LongOptions;
+    static constexpr LongOption table[] = {
+        {"help", nullptr, "print the usage and these options, then exit", flag<&O::help>},
+        {"version", nullptr, "print the version, then exit", flag<&O::version>},
+        // structures
+        {"model", "N", "read only model N (the MODEL record's serial number)",
+         not_available},
+        {"chain", "IDS", "read only the chains listed (author chain ids: A or A,C)",
+         not_available},
+        {"ensemble", nullptr, "predict every model on its own and report the ensemble",
+         not_available},
+        // couplings
+        {"rdc-set", "ID", "use the coupling set ID of a file holding several", not_available},
+        {"flip-15n", nullptr, "negate measured couplings that involve a 15N nucleus",
+         not_available},
+        // outputs
+        {"json", "FILE", "write the whole run as one JSON document (- : standard output)",
+         not_available},
+        {"plot", "FILE", "plot predicted against measured couplings (.svg, .png or .pdf)",
+         not_available},
+        {"errors", "N", "fit uncertainty from N Monte Carlo and N bootstrap replicas",
+         not_available},
+        {"seed", "S", "seed of the random replicas of --errors", not_available},
+        {"verbose", nullptr, "summary of the run on standard error", not_available},
+        // scale
+        {"threads", "N", "threads to use (default: the cores available; 1: none)",
+         not_available},
+        {"batch", nullptr, "the structure argument is a list of structures", not_available},
+        // notes
+        {"quiet", nullptr, "no notes on standard error", not_available},
+    };
+    return table;
+}
+
+void bad_value(const LongOption& option, std::string_view value, const char* accepted) {
+    fatal_exit(format("kavo: bad value '%.*s' for --%s: accepted is %s\n",
+                      static_cast<int>(value.size()), value.data(), option.name, accepted));
+}
+
+int parse_whole_number(std::string_view value, const LongOption& option, int min) {
+    int n = 0;
+    const char* first = value.data();
+    const char* last = first + value.size();
+    const auto r = std::from_chars(first, last, n);
+    if (value.empty() || value[0] == '+' || r.ec != std::errc() || r.ptr != last || n < min)
+        bad_value(option, value,
+                  format("a whole number from %d to %d", min, INT_MAX).c_str());
+    return n;
+}
+
+std::vector<std::string> parse_id_list(std::string_view value, const LongOption& option) {
+    std::vector<std::string> ids;
+    size_t start = 0;
+    while (true) {
+        const size_t comma = value.find(',', start);
+        const std::string_view id = value.substr(start, comma - start);
+        if (id.empty() || id.find_first_of(" \t") != std::string_view::npos)
+            bad_value(option, value, "a comma-separated list of identifiers, such as A or A,C");
+        ids.emplace_back(id);
+        if (comma == std::string_view::npos) break;
+        start = comma + 1;
+    }
+    return ids;
+}
+
+void not_available(LongOptions&, std::string_view, const LongOption& option) {
+    fatal_exit(format("kavo: option --%s is not available in this build\n", option.name));
+}
+
+namespace {
+
+std::string option_list() {
+    std::string list;
+    for (const auto& o : long_option_table()) {
+        if (!list.empty()) list += ", ";
+        list += std::string("--") + o.name;
+        if (o.value) list += std::string("=") + o.value;
+    }
+    return list;
+}
+
+void apply(LongOptions& options, std::string_view arg) {
+    const std::string_view body = arg.substr(2);
+    const size_t eq = body.find('=');
+    const std::string_view name = body.substr(0, eq);
+    for (const auto& o : long_option_table()) {
+        if (name != o.name) continue;
+        if (o.value == nullptr && eq != std::string_view::npos)
+            fatal_exit(format("kavo: option --%s takes no value (given: %.*s)\n", o.name,
+                              static_cast<int>(arg.size()), arg.data()));
+        if (o.value != nullptr && eq == std::string_view::npos)
+            fatal_exit(format("kavo: option --%s needs a value: --%s=%s\n", o.name, o.name,
+                              o.value));
+        o.set(options, eq == std::string_view::npos ? std::string_view() : body.substr(eq + 1),
+              o);
+        return;
+    }
+    fatal_exit(format("kavo: unknown option --%.*s; accepted are %s\n",
+                      static_cast<int>(name.size()), name.data(), option_list().c_str()));
+}
+
+} // namespace
+
+CommandLine::CommandLine(int argc, char** argv) {
+    for (int i = 0; i < argc; ++i) {
+        // "--" alone is no long option: it stays for the single-letter reader.
+        if (i > 0 && std::strncmp(argv[i], "--", 2) == 0 && argv[i][2] != '\0')
+            apply(options_, argv[i]);
+        else
+            rest_.push_back(argv[i]);
+    }
+    rest_.push_back(nullptr);
+}
+
+std::string long_options_help() {
+    std::string text = "Long options (anywhere on the command line):\n";
+    for (const auto& o : long_option_table()) {
+        std::string left = std::string("  --") + o.name;
+        if (o.value) left += std::string("=") + o.value;
+        if (left.size() < 18) left.resize(18, ' ');
+        text += left + "  " + o.help + "\n";
+    }
+    return text;
+}
+
+} // namespace kavo

@@ -1,0 +1,114 @@
+// GNU long options (`--name`, `--name=value`), taken out of the argument list
+// wherever they stand, before the single-letter options are read.
+//
+// Adding an option:
+//   1. a field in LongOptions below (plain value, default = option not given);
+//   2. one row in long_option_table() in long_options.cpp:
+//        {"name", "VALUE", "one line for --help", whole_number<&LongOptions::field>},
+//      VALUE is the placeholder shown by --help, nullptr for an option without a
+//      value (use flag<&LongOptions::field>). The ready-made setters (flag, text,
+//      whole_number, id_list) throw the "bad value" message; a setter of your own
+//      is a captureless lambda (LongOptions&, std::string_view, const LongOption&)
+//      that calls bad_value() when it refuses a value.
+// Rows of options whose behaviour is not wired yet use not_available.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kavo {
+
+struct LongOptions {
+    bool help = false;
+    bool version = false;
+
+    // structures
+    int model = 0;                    // 0: every model
+    std::vector<std::string> chains;  // empty: every chain
+    bool ensemble = false;
+
+    // couplings
+    std::string rdc_set;
+    bool flip_15n = false;
+
+    // outputs
+    std::string json;  // "-": standard output
+    std::string plot;
+    int errors = 0;
+    int seed = 0;
+    bool verbose = false;
+
+    // scale
+    int threads = 0;  // 0: the cores the process may use
+    bool batch = false;
+
+    // notes
+    bool quiet = false;
+};
+
+struct LongOption;
+using LongOptionSetter = void (*)(LongOptions&, std::string_view value, const LongOption&);
+
+struct LongOption {
+    const char* name;   // without the leading "--"
+    const char* value;  // placeholder for --help; nullptr: takes no value
+    const char* help;   // one line
+    LongOptionSetter set;
+};
+
+std::span<const LongOption> long_option_table();
+
+// Throws the message for a refused value: names the option and what it accepts.
+[[noreturn]] void bad_value(const LongOption& option, std::string_view value,
+                            const char* accepted);
+
+template <bool LongOptions::*field>
+void flag(LongOptions& o, std::string_view, const LongOption&) {
+    o.*field = true;
+}
+
+template <std::string LongOptions::*field>
+void text(LongOptions& o, std::string_view value, const LongOption& option) {
+    if (value.empty()) bad_value(option, value, "a non-empty value");
+    o.*field = std::string(value);
+}
+
+// A decimal whole number from `min` up to 2147483647.
+int parse_whole_number(std::string_view value, const LongOption& option, int min);
+
+template <int LongOptions::*field, int min = 1>
+void whole_number(LongOptions& o, std::string_view value, const LongOption& option) {
+    o.*field = parse_whole_number(value, option, min);
+}
+
+// A comma-separated list of non-empty identifiers ("A" or "A,C").
+std::vector<std::string> parse_id_list(std::string_view value, const LongOption& option);
+
+template <std::vector<std::string> LongOptions::*field>
+void id_list(LongOptions& o, std::string_view value, const LongOption& option) {
+    o.*field = parse_id_list(value, option);
+}
+
+// For rows whose behaviour has not landed yet: refuses the option.
+void not_available(LongOptions&, std::string_view, const LongOption& option);
+
+// The arguments left once the long options are taken out: argv[0] first,
+// then the others in their order, as a null-terminated argv.
+class CommandLine {
+public:
+    CommandLine(int argc, char** argv);  // throws Fatal for a refused option
+    const LongOptions& options() const { return options_; }
+    int argc() const { return static_cast<int>(rest_.size()) - 1; }
+    char** argv() { return rest_.data(); }
+
+private:
+    LongOptions options_;
+    std::vector<char*> rest_;
+};
+
+// "--name=VALUE   help" lines of every long option, for --help.
+std::string long_options_help();
+
+} // namespace kavo
