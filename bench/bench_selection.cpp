@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "selection/do_nsc.h"
-#include "selection/nsc.h"
+#include "selection/surface_filter.h"
+#include "selection/dot_surface.h"
 
 namespace {
 

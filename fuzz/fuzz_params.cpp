@@ -1,5 +1,5 @@
 // Parameter file reader and the settings check on arbitrary bytes.
-#include "driver/read_auto.h"
+#include "driver/parameter_file.h"
 #include "fuzz/fuzz_common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

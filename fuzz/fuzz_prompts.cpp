@@ -1,5 +1,5 @@
 // The prompts (medium, concentration, selection lists) fed from standard input.
-#include "driver/read_auto.h"
+#include "driver/parameter_file.h"
 #include "fuzz/fuzz_common.h"
 #include "selection/select_atoms.h"
 

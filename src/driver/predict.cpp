@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <string>
 
-#include "analysis/analyzeSaupe.h"
-#include "comparison/comp_meas_pred.h"
+#include "analysis/tensor_analysis.h"
+#include "comparison/coupling_comparison.h"
 #include "comparison/svd_fit.h"
 #include "core/version.h"
 #include "driver/long_options.h"
 #include "driver/options.h"
-#include "driver/read_auto.h"
+#include "driver/parameter_file.h"
 #include "core/file.h"
 #include "core/settings.h"
 #include "core/records.h"

@@ -12,7 +12,7 @@
 #include <tuple>
 
 #include "core/file.h"
-#include "input/toppar.h"
+#include "input/name_tables.h"
 
 namespace kavo {
 

@@ -5,7 +5,7 @@
 #include <climits>
 
 #include "core/file.h"
-#include "selection/do_nsc.h"
+#include "selection/surface_filter.h"
 
 namespace kavo {
 

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <random>
 
-#include "analysis/get_euler.h"
-#include "analysis/inv_euler.h"
-#include "analysis/jacobirx.h"
+#include "analysis/tensor_frames.h"
+#include "analysis/euler_angles.h"
+#include "analysis/eigen_solver.h"
 
 namespace kavo {
 namespace {

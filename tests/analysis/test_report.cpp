@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "analysis/analyzeSaupe.h"
+#include "analysis/tensor_analysis.h"
 
 namespace kavo {
 namespace {

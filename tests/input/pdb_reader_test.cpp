@@ -7,7 +7,7 @@
 
 #include "input/input_test_util.h"
 #include "input/pdb_reader.h"
-#include "input/toppar.h"
+#include "input/name_tables.h"
 
 namespace kavo {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/error.h"
-#include "selection/nsc.h"
+#include "selection/dot_surface.h"
 
 namespace kavo {
 namespace {

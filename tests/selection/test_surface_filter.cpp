@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/error.h"
-#include "selection/do_nsc.h"
-#include "selection/nsc.h"
+#include "selection/dot_surface.h"
+#include "selection/surface_filter.h"
 
 namespace kavo {
 namespace {

@@ -1,4 +1,4 @@
-#include "analysis/inv_euler.h"
+#include "analysis/euler_angles.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-#include "input/toppar.h"
+#include "input/name_tables.h"
 #include "input/input_test_util.h"
 
 namespace kavo {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "selection/nsc.h"
+#include "selection/dot_surface.h"
 
 namespace kavo {
 namespace {

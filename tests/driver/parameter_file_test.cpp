@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/error.h"
-#include "driver/read_auto.h"
+#include "driver/parameter_file.h"
 
 namespace kavo {
 namespace {

@@ -1,4 +1,4 @@
-#include "selection/nsc.h"
+#include "selection/dot_surface.h"
 
 #include <algorithm>
 #include <climits>

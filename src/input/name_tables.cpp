@@ -1,4 +1,4 @@
-#include "input/toppar.h"
+#include "input/name_tables.h"
 
 #include <cstdio>
 #include <string>

@@ -1,4 +1,4 @@
-#include "analysis/jacobirx.h"
+#include "analysis/eigen_solver.h"
 
 #include <cmath>
 

@@ -1,11 +1,11 @@
-#include "analysis/analyzeSaupe.h"
+#include "analysis/tensor_analysis.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
 
-#include "analysis/get_euler.h"
-#include "analysis/jacobirx.h"
+#include "analysis/tensor_frames.h"
+#include "analysis/eigen_solver.h"
 
 namespace kavo {
 

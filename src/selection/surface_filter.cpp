@@ -1,4 +1,4 @@
-#include "selection/do_nsc.h"
+#include "selection/surface_filter.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/numeric_error.h"
-#include "selection/nsc.h"
+#include "selection/dot_surface.h"
 
 namespace kavo {
 

@@ -1,4 +1,4 @@
-#include "comparison/comp_meas_pred.h"
+#include "comparison/coupling_comparison.h"
 
 #include <cmath>
 #include <cstdio>

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "comparison/comp_meas_pred.h"
+#include "comparison/coupling_comparison.h"
 #include "core/error.h"
 
 namespace kavo {

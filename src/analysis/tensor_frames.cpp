@@ -1,8 +1,8 @@
-#include "analysis/get_euler.h"
+#include "analysis/tensor_frames.h"
 
 #include <cmath>
 
-#include "analysis/inv_euler.h"
+#include "analysis/euler_angles.h"
 
 namespace kavo {
 

@@ -1,4 +1,4 @@
-#include "driver/read_auto.h"
+#include "driver/parameter_file.h"
 
 #include <cctype>
 #include <cmath>

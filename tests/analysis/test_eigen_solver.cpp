@@ -4,7 +4,7 @@
 #include <limits>
 #include <random>
 
-#include "analysis/jacobirx.h"
+#include "analysis/eigen_solver.h"
 #include "core/error.h"
 
 namespace kavo {
