@@ -1,0 +1,49 @@
+# Install rules and the Debian package and tarball (cpack -G DEB, cpack -G TGZ).
+include(GNUInstallDirs)
+
+configure_file(${PROJECT_SOURCE_DIR}/man/kavo.1.in ${PROJECT_BINARY_DIR}/man/kavo.1 @ONLY)
+
+install(TARGETS kavo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_BINARY_DIR}/man/kavo.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES README.md LICENSE THIRD_PARTY.md CHANGELOG.md CITATION.cff
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES
+          examples/PROVENANCE.md examples/bicelle.params examples/phage.params
+          examples/2MJB.model1.kavo-pdb examples/2MJB.tensor501.Nflip.kavo-dc
+          examples/2MJB.tensor502.Nflip.kavo-dc examples/2OED.pdb
+          examples/1P7E.mediumA.Nflip.kavo-dc
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+
+set(CPACK_PACKAGE_NAME kavo)
+set(CPACK_PACKAGE_VENDOR "The KAVO authors")
+set(CPACK_PACKAGE_CONTACT "KAVO maintainers <maintainers@users.noreply.c-seed-ffc2b453.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "steric prediction of the alignment tensor of a protein in a dilute liquid crystal")
+set(CPACK_PACKAGE_DESCRIPTION
+    "KAVO predicts the alignment tensor that a protein acquires in lipid bicelles or filamentous phage by steric obstruction, compares it with measured residual dipolar couplings and fits a tensor to the measurements by singular value decomposition.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+set(CPACK_STRIP_FILES ON)
+
+# Runtime libraries only: dpkg-shlibdeps reads them off the installed executable.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+
+set(CPACK_GENERATOR "DEB;TGZ")
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git" "/build[^/]*/" "/fuzz/build[^/]*/" "/fuzz/findings/")
+include(CPack)
+
+if(BUILD_TESTING)
+  # Builds the .deb, unpacks it into a scratch root and runs the bundled example from there.
+  add_test(NAME Package.DebInstallsAndRunsTheExample
+           COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/deb_roundtrip.sh
+                   ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR} $<TARGET_FILE:kavo>
+                   ${PROJECT_VERSION})
+  set_tests_properties(Package.DebInstallsAndRunsTheExample PROPERTIES TIMEOUT 600)
+  add_test(NAME Package.OneVersionEverywhere
+           COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/version_check.sh
+                   ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION} $<TARGET_FILE:kavo>)
+endif()

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Builds the Debian package and the tarball, unpacks the .deb into a scratch
+# root (dpkg -x, no installation) and runs the bundled example with the
+# installed program: its output must equal the build tree's, byte for byte.
+# usage: deb_roundtrip.sh BUILD_DIR SOURCE_DIR BUILT_KAVO VERSION
+set -euo pipefail
+build=$1 src=$2 built=$3 version=$4
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/kavo_package.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+(cd "$build" && cpack -G "DEB;TGZ" -B "$scratch/pkg" >"$scratch/cpack.log" 2>&1) ||
+  { cat "$scratch/cpack.log" >&2; fail "cpack"; }
+deb=$(ls "$scratch"/pkg/kavo_*.deb)
+tgz=$(ls "$scratch"/pkg/kavo-*.tar.gz)
+
+# Control fields: the one version, and only runtime libraries as dependencies.
+[ "$(dpkg-deb -f "$deb" Package)" = kavo ] || fail "package name"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] ||
+  fail "package version $(dpkg-deb -f "$deb" Version), project $version"
+depends=$(dpkg-deb -f "$deb" Depends)
+case "$depends" in *liblapack3*) ;; *) fail "Depends lacks liblapack3: $depends" ;; esac
+case "$depends" in *-dev*) fail "Depends names a development package: $depends" ;; esac
+
+root=$scratch/root
+dpkg -x "$deb" "$root"
+kavo=$root/usr/bin/kavo
+man_page=$root/usr/share/man/man1/kavo.1
+doc=$root/usr/share/doc/kavo
+for f in "$kavo" "$man_page" "$doc/README.md" "$doc/LICENSE" "$doc/THIRD_PARTY.md" \
+         "$doc/CHANGELOG.md" "$doc/CITATION.cff" "$doc/examples/bicelle.params"; do
+  [ -e "$f" ] || fail "not in the package: ${f#"$root"}"
+done
+
+# The tarball holds the same files under its own top folder.
+(cd "$root/usr" && find . -type f | sed 's|^\./||' | sort) >"$scratch/deb.files"
+tar -tzf "$tgz" | grep -v '/$' | sed 's|^[^/]*/||' | sort >"$scratch/tgz.files"
+diff "$scratch/deb.files" "$scratch/tgz.files" >&2 || fail "tarball and .deb hold different files"
+
+# The man page renders without warnings and shows its sections.
+groff -man -Tutf8 -ww -z "$man_page" 2>"$scratch/groff.err"
+[ ! -s "$scratch/groff.err" ] || { cat "$scratch/groff.err" >&2; fail "man page warnings"; }
+MANPAGER=cat MANWIDTH=80 man -l "$man_page" >"$scratch/man.txt" 2>/dev/null || fail "man -l"
+for section in NAME SYNOPSIS OPTIONS "PARAMETER FILE" "EXIT STATUS"; do
+  grep -q "^$section" "$scratch/man.txt" || fail "rendered man page lacks $section"
+done
+grep -qF "kavo $version" "$scratch/man.txt" || fail "man page does not show version $version"
+
+if "$built" --version >/dev/null 2>&1; then
+  "$kavo" --version >"$scratch/version.txt"
+  grep -qF "$version" "$scratch/version.txt" || fail "kavo --version: $(cat "$scratch/version.txt")"
+fi
+
+# The bundled example, once from the build tree and once installed.
+run() {  # run KAVO EXAMPLES_DIR TAG
+  (cd "$2" && set +e
+   "$1" -Abicelle.params -D2MJB.tensor501.Nflip.kavo-dc 2MJB.model1.kavo-pdb \
+     </dev/null >"$scratch/$3.out" 2>"$scratch/$3.err"
+   echo $? >"$scratch/$3.status")
+}
+run "$built" "$src/examples" built
+run "$kavo" "$doc/examples" installed
+[ "$(cat "$scratch/built.status")" = 0 ] || fail "build-tree example ended with $(cat "$scratch/built.status")"
+grep -q "^SVD$" "$scratch/built.out" || fail "build-tree example printed no SVD section"
+for s in out err status; do
+  cmp "$scratch/built.$s" "$scratch/installed.$s" || fail "installed example differs on $s"
+done
+echo "package $(basename "$deb") and $(basename "$tgz"): installed example identical"
