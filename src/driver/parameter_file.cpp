@@ -129,4 +129,26 @@ void check_settings(const Settings& s) {
     if (s.atom_radius < 0.0) nerror("ATOM_RADIUS must not be negative ...");
 }
 
+std::vector<std::string> parameter_key_names() {
+    std::vector<std::string> names;
+    for (const auto& k : keys) names.emplace_back(k.name);
+    return names;
+}
+
+std::string parameter_keys_help() {
+    std::string text = "Parameter-file keys (-A file, one \"KEY: value\" per line):\n ";
+    size_t column = 1;
+    for (const auto& name : parameter_key_names()) {
+        if (column + 1 + name.size() > 78) {
+            text += "\n ";
+            column = 1;
+        }
+        text += ' ';
+        text += name;
+        column += 1 + name.size();
+    }
+    text += '\n';
+    return text;
+}
+
 } // namespace kavo

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/settings.h"
 #include "core/records.h"
@@ -18,5 +19,11 @@ void read_auto(OptionState& options, Settings& settings, std::FILE* in);
 
 // Ends the run for settings that no later stage can run with.
 void check_settings(const Settings& settings);
+
+// The keys of the parameter file, colon included, in lookup order.
+std::vector<std::string> parameter_key_names();
+
+// The "Parameter-file keys" lines of --help.
+std::string parameter_keys_help();
 
 } // namespace kavo

@@ -29,7 +29,8 @@ int run_kavo(int argc_given, char** argv_given, std::FILE* in) {
     CommandLine line(argc_given, argv_given);
     const LongOptions& long_options = line.options();
     if (long_options.help) {
-        std::fputs((usage_text() + long_options_help()).c_str(), stdout);
+        std::fputs((usage_text() + long_options_help() + parameter_keys_help()).c_str(),
+                   stdout);
         return 0;
     }
     if (long_options.version) {
