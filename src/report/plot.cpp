@@ -1,0 +1,325 @@
+#include "report/plot.h"
+
+#include <cairo-pdf.h>
+#include <cairo-svg.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "report/output_file.h"
+
+namespace kavo {
+
+namespace {
+
+// Sizes in points (1/72 inch). Fonts are large enough to read on a slide.
+constexpr double panel_width = 500.0;
+constexpr double plot_left = 86.0, plot_right = 24.0, plot_top = 78.0, plot_bottom = 70.0;
+constexpr double plot_side = panel_width - plot_left - plot_right;  // square plot area
+constexpr double panel_height = plot_top + plot_side + plot_bottom;
+constexpr double legend_height = 46.0;
+constexpr double png_scale = 2.0;  // pixels per point
+
+constexpr double title_size = 19.0, stats_size = 16.0, label_size = 15.0, tick_size = 13.0,
+                 legend_size = 15.0;
+constexpr double marker_radius = 4.6;
+constexpr double marker_alpha = 0.75;  // overlapping markers stay visible
+constexpr const char* font = "DejaVu Sans";
+
+struct Rgb {
+    double r, g, b;
+};
+
+// Colour-blind-safe palette (Okabe and Ito), one colour per coupling type.
+constexpr Rgb type_colour[6] = {{0.000, 0.447, 0.698}, {0.902, 0.624, 0.000},
+                                {0.000, 0.620, 0.451}, {0.835, 0.369, 0.000},
+                                {0.800, 0.475, 0.655}, {0.337, 0.706, 0.914}};
+constexpr const char* type_label[6] = {"N–H", "Cα–Hα", "Cα–C′", "C′–N", "C′–HN", "H–H"};
+
+using Context = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
+using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
+
+enum class Align { left, centre, right };
+
+void set_font(cairo_t* cr, double size, bool bold = false) {
+    cairo_select_font_face(cr, font, CAIRO_FONT_SLANT_NORMAL,
+                           bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, size);
+}
+
+double text_width(cairo_t* cr, const std::string& s) {
+    cairo_text_extents_t e;
+    cairo_text_extents(cr, s.c_str(), &e);
+    return e.x_advance;
+}
+
+// Writes `s` with its baseline at y; `middle` puts the text's centre at y.
+void text(cairo_t* cr, const std::string& s, double x, double y, Align align,
+          bool middle = false) {
+    const double w = text_width(cr, s);
+    if (align == Align::centre) x -= w / 2.0;
+    if (align == Align::right) x -= w;
+    if (middle) {
+        cairo_font_extents_t fe;
+        cairo_font_extents(cr, &fe);
+        y += (fe.ascent - fe.descent) / 2.0;
+    }
+    cairo_move_to(cr, x, y);
+    cairo_show_text(cr, s.c_str());
+}
+
+void marker_path(cairo_t* cr, int type, double x, double y) {
+    const double r = marker_radius;
+    switch (type) {
+    case 0:
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, x, y, r, 0.0, 2.0 * M_PI);
+        break;
+    case 1:
+        cairo_rectangle(cr, x - 0.88 * r, y - 0.88 * r, 1.76 * r, 1.76 * r);
+        break;
+    case 2:
+    case 4: {
+        const double s = type == 2 ? -1.0 : 1.0;  // up or down
+        cairo_move_to(cr, x, y + s * 1.15 * r);
+        cairo_line_to(cr, x + r, y - s * 0.6 * r);
+        cairo_line_to(cr, x - r, y - s * 0.6 * r);
+        cairo_close_path(cr);
+        break;
+    }
+    case 3:
+        cairo_move_to(cr, x, y - 1.2 * r);
+        cairo_line_to(cr, x + 1.2 * r, y);
+        cairo_line_to(cr, x, y + 1.2 * r);
+        cairo_line_to(cr, x - 1.2 * r, y);
+        cairo_close_path(cr);
+        break;
+    default: {  // a plus sign as one outline
+        const double a = 0.35 * r, b = 1.1 * r;
+        const double px[12] = {-a, a, a, b, b, a, a, -a, -a, -b, -b, -a};
+        const double py[12] = {-b, -b, -a, -a, a, a, b, b, a, a, -a, -a};
+        cairo_move_to(cr, x + px[0], y + py[0]);
+        for (int i = 1; i < 12; ++i) cairo_line_to(cr, x + px[i], y + py[i]);
+        cairo_close_path(cr);
+    }
+    }
+}
+
+void draw_marker(cairo_t* cr, int type, double x, double y, double alpha) {
+    const int t = type >= 0 && type < 6 ? type : 5;
+    const Rgb c = type_colour[t];
+    cairo_new_path(cr);
+    marker_path(cr, t, x, y);
+    cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha);
+    cairo_fill(cr);
+}
+
+double nice_step(double raw) {
+    const double p = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 5.0, 10.0})
+        if (m * p >= raw) return m * p;
+    return 10.0 * p;
+}
+
+std::string tick_label(double v, double step) {
+    const int decimals = step >= 1.0 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
+    if (std::fabs(v) < step * 1e-6) v = 0.0;  // no "-0"
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, std::fabs(v));
+    return (v < 0.0 ? "−" : "") + std::string(buf);  // a true minus sign
+}
+
+// "r = 0.90", or "r = --" for a figure that is not finite.
+std::string statistic(const char* name, double v) {
+    char buf[48];
+    if (std::isfinite(v))
+        std::snprintf(buf, sizeof buf, "%s = %.2f", name, v);
+    else
+        std::snprintf(buf, sizeof buf, "%s = --", name);
+    return buf;
+}
+
+struct Axis {
+    double lo = -1.0, hi = 1.0, step = 0.5;
+    double to_x(double v) const { return (v - lo) / (hi - lo) * plot_side; }
+};
+
+// One range for both axes, so the identity line is the diagonal.
+Axis axis_of(cairo_t* cr, const PlotPanel& panel) {
+    double lo = INFINITY, hi = -INFINITY;
+    for (const auto& p : panel.points)
+        for (double v : {p.measured, p.predicted})
+            if (std::isfinite(v)) {
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+    if (!(lo <= hi)) lo = -1.0, hi = 1.0;
+    if (hi - lo < 1e-9) lo -= 1.0, hi += 1.0;
+    const double pad = 0.06 * (hi - lo);
+    Axis a;
+    a.lo = lo - pad;
+    a.hi = hi + pad;
+    a.step = nice_step((a.hi - a.lo) / 6.0);
+    // Widen the step until neighbouring tick labels keep a clear gap.
+    set_font(cr, tick_size);
+    for (int guard = 0; guard < 8; ++guard) {
+        double widest = 0.0;
+        for (double v = std::ceil(a.lo / a.step) * a.step; v <= a.hi; v += a.step)
+            widest = std::max(widest, text_width(cr, tick_label(v, a.step)));
+        if (widest + 12.0 <= a.step / (a.hi - a.lo) * plot_side) break;
+        a.step = nice_step(a.step * 1.5);
+    }
+    return a;
+}
+
+void draw_panel(cairo_t* cr, const PlotPanel& panel, double ox, double oy) {
+    const Axis ax = axis_of(cr, panel);
+    const double x0 = ox + plot_left, y0 = oy + plot_top;  // top left of the plot area
+    auto px = [&](double v) { return x0 + ax.to_x(v); };
+    auto py = [&](double v) { return y0 + plot_side - ax.to_x(v); };
+
+    std::vector<double> ticks;
+    for (double v = std::ceil(ax.lo / ax.step) * ax.step; v <= ax.hi + 1e-12; v += ax.step)
+        ticks.push_back(v);
+
+    // Grid, identity line, markers: clipped to the plot area.
+    cairo_save(cr);
+    cairo_rectangle(cr, x0, y0, plot_side, plot_side);
+    cairo_clip(cr);
+    cairo_set_source_rgb(cr, 0.88, 0.88, 0.88);
+    cairo_set_line_width(cr, 0.8);
+    for (double v : ticks) {
+        cairo_move_to(cr, px(v), y0);
+        cairo_line_to(cr, px(v), y0 + plot_side);
+        cairo_move_to(cr, x0, py(v));
+        cairo_line_to(cr, x0 + plot_side, py(v));
+    }
+    cairo_stroke(cr);
+    const double dash[] = {6.0, 4.0};
+    cairo_set_dash(cr, dash, 2, 0.0);
+    cairo_set_source_rgb(cr, 0.35, 0.35, 0.35);
+    cairo_set_line_width(cr, 1.3);
+    cairo_move_to(cr, px(ax.lo), py(ax.lo));
+    cairo_line_to(cr, px(ax.hi), py(ax.hi));
+    cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0.0);
+    for (const auto& p : panel.points)
+        if (std::isfinite(p.measured) && std::isfinite(p.predicted))
+            draw_marker(cr, p.type, px(p.measured), py(p.predicted), marker_alpha);
+    cairo_restore(cr);
+
+    // Frame, ticks and their labels.
+    cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
+    cairo_set_line_width(cr, 1.2);
+    cairo_rectangle(cr, x0, y0, plot_side, plot_side);
+    for (double v : ticks) {
+        cairo_move_to(cr, px(v), y0 + plot_side);
+        cairo_line_to(cr, px(v), y0 + plot_side + 5.0);
+        cairo_move_to(cr, x0, py(v));
+        cairo_line_to(cr, x0 - 5.0, py(v));
+    }
+    cairo_stroke(cr);
+    set_font(cr, tick_size);
+    for (double v : ticks) {
+        const std::string l = tick_label(v, ax.step);
+        text(cr, l, px(v), y0 + plot_side + 21.0, Align::centre);
+        text(cr, l, x0 - 9.0, py(v), Align::right, true);
+    }
+
+    set_font(cr, label_size);
+    text(cr, "measured coupling, N–H scale [Hz]", x0 + plot_side / 2.0,
+         y0 + plot_side + 50.0, Align::centre);
+    cairo_save(cr);
+    cairo_translate(cr, ox + 24.0, y0 + plot_side / 2.0);
+    cairo_rotate(cr, -M_PI / 2.0);
+    text(cr, "predicted coupling, N–H scale [Hz]", 0.0, 0.0, Align::centre);
+    cairo_restore(cr);
+
+    set_font(cr, title_size, true);
+    text(cr, panel.title, x0 + plot_side / 2.0, oy + 30.0, Align::centre);
+    set_font(cr, stats_size);
+    const std::string stats = statistic("r", panel.r) + "    " +
+                              statistic("Q", panel.q) + "    n = " +
+                              std::to_string(panel.n);
+    text(cr, stats, x0 + plot_side / 2.0, oy + 58.0, Align::centre);
+}
+
+void draw_legend(cairo_t* cr, const PlotData& data, double width, double y) {
+    bool present[6] = {};
+    for (const auto& panel : data.panels)
+        for (const auto& p : panel.points) present[p.type >= 0 && p.type < 6 ? p.type : 5] = true;
+    set_font(cr, legend_size);
+    constexpr double gap = 28.0, swatch = 16.0;
+    double total = 0.0;
+    for (int t = 0; t < 6; ++t)
+        if (present[t]) total += swatch + text_width(cr, type_label[t]) + gap;
+    double x = (width - (total - gap)) / 2.0;
+    for (int t = 0; t < 6; ++t) {
+        if (!present[t]) continue;
+        draw_marker(cr, t, x + marker_radius, y, 1.0);
+        cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
+        text(cr, type_label[t], x + swatch, y, Align::left, true);
+        x += swatch + text_width(cr, type_label[t]) + gap;
+    }
+}
+
+void draw(cairo_t* cr, const PlotData& data, double width, double height) {
+    cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
+    cairo_rectangle(cr, 0.0, 0.0, width, height);
+    cairo_fill(cr);
+    for (size_t i = 0; i < data.panels.size(); ++i)
+        draw_panel(cr, data.panels[i], static_cast<double>(i) * panel_width, 0.0);
+    draw_legend(cr, data, width, panel_height + legend_height / 2.0 - 6.0);
+}
+
+bool render(const std::string& file, PlotFormat format, const PlotData& data) {
+    const double width = panel_width * static_cast<double>(std::max<size_t>(1, data.panels.size()));
+    const double height = panel_height + legend_height;
+    Surface surface(nullptr, cairo_surface_destroy);
+    if (format == PlotFormat::svg)
+        surface.reset(cairo_svg_surface_create(file.c_str(), width, height));
+    else if (format == PlotFormat::pdf)
+        surface.reset(cairo_pdf_surface_create(file.c_str(), width, height));
+    else
+        surface.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24,
+                                                 static_cast<int>(width * png_scale),
+                                                 static_cast<int>(height * png_scale)));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return false;
+    {
+        Context cr(cairo_create(surface.get()), cairo_destroy);
+        if (format == PlotFormat::png) cairo_scale(cr.get(), png_scale, png_scale);
+        draw(cr.get(), data, width, height);
+        if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return false;
+    }
+    if (format == PlotFormat::png &&
+        cairo_surface_write_to_png(surface.get(), file.c_str()) != CAIRO_STATUS_SUCCESS)
+        return false;
+    cairo_surface_finish(surface.get());
+    return cairo_surface_status(surface.get()) == CAIRO_STATUS_SUCCESS;
+}
+
+} // namespace
+
+std::optional<PlotFormat> plot_format_of(const std::string& path) {
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return std::nullopt;
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == "svg") return PlotFormat::svg;
+    if (ext == "png") return PlotFormat::png;
+    if (ext == "pdf") return PlotFormat::pdf;
+    return std::nullopt;
+}
+
+void write_plot(const std::string& path, const PlotData& data) {
+    const auto format = plot_format_of(path);
+    write_atomically("plot", path, [&](const std::string& tmp) {
+        return format && render(tmp, *format, data);
+    });
+}
+
+} // namespace kavo

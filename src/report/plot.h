@@ -1,0 +1,37 @@
+// Correlation plots of predicted against measured couplings, drawn with
+// Cairo into an SVG, PNG or PDF file chosen by the file name's ending.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kavo {
+
+enum class PlotFormat { svg, png, pdf };
+
+// The format named by the ending of `path` (.svg, .png, .pdf, any case).
+std::optional<PlotFormat> plot_format_of(const std::string& path);
+
+struct PlotPoint {
+    double measured = 0.0;   // Hz, N-H scale
+    double predicted = 0.0;  // Hz, N-H scale
+    int type = 0;            // coupling type 0..5
+};
+
+struct PlotPanel {
+    std::string title;
+    std::vector<PlotPoint> points;
+    double r = 0.0, q = 0.0;  // shown as "--" when not finite
+    int n = 0;
+};
+
+struct PlotData {
+    std::vector<PlotPanel> panels;  // side by side, left to right
+};
+
+// Draws the panels into `path` (through a temporary file in the same folder,
+// renamed at the end). Throws Fatal naming the file when it cannot be written.
+void write_plot(const std::string& path, const PlotData& data);
+
+} // namespace kavo

@@ -1,0 +1,211 @@
+// Monte Carlo and bootstrap uncertainty of the fitted tensor.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "analysis/analyzeSaupe.h"
+#include "comparison/comp_meas_pred.h"
+#include "comparison/svd_fit.h"
+#include "comparison/uncertainty.h"
+#include "input/coupling_types.h"
+
+namespace kavo {
+namespace {
+
+// The program's fit, its printed lines sent to /dev/null.
+Saupe quiet_fit(const SvdInput& in) {
+    std::fflush(stdout);
+    const int saved = dup(1);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    close(null);
+    Saupe s{};
+    svd_simple(in, s);
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    return s;
+}
+
+// Unit vectors spread over the sphere (golden-angle spiral), as bond vectors
+// of N-H couplings computed from `saupe` by the prediction rule, plus noise.
+SvdInput synthetic(const Saupe& saupe, int n, double sigma, ReplicaRandom* noise) {
+    SvdInput in;
+    const float dmax = static_cast<float>(maxDIPCOUP[0] * radiusInCubeDCTypes[0]);
+    for (int i = 0; i < n; ++i) {
+        const double z = 1.0 - (2.0 * i + 1.0) / n;
+        const double rho = std::sqrt(1.0 - z * z), phi = 2.39996322972865332 * i;
+        const double x = rho * std::cos(phi), y = rho * std::sin(phi);
+        double d = findD(x, y, z, dmax, saupe);
+        if (noise) d += sigma * noise->gaussian();
+        in.x1.push_back(static_cast<float>(1.02 * x));
+        in.y1.push_back(static_cast<float>(1.02 * y));
+        in.z1.push_back(static_cast<float>(1.02 * z));
+        in.x2.push_back(0.0f);
+        in.y2.push_back(0.0f);
+        in.z2.push_back(0.0f);
+        in.dc2.push_back(static_cast<float>(d));
+        in.dcmax_val.push_back(dmax);
+        in.error.push_back(static_cast<float>(sigma));
+    }
+    return in;
+}
+
+// Principal axes (z, y, x) of an order vector, as rows.
+void axes(const Saupe& s, double out[3][3]) {
+    double a[4], b[4], g[4], vec[3][3], val[3];
+    saupe2euler(s, a, b, g, vec, val);
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < 3; ++i) out[k][i] = vec[i][k];
+}
+
+TEST(ReplicaRandom, UniformAndGaussianHaveTheirMoments) {
+    ReplicaRandom rng(42, 1, 0);
+    double su = 0, sg = 0, sg2 = 0, sg4 = 0;
+    int below_hits[7] = {};
+    const int n = 200000;
+    for (int i = 0; i < n; ++i) {
+        const double u = rng.uniform();
+        ASSERT_GT(u, 0.0);
+        ASSERT_LT(u, 1.0);
+        su += u;
+        const double g = rng.gaussian();
+        sg += g;
+        sg2 += g * g;
+        sg4 += g * g * g * g;
+        ++below_hits[rng.below(7)];
+    }
+    EXPECT_NEAR(su / n, 0.5, 0.003);
+    EXPECT_NEAR(sg / n, 0.0, 0.01);
+    EXPECT_NEAR(sg2 / n, 1.0, 0.01);
+    EXPECT_NEAR(sg4 / n, 3.0, 0.05);  // the normal's fourth moment
+    for (int h : below_hits) EXPECT_NEAR(h / (n / 7.0), 1.0, 0.03);
+}
+
+TEST(ReplicaRandom, StreamsDependOnSeedMethodAndReplicaOnly) {
+    ReplicaRandom a(5, 1, 3), b(5, 1, 3), c(5, 2, 3), d(6, 1, 3), e(5, 1, 4);
+    const double va = a.uniform();
+    EXPECT_EQ(va, b.uniform());
+    EXPECT_NE(va, c.uniform());
+    EXPECT_NE(va, d.uniform());
+    EXPECT_NE(va, e.uniform());
+}
+
+TEST(AxisAngle, IgnoresSignAndLength) {
+    const double z[3] = {0, 0, 1}, mz[3] = {0, 0, -2}, xz[3] = {1, 0, 1}, x[3] = {3, 0, 0};
+    EXPECT_NEAR(axis_angle_deg(z, mz), 0.0, 1e-6);
+    EXPECT_NEAR(axis_angle_deg(z, xz), 45.0, 1e-9);
+    EXPECT_NEAR(axis_angle_deg(mz, xz), 45.0, 1e-9);
+    EXPECT_NEAR(axis_angle_deg(z, x), 90.0, 1e-9);
+}
+
+TEST(FitFigures, DaRAndQOfAKnownTensor) {
+    // Worked example of the tensor report: Da(NH) 6.0 Hz (2.81044e-4 x 21523.11), R 0.397.
+    const Saupe s{5.0e-4, 3.0e-4, 1.0e-4, -2.0e-4, 0.7e-4};
+    const SvdInput exact = synthetic(s, 30, 1.5, nullptr);
+    const FitFigures f = fit_figures(s, exact);
+    EXPECT_NEAR(f.da_nh_hz, 2.81044e-4 * 21523.110491698444, 0.01);
+    EXPECT_NEAR(f.r, 1.11442 / 2.81044, 1e-3);
+    EXPECT_LT(f.q, 1e-6);
+    // Half the tensor predicts half of every coupling: Q = 0.5.
+    Saupe half = s;
+    for (double& e : half) e *= 0.5;
+    EXPECT_NEAR(fit_figures(half, exact).q, 0.5, 1e-6);
+}
+
+// Replicas whose fit returns the best tensor with its y and x principal values
+// exchanged (so the magnitude order swaps those axes) still match axis to
+// axis: every cone is 0, not 90 degrees.
+TEST(FitUncertainty, MatchesAxesAcrossAnOrderSwap) {
+    const Saupe best{1.0e-3, 0.2e-3, 0, 0, 0};  // Sxx -0.4e-3, Syy -0.6e-3
+    const Saupe swapped{1.0e-3, -0.2e-3, 0, 0, 0};
+    const SvdInput in = synthetic(best, 20, 1.0, nullptr);
+    double b[3][3], s[3][3];
+    axes(best, b);
+    axes(swapped, s);
+    ASSERT_GT(axis_angle_deg(b[1], s[1]), 89.0);  // unmatched, y meets x
+    const FitUncertainty u = fit_uncertainty(in, {}, best, 5, 1,
+                                             [&](const SvdInput&) { return swapped; });
+    for (const auto* spread : {&u.monte_carlo, &u.bootstrap}) {
+        EXPECT_EQ(spread->used, 5);
+        for (double c : spread->cone_deg) EXPECT_NEAR(c, 0.0, 1e-5);
+        EXPECT_NEAR(spread->sd_da_nh_hz, 0.0, 1e-9);
+    }
+}
+
+TEST(FitUncertainty, NotFiniteFitsAreCountedAndLeftOut) {
+    const Saupe best{1.0e-3, 0.2e-3, 0, 0, 0};
+    const SvdInput in = synthetic(best, 20, 1.0, nullptr);
+    int calls = 0;
+    const FitUncertainty u = fit_uncertainty(in, {}, best, 4, 1, [&](const SvdInput&) {
+        return ++calls % 2 ? Saupe{NAN, 0, 0, 0, 0} : best;
+    });
+    EXPECT_EQ(u.monte_carlo.used + u.monte_carlo.failed, 4);
+    EXPECT_EQ(u.monte_carlo.failed, 2);
+    EXPECT_EQ(u.bootstrap.failed, 2);
+}
+
+TEST(FitUncertainty, SameSeedSameFiguresOtherSeedOthers) {
+    const Saupe truth{8.0e-4, 3.0e-4, 1.0e-4, -2.0e-4, 0.7e-4};
+    ReplicaRandom noise(99, 7, 0);
+    const SvdInput in = synthetic(truth, 40, 1.5, &noise);
+    const Saupe best = quiet_fit(in);
+    const auto a = fit_uncertainty(in, {}, best, 30, 11, quiet_fit);
+    const auto b = fit_uncertainty(in, {}, best, 30, 11, quiet_fit);
+    const auto c = fit_uncertainty(in, {}, best, 30, 12, quiet_fit);
+    EXPECT_EQ(a.monte_carlo.sd_da_nh_hz, b.monte_carlo.sd_da_nh_hz);
+    EXPECT_EQ(a.bootstrap.sd_q, b.bootstrap.sd_q);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(a.monte_carlo.cone_deg[k], b.monte_carlo.cone_deg[k]);
+    EXPECT_NE(a.monte_carlo.sd_da_nh_hz, c.monte_carlo.sd_da_nh_hz);
+    EXPECT_NE(a.bootstrap.cone_deg[0], c.bootstrap.cone_deg[0]);
+}
+
+// Coverage: data made from a known tensor plus Gaussian noise of the stated
+// error. Over many such data sets the true Da(NH) lies within 1.96 reported
+// SDs of the fitted one, and each true axis within its 95 % cone about the
+// fitted axis, about 95 % of the time.
+TEST(FitUncertainty, CoversTheTrueTensorAboutNinetyFivePercentOfTheTime) {
+    const Saupe truth{8.0e-4, 3.0e-4, 1.0e-4, -2.0e-4, 0.7e-4};  // Da(NH) ~ 9 Hz, R ~ 0.3
+    const double sigma = 1.5;
+    double true_axes[3][3];
+    axes(truth, true_axes);
+    const double true_da = fit_figures(truth, synthetic(truth, 10, sigma, nullptr)).da_nh_hz;
+
+    const int trials = 400, replicas = 150;
+    int da_mc = 0, da_bs = 0, axis_mc[3] = {}, axis_bs[3] = {};
+    for (int t = 0; t < trials; ++t) {
+        ReplicaRandom noise(2024, 9, static_cast<std::uint64_t>(t));
+        const SvdInput in = synthetic(truth, 50, sigma, &noise);
+        const Saupe best = quiet_fit(in);
+        const double best_da = fit_figures(best, in).da_nh_hz;
+        double fitted_axes[3][3];
+        axes(best, fitted_axes);
+        const FitUncertainty u = fit_uncertainty(in, {}, best, replicas,
+                                                 static_cast<std::uint64_t>(t + 1), quiet_fit);
+        ASSERT_EQ(u.monte_carlo.used, replicas);
+        da_mc += std::fabs(best_da - true_da) <= 1.96 * u.monte_carlo.sd_da_nh_hz;
+        da_bs += std::fabs(best_da - true_da) <= 1.96 * u.bootstrap.sd_da_nh_hz;
+        for (int k = 0; k < 3; ++k) {
+            const double miss = axis_angle_deg(fitted_axes[k], true_axes[k]);
+            axis_mc[k] += miss <= u.monte_carlo.cone_deg[k];
+            axis_bs[k] += miss <= u.bootstrap.cone_deg[k];
+        }
+    }
+    // 400 trials at p = 0.95 have a binomial SD of 0.011; the bootstrap runs a
+    // little low with 50 couplings (its residuals carry no correction for the fit).
+    auto rate = [&](int hits) { return static_cast<double>(hits) / trials; };
+    EXPECT_NEAR(rate(da_mc), 0.95, 0.05);
+    EXPECT_NEAR(rate(da_bs), 0.95, 0.07);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(rate(axis_mc[k]), 0.95, 0.05) << "axis " << k;
+        EXPECT_NEAR(rate(axis_bs[k]), 0.95, 0.07) << "axis " << k;
+    }
+}
+
+} // namespace
+} // namespace kavo
