@@ -4,8 +4,8 @@
 #include <array>
 #include <cmath>
 
-#include "analysis/analyzeSaupe.h"
-#include "comparison/comp_meas_pred.h"
+#include "analysis/tensor_analysis.h"
+#include "comparison/coupling_comparison.h"
 #include "input/coupling_types.h"
 
 namespace kavo {

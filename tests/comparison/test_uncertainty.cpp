@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "analysis/analyzeSaupe.h"
-#include "comparison/comp_meas_pred.h"
+#include "analysis/tensor_analysis.h"
+#include "comparison/coupling_comparison.h"
 #include "comparison/svd_fit.h"
 #include "comparison/uncertainty.h"
 #include "input/coupling_types.h"
