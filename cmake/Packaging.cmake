@@ -46,4 +46,8 @@ if(BUILD_TESTING)
   add_test(NAME Package.OneVersionEverywhere
            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/version_check.sh
                    ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION} $<TARGET_FILE:kavo>)
+  # The set-up script for a user who is neither root nor has sudo.
+  add_test(NAME Scripts.SetupWithoutRootOrSudoPrintsTheCommand
+           COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/setup_without_root_test.sh
+                   ${PROJECT_SOURCE_DIR})
 endif()
