@@ -1,0 +1,181 @@
+#include "structure.h"
+
+#include <climits>
+#include <cmath>
+
+#include "bindings.h"
+#include "core/error.h"
+#include "core/file.h"
+#include "input/pdb_reader.h"
+#include "input/toppar.h"
+
+namespace kavo::python {
+namespace {
+
+// The atom record's capacity, as for a structure file.
+constexpr int max_atoms = 4998;
+
+std::vector<std::string> names(const py::handle& seq, const char* what, py::ssize_t n) {
+    std::vector<std::string> out;
+    if (PyUnicode_Check(seq.ptr()) || PyBytes_Check(seq.ptr()))
+        throw py::type_error(std::string(what) + " must be a sequence of names, not one string");
+    for (const auto& v : py::iter(seq)) {
+        if (PyBytes_Check(v.ptr()))
+            out.push_back(py::cast<std::string>(py::bytes(py::reinterpret_borrow<py::bytes>(v))));
+        else if (PyUnicode_Check(v.ptr()))
+            out.push_back(py::cast<std::string>(v));
+        else
+            throw py::type_error(std::string(what) + " must hold strings, not " +
+                                 std::string(py::str(py::type::of(v))));
+    }
+    if (static_cast<py::ssize_t>(out.size()) != n)
+        throw py::value_error(kavo::format("%s has %zu entries, xyz has %zd rows", what,
+                                           out.size(), n));
+    return out;
+}
+
+std::vector<int> whole_numbers(const py::handle& values, const char* what, py::ssize_t n) {
+    const py::array a = py::array::ensure(values);
+    if (!a) throw py::type_error(std::string(what) + " must be an array of whole numbers");
+    const char kind = a.dtype().kind();
+    if (kind != 'i' && kind != 'u')
+        throw py::value_error(std::string(what) + " must hold whole numbers (dtype " +
+                              std::string(py::str(a.dtype())) + ")");
+    if (a.ndim() != 1 || a.shape(0) != n)
+        throw py::value_error(kavo::format("%s must have shape (%zd,)", what, n));
+    const auto wide = py::array_t<long long, py::array::forcecast>::ensure(a);
+    if (!wide) throw py::value_error(std::string(what) + " does not fit 64-bit integers");
+    std::vector<int> out;
+    const auto r = wide.unchecked<1>();
+    for (py::ssize_t i = 0; i < n; ++i) {
+        if (r(i) < INT_MIN || r(i) > INT_MAX)
+            throw py::value_error(kavo::format("%s[%zd] = %lld is out of range", what, i, r(i)));
+        out.push_back(static_cast<int>(r(i)));
+    }
+    return out;
+}
+
+StructureObject from_arrays(const py::handle& atom_names, const py::handle& residue_names,
+                            const py::handle& residue_numbers, const py::handle& xyz_in,
+                            const py::handle& serial_numbers, const py::handle& chains) {
+    const auto xyz = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(xyz_in);
+    if (!xyz) throw py::type_error("xyz must be an array of numbers with shape (n, 3)");
+    if (xyz.ndim() != 2 || xyz.shape(1) != 3)
+        throw py::value_error("xyz must have shape (n, 3), not " +
+                              std::string(py::str(py::tuple(py::cast(std::vector<py::ssize_t>(
+                                  xyz.shape(), xyz.shape() + xyz.ndim()))))));
+    const py::ssize_t n = xyz.shape(0);
+    const auto atom = names(atom_names, "atom_names", n);
+    const auto residue = names(residue_names, "residue_names", n);
+    const auto number = whole_numbers(residue_numbers, "residue_numbers", n);
+    std::vector<int> serial;
+    if (serial_numbers.is_none())
+        for (py::ssize_t i = 0; i < n; ++i) serial.push_back(static_cast<int>(i + 1));
+    else
+        serial = whole_numbers(serial_numbers, "serial_numbers", n);
+    std::vector<std::string> chain(static_cast<size_t>(n), " ");
+    if (!chains.is_none()) chain = names(chains, "chains", n);
+
+    const auto c = xyz.unchecked<2>();
+    StructureObject s;
+    int count = 0;
+    for (py::ssize_t i = 0; i < n; ++i) {
+        const size_t k = static_cast<size_t>(i);
+        if (!std::isfinite(c(i, 0)) || !std::isfinite(c(i, 1)) || !std::isfinite(c(i, 2)))
+            throw py::value_error(kavo::format("xyz row %zd (atom %s) is not finite", i,
+                                               atom[k].c_str()));
+        if (chain[k].size() > 1)
+            throw py::value_error(kavo::format("chains[%zd] = '%s' is not one character", i,
+                                               chain[k].c_str()));
+        // The same lookups and messages as the structure reader.
+        const int atom_type = kavo::find_atom_type_index(atom[k]);
+        const int aa_type = kavo::find_aa_index(residue[k]);
+        if (atom_type == kavo::unknown_index)
+            s.diagnostics.push_back("There is a atom of unknown type: " + atom[k] + "\n");
+        if (aa_type == kavo::unknown_index)
+            s.diagnostics.push_back("There is a residue of unknown type: " + residue[k] + "\n");
+        if (atom_type == kavo::unknown_index || aa_type == kavo::unknown_index) {
+            s.diagnostics.push_back("Lines with unknown entries in the PDB file are ignored!\n");
+            continue;
+        }
+        if (++count > max_atoms) kavo::nerror("Too many atoms ...");
+        s.atoms.push(atom_type, aa_type, serial[k], number[k], c(i, 0), c(i, 1), c(i, 2),
+                     chain[k].empty() ? ' ' : chain[k][0]);
+    }
+    if (count == 0)
+        throw py::value_error("no atom with a known atom and residue name");
+    return s;
+}
+
+template <typename T>
+py::array_t<T> column(const std::vector<T>& v) {
+    // Positions 1..n of a record column.
+    py::array_t<T> out(static_cast<py::ssize_t>(v.size() - 1));
+    std::copy(v.begin() + 1, v.end(), out.mutable_data());
+    return out;
+}
+
+} // namespace
+
+void bind_structure(py::module_& m) {
+    py::class_<StructureObject, std::shared_ptr<StructureObject>> cls(m, "Structure",
+        "The atoms of one molecule: type indices from the program's name tables,\n"
+        "residue and serial numbers, and coordinates in Angstrom.");
+    cls.def_static("from_arrays", &from_arrays, py::arg("atom_names"), py::arg("residue_names"),
+        py::arg("residue_numbers"), py::arg("xyz"), py::kw_only(),
+        py::arg("serial_numbers") = py::none(), py::arg("chains") = py::none(),
+        "Structure.from_arrays(atom_names, residue_names, residue_numbers, xyz, *,\n"
+        "                      serial_numbers=None, chains=None)\n\n"
+        "A molecule from arrays in memory (a trajectory frame, a gemmi or MDAnalysis\n"
+        "selection): n atom names and residue names (PDB names, e.g. 'HN', 'LYS'), n residue\n"
+        "numbers and an (n, 3) array of coordinates. Names are looked up in the program's\n"
+        "tables; an atom whose atom or residue name is unknown is left out, with the\n"
+        "reader's messages in `diagnostics`, exactly as when the file is read. Serial\n"
+        "numbers default to 1..n. Wrong shapes, non-finite coordinates or no known atom\n"
+        "raise ValueError; more atoms than a structure may hold raise kavo.Error.");
+    cls.def_property_readonly("n_atoms", [](const StructureObject& s) { return s.atoms.n(); },
+                              "Number of atoms kept.");
+    cls.def("__len__", [](const StructureObject& s) { return s.atoms.n(); });
+    cls.def_property_readonly("xyz", [](const StructureObject& s) {
+        const auto n = static_cast<py::ssize_t>(s.atoms.n());
+        py::array_t<double> out({n, py::ssize_t{3}});
+        auto w = out.mutable_unchecked<2>();
+        for (py::ssize_t i = 0; i < n; ++i) {
+            const auto k = static_cast<size_t>(i + 1);
+            w(i, 0) = s.atoms.x[k];
+            w(i, 1) = s.atoms.y[k];
+            w(i, 2) = s.atoms.z[k];
+        }
+        return out;
+    }, "Coordinates, Angstrom, shape (n, 3) (a copy).");
+    cls.def_property_readonly("atom_types", [](const StructureObject& s) {
+        return column(s.atoms.atom); }, "Atom-type indices of the name table.");
+    cls.def_property_readonly("residue_types", [](const StructureObject& s) {
+        return column(s.atoms.aa); }, "Residue-type indices of the name table.");
+    cls.def_property_readonly("residue_numbers", [](const StructureObject& s) {
+        return column(s.atoms.res_nr); });
+    cls.def_property_readonly("serial_numbers", [](const StructureObject& s) {
+        return column(s.atoms.atomno); });
+    cls.def_property_readonly("chains", [](const StructureObject& s) {
+        py::list out;
+        for (size_t i = 1; i < s.atoms.chain.size(); ++i) out.append(std::string(1, s.atoms.chain[i]));
+        return out;
+    });
+    cls.def_property_readonly("diagnostics", [](const StructureObject& s) {
+        return text_list(s.diagnostics); },
+        "Messages of the reader (unknown names, records ignored), as the command line\n"
+        "prints them.");
+    cls.def("__repr__", [](const StructureObject& s) {
+        return kavo::format("<kavo.Structure with %d atoms>", s.atoms.n()); });
+
+    m.def("read_structure", [](const std::string& path) {
+        auto s = std::make_shared<StructureObject>();
+        py::gil_scoped_release release;
+        kavo::reading_PDBfile(path, s->atoms);
+        return s;
+    }, py::arg("path"),
+    "read_structure(path)\n\n"
+    "Reads the ATOM records of a structure file as the command line does.");
+}
+
+} // namespace kavo::python
