@@ -28,6 +28,12 @@ std::vector<std::string> names(const py::handle& seq, const char* what, py::ssiz
             throw py::type_error(std::string(what) + " must hold strings, not " +
                                  std::string(py::str(py::type::of(v))));
     }
+    // Names cut from fixed PDB columns come padded.
+    for (auto& name : out) {
+        const auto first = name.find_first_not_of(" \t");
+        name = first == std::string::npos ? std::string()
+                                          : name.substr(first, name.find_last_not_of(" \t") - first + 1);
+    }
     if (static_cast<py::ssize_t>(out.size()) != n)
         throw py::value_error(kavo::format("%s has %zu entries, xyz has %zd rows", what,
                                            out.size(), n));

@@ -1,0 +1,148 @@
+import math
+
+import pytest
+
+import kavo
+from conftest import EXAMPLES, run_cli
+
+# The parameter-file table: keyword, default, a value other than the default.
+KEYS = [
+    ("anisotropic_medium", 1, 2),
+    ("lipid_concentration", 0.05, 0.03),
+    ("bicelle_phage", 0.0, 1.0),
+    ("molar_ratio", 3.0, 3.5),
+    ("grid_type", 2, 2),
+    ("grid_spacing", 0.5, 0.25),
+    ("digit_beta", 9, 12),
+    ("digit_alpha", 18, 20),
+    ("digit_gamma", 18, 24),
+    ("atom_radius", 3.0, 2.5),
+    ("select_flag", 0, 2),
+    ("proton_flag", 0, 1),
+    ("nherror", 1.5, 2.0),
+    ("print_eigen", 0, 2),
+    ("rotate_flag", 0.0, 1.0),
+]
+FILE_KEY = {"nherror": "NHerror:"}
+
+
+def file_key(name):
+    return FILE_KEY.get(name, name.upper() + ":")
+
+
+def test_every_key_with_the_program_default():
+    s = kavo.Settings()
+    assert sorted(kavo.Settings.keys()) == sorted(k for k, _, _ in KEYS)
+    for name, default, _ in KEYS:
+        value = getattr(s, name)
+        assert value == default and type(value) is type(default), name
+
+
+def test_keywords_equal_the_parameter_file(tmp_path):
+    path = tmp_path / "all.params"
+    path.write_text("".join(f"{file_key(n)} {v}\n" for n, _, v in KEYS))
+    from_file = kavo.Settings.from_file(str(path))
+    from_keywords = kavo.Settings(**{n: v for n, _, v in KEYS})
+    assert from_file == from_keywords
+    assert from_file.used == from_keywords.used
+    for name, _, value in KEYS:
+        assert getattr(from_file, name) == value, name
+
+
+def test_file_conversion_and_fixes(tmp_path):
+    # Whole-number keys truncate toward zero; the last line for a key wins;
+    # the surface modes fix the atom radius; phage sets the obstacle size.
+    path = tmp_path / "p.params"
+    path.write_text("DIGIT_BETA: 12.9\nATOM_RADIUS: 2.5\nANISOTROPIC_MEDIUM: 1\n"
+                    "ANISOTROPIC_MEDIUM: 2\n")
+    s = kavo.Settings.from_file(str(path))
+    assert s.digit_beta == 12 and s.anisotropic_medium == 2
+    assert s.atom_radius == 2.5 and s.used["atom_radius"] == 1.4
+    assert s.used["max_obs_dim"] == 30.0
+    kept = kavo.Settings.from_file(str(path), select_flag=2)
+    assert kept.used["atom_radius"] == 2.5
+    assert kept.used["max_obs_dim"] == 30.0
+
+
+def test_derived_bicelle_quantities():
+    # Defaults: the effective molar ratio replaces 3.0.
+    used = kavo.Settings().used
+    assert used["max_obs_dim"] == 20.0 and used["order_parameter"] == 0.8
+    assert used["molar_ratio"] != 3.0 and used["radius_bic"] > 0
+
+
+def nerror(text):
+    return "run-time error...\n" + text + "\n...now exiting to system...\n"
+
+
+@pytest.mark.parametrize("keywords, message", [
+    (dict(anisotropic_medium=3), "Either 1 (bicelle) or 2 (phage) must be selected..."),
+    (dict(anisotropic_medium=0), "Either 1 (bicelle) or 2 (phage) must be selected..."),
+    (dict(grid_type=1), "GRID_TYPE must be 2 ..."),
+    (dict(digit_alpha=0), "DIGIT_BETA, DIGIT_ALPHA and DIGIT_GAMMA must be at least 1 ..."),
+    (dict(grid_spacing=0.0), "GRID_SPACING must be greater than 0 ..."),
+    (dict(atom_radius=-0.1, select_flag=2), "ATOM_RADIUS must not be negative ..."),
+    (dict(digit_beta=2**31), "Value out of range for key DIGIT_BETA: ..."),
+    (dict(digit_beta=10**400), "Value out of range for key DIGIT_BETA: ..."),
+    (dict(nherror=math.nan), "Value out of range for key NHerror: ..."),
+    (dict(grid_spacing=math.inf), "Value out of range for key GRID_SPACING: ..."),
+    # The settings fault is reported before the bicelle refinement's.
+    (dict(lipid_concentration=0.001, grid_spacing=0.0), "GRID_SPACING must be greater than 0 ..."),
+])
+def test_program_checks_raise_the_program_message(keywords, message):
+    with pytest.raises(kavo.Error) as e:
+        kavo.Settings(**keywords)
+    assert str(e.value) == message
+    assert e.value.text == nerror(message)
+    assert e.value.stream == "stderr"
+
+
+def test_bicelle_refinement_refuses_too_little_lipid():
+    with pytest.raises(kavo.Error, match="LIPID_CONCENTRATION too low"):
+        kavo.Settings(lipid_concentration=0.001)
+
+
+@pytest.mark.parametrize("keywords, error, match", [
+    (dict(lipid_concentraton=0.05), ValueError, "unknown setting 'lipid_concentraton'"),
+    (dict(LIPID_CONCENTRATION=0.05), ValueError, "unknown setting"),
+    (dict(digit_beta=2.5), ValueError, "digit_beta takes a whole number"),
+    (dict(anisotropic_medium="phage"), TypeError, "takes a number"),
+    (dict(lipid_concentration=None), TypeError, ""),
+    (dict(excluded_residues=list(range(500))), ValueError, "at most 499"),
+    (dict(atom_types=["CA", "XX9"]), ValueError, "unknown atom name 'XX9'"),
+])
+def test_bad_keywords(keywords, error, match):
+    with pytest.raises(error, match=match):
+        kavo.Settings(**keywords)
+
+
+def test_missing_parameter_file_names_it():
+    with pytest.raises(kavo.Error) as e:
+        kavo.Settings.from_file("no/such.params")
+    assert "'no/such.params' - There is no such file!" in str(e.value)
+
+
+def test_read_only_and_replace():
+    s = kavo.Settings(anisotropic_medium=2)
+    with pytest.raises(AttributeError):
+        s.anisotropic_medium = 1
+    t = s.replace(lipid_concentration=0.02)
+    assert (t.anisotropic_medium, t.lipid_concentration) == (2, 0.02)
+    assert s.lipid_concentration == 0.05
+    assert kavo.Settings(**t.to_dict()) == t
+    assert repr(t) == "kavo.Settings(anisotropic_medium=2, lipid_concentration=0.02)"
+    with pytest.raises(kavo.Error):
+        s.replace(grid_type=3)
+
+
+def test_example_parameter_files():
+    assert kavo.Settings.from_file(str(EXAMPLES / "bicelle.params")) == kavo.Settings()
+    assert kavo.Settings.from_file(str(EXAMPLES / "phage.params")) == \
+        kavo.Settings(anisotropic_medium=2)
+
+
+def test_version_is_the_program_version():
+    parts = kavo.__version__.split(".")
+    assert len(parts) == 3 and all(p.isdigit() for p in parts)
+    status, out, _ = run_cli("--version")
+    assert (status, out) == (0, f"kavo {kavo.__version__}\n")
