@@ -1,6 +1,8 @@
 #include "settings.h"
 
+#include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -9,8 +11,8 @@
 #include "bindings.h"
 #include "core/error.h"
 #include "core/records.h"
-#include "driver/read_auto.h"
-#include "input/toppar.h"
+#include "driver/parameter_file.h"
+#include "input/name_tables.h"
 #include "selection/select_atoms.h"
 #include "simulation/medium.h"
 
@@ -189,6 +191,14 @@ std::string init_doc() {
 } // namespace
 
 void bind_settings(py::module_& m) {
+    // The keyword table must cover the parameter file's keys exactly.
+    std::vector<std::string> table;
+    for (const auto& k : keys) table.emplace_back(k.file_key);
+    auto theirs = kavo::parameter_key_names();
+    std::sort(table.begin(), table.end());
+    std::sort(theirs.begin(), theirs.end());
+    if (table != theirs) throw std::logic_error("kavo.Settings misses a parameter-file key");
+
     py::class_<SettingsObject> cls(m, "Settings",
         "Simulation settings of a run; read-only once made (use replace() for a variant).");
     cls.def(py::init([](const py::kwargs& kwargs) { return make(kwargs); }),

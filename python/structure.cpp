@@ -7,7 +7,7 @@
 #include "core/error.h"
 #include "core/file.h"
 #include "input/pdb_reader.h"
-#include "input/toppar.h"
+#include "input/name_tables.h"
 
 namespace kavo::python {
 namespace {
