@@ -89,7 +89,9 @@ void run_dclm(benchmark::State& state, const Structure& s) {
     double total = 0;
     std::vector<double> area;
     for (auto _ : state) {
-        kavo::nsc_dclm(s.co, s.radius, s.n(), kavo::NSC_DENSITY, kavo::FLAG_ATOM_AREA, total, area);
+        kavo::Diagnostics diagnostics;
+        kavo::nsc_dclm(s.co, s.radius, s.n(), kavo::NSC_DENSITY, kavo::FLAG_ATOM_AREA, total, area,
+                       diagnostics);
         benchmark::DoNotOptimize(total);
     }
     state.counters["atoms"] = s.n();

@@ -1,16 +1,15 @@
 // Coupling file reader on arbitrary bytes.
 #include "fuzz/fuzz_common.h"
+#include "core/file.h"
 #include "input/dc_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kavo_fuzz::silence_output();
-    kavo::OptionState options;
-    options.flags[3] = 1;
-    options.files[3].reset(
+    kavo::FilePtr file(
         kavo_fuzz::memory_stream(std::string(reinterpret_cast<const char*>(data), size)));
     kavo::Couplings couplings;
     try {
-        const int n = kavo::reading_DCfile(options, couplings);
+        const int n = kavo::reading_DCfile(file.get(), couplings);
         if (n != couplings.n()) std::abort();
         for (int i = 1; i <= n; ++i)
             if (couplings.dcmax[static_cast<size_t>(i)] < 0 ||

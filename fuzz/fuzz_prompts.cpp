@@ -13,14 +13,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         kavo_fuzz::memory_stream(std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
     kavo::Settings settings;
     settings.select_flag = select_flag;
-    kavo::OptionState options;
     kavo::Atoms atoms;
+    kavo::Diagnostics diagnostics;
     for (int i = 0; i < 12; ++i)
         atoms.push(i % 3 == 0 ? 1 : 114 + i, 40, i + 1, i / 3 + 1, 1.5 * i, 0.3 * i, -0.7 * i);
     try {
-        kavo::read_auto(options, settings, in);
+        kavo::read_auto(nullptr, settings, in, diagnostics);
         kavo::check_settings(settings);
-        const int n = kavo::select_atoms(atoms, settings, in);
+        const int n = kavo::select_atoms(atoms, settings, in, diagnostics);
         if (n < 0 || n > 12) std::abort();
     } catch (const kavo::Fatal&) {
     }

@@ -42,6 +42,14 @@ public:
 
     const std::vector<Diagnostic>& entries() const { return entries_; }
 
+    // The texts of one stream's entries, in order, as the command line prints them.
+    std::string text(Stream stream) const {
+        std::string all;
+        for (const Diagnostic& d : entries_)
+            if (d.stream == stream) all += d.text;
+        return all;
+    }
+
 private:
     Handler handler_;
     std::vector<Diagnostic> entries_;

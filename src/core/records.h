@@ -3,18 +3,10 @@
 #pragma once
 
 #include <array>
-#include <cstdio>
+#include <cstddef>
 #include <vector>
 
-#include "core/file.h"
-
 namespace kavo {
-
-// Options of the command line: positions 1 (-A), 2 (-O) and 3 (-D).
-struct OptionState {
-    std::array<int, 10> flags{};
-    std::array<FilePtr, 10> files;
-};
 
 // Atom record, positions 1..n.
 struct Atoms {
@@ -36,7 +28,7 @@ struct Atoms {
     }
     // Keeps positions 1..k (after an in-place compaction).
     void truncate(int k) {
-        const auto sz = static_cast<size_t>(k) + 1;
+        const auto sz = static_cast<std::size_t>(k) + 1;
         x.resize(sz); y.resize(sz); z.resize(sz);
         atom.resize(sz); aa.resize(sz); atomno.resize(sz); res_nr.resize(sz);
         chain.resize(sz);

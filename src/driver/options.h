@@ -1,11 +1,18 @@
 // Banner, option parsing and the argument check of the command line.
 #pragma once
 
+#include <array>
 #include <string>
 
-#include "core/records.h"
+#include "core/file.h"
 
 namespace kavo {
+
+// Options of the command line: positions 1 (-A), 2 (-O) and 3 (-D).
+struct OptionState {
+    std::array<int, 10> flags{};
+    std::array<FilePtr, 10> files;
+};
 
 void legal_notice();
 

@@ -68,12 +68,14 @@ void ask_medium(Settings& s, std::FILE* in) {
 
 } // namespace
 
-void apply_parameter_line(const std::string& line, Settings& settings) {
+void apply_parameter_line(const std::string& line, Settings& settings,
+                          Diagnostics& diagnostics) {
     std::string key;
     double value = 0.0;
     if (!scan_key_value(line, key, value)) {
-        std::fprintf(stderr, "Error: Input data in auto file have wrong format\n");
-        std::fprintf(stderr, "Line:%s", line.c_str());
+        diagnostics.message(Stream::err, "Error: Input data in auto file have wrong format\n");
+        // The line prints as the C string it would be: up to its first NUL.
+        diagnostics.message(Stream::err, "Line:" + line.substr(0, line.find('\0')));
         return;
     }
     const Key* found = nullptr;
@@ -81,7 +83,7 @@ void apply_parameter_line(const std::string& line, Settings& settings) {
         for (const auto& k : keys)
             if (key == k.name) { found = &k; break; }
     if (!found) {
-        std::fprintf(stderr, "Error: Wrong input parameter in auto file");
+        diagnostics.message(Stream::err, "Error: Wrong input parameter in auto file");
         return;
     }
     const bool is_int = std::holds_alternative<int Settings::*>(found->field);
@@ -95,22 +97,22 @@ void apply_parameter_line(const std::string& line, Settings& settings) {
         settings.*std::get<double Settings::*>(found->field) = value;
 }
 
-void read_auto(OptionState& options, Settings& settings, std::FILE* in) {
-    if (options.flags[1] == 1) {
-        FilePtr file = std::move(options.files[1]);
+void read_auto(std::FILE* parameter_file, Settings& settings, std::FILE* in,
+               Diagnostics& diagnostics) {
+    if (parameter_file) {
         std::string line;
         int c;
         bool pending = false;
-        while (file && (c = std::fgetc(file.get())) != EOF) {
+        while ((c = std::fgetc(parameter_file)) != EOF) {
             line.push_back(static_cast<char>(c));
             pending = true;
             if (c == '\n') {
-                apply_parameter_line(line, settings);
+                apply_parameter_line(line, settings, diagnostics);
                 line.clear();
                 pending = false;
             }
         }
-        if (pending) apply_parameter_line(line, settings);
+        if (pending) apply_parameter_line(line, settings, diagnostics);
     } else {
         ask_medium(settings, in);
     }

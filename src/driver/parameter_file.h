@@ -5,17 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "core/diagnostics.h"
 #include "core/settings.h"
-#include "core/records.h"
 
 namespace kavo {
 
-// Applies one parameter-file line (with its line end, if any) to the settings.
-void apply_parameter_line(const std::string& line, Settings& settings);
+// Applies one parameter-file line (with its line end, if any) to the settings;
+// a malformed line or an unknown key is a message on standard error.
+void apply_parameter_line(const std::string& line, Settings& settings,
+                          Diagnostics& diagnostics);
 
-// Reads the parameter file of -A (and closes it) or asks on `in`; then fixes
-// atom_radius and max_obs_dim.
-void read_auto(OptionState& options, Settings& settings, std::FILE* in);
+// Reads the open parameter file of -A to its end (the caller closes it), or
+// without one (nullptr) asks on `in`; then fixes atom_radius and max_obs_dim.
+void read_auto(std::FILE* parameter_file, Settings& settings, std::FILE* in,
+               Diagnostics& diagnostics);
 
 // Ends the run for settings that no later stage can run with.
 void check_settings(const Settings& settings);

@@ -7,6 +7,7 @@
 #include "comparison/coupling_comparison.h"
 #include "comparison/svd_fit.h"
 #include "core/version.h"
+#include "driver/console.h"
 #include "driver/long_options.h"
 #include "driver/options.h"
 #include "driver/parameter_file.h"
@@ -42,23 +43,28 @@ int run_kavo(int argc_given, char** argv_given, std::FILE* in) {
 
     Settings settings;
     OptionState options;
+    Diagnostics diagnostics = console_diagnostics();
 
     legal_notice();
     const int no_options = read_flags(argc, argv, options);
     Aufruf_Check(2, argc - no_options, nerror);
 
-    read_auto(options, settings, in);
+    FilePtr parameter_file = std::move(options.files[1]);
+    read_auto(parameter_file.get(), settings, in, diagnostics);
+    parameter_file.reset();
     check_settings(settings);
     refine_bicelle(settings);
 
     Atoms atoms;
-    reading_PDBfile(argv[no_options + 1], atoms);
+    reading_PDBfile(argv[no_options + 1], atoms, diagnostics);
 
     Couplings couplings;
-    reading_DCfile(options, couplings);
-    reading_vectors(couplings, atoms);
+    FilePtr coupling_file = std::move(options.files[3]);
+    reading_DCfile(coupling_file.get(), couplings);
+    coupling_file.reset();
+    reading_vectors(couplings, atoms, diagnostics);
 
-    const int no_of_atoms = select_atoms(atoms, settings, in);
+    const int no_of_atoms = select_atoms(atoms, settings, in, diagnostics);
     if (no_of_atoms <= 0) nerror("No atoms left for the steric model ...");
 
     double center_of_mass_xray[4] = {0.0, 0.0, 0.0, 0.0};

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/error.h"
+
 namespace kavo {
 
 namespace {
@@ -47,7 +49,7 @@ bool bond_vector(const BondAtoms& b, int residue, const Atoms& atoms, double v[3
 
 } // namespace
 
-void reading_vectors(Couplings& couplings, const Atoms& atoms) {
+void reading_vectors(Couplings& couplings, const Atoms& atoms, Diagnostics& diagnostics) {
     const int nodc = couplings.n();
     for (int k = 1; k <= nodc; ++k) {
         const int type = couplings.dcmax[k];
@@ -62,10 +64,10 @@ void reading_vectors(Couplings& couplings, const Atoms& atoms) {
     }
     for (int k = 1; k <= nodc; ++k)
         if (!couplings.has_vector[k])
-            std::fprintf(stderr,
-                         "No bond vector for residue %d (coupling type %d): left out of the "
-                         "comparison and the fit\n",
-                         couplings.residue[k], couplings.dcmax[k]);
+            diagnostics.message(Stream::err,
+                                format("No bond vector for residue %d (coupling type %d): left "
+                                       "out of the comparison and the fit\n",
+                                       couplings.residue[k], couplings.dcmax[k]));
 }
 
 } // namespace kavo

@@ -34,16 +34,14 @@ struct LineBuffer {
 
 } // namespace
 
-int reading_DCfile(OptionState& options, Couplings& couplings) {
-    if (options.flags[3] != 1) return 0;
-    FilePtr file = std::move(options.files[3]);
+int reading_DCfile(std::FILE* file, Couplings& couplings) {
     couplings = Couplings{};
     if (!file) return 0;
 
     int count = 0;
     LineBuffer line;
     // Lines are read whole, whatever their length.
-    while (getline(&line.text, &line.capacity, file.get()) != -1) {
+    while (getline(&line.text, &line.capacity, file) != -1) {
         int residue = 0, type = 0;
         double value = 0.0;
         if (std::sscanf(line.text, "%d %lf %d", &residue, &value, &type) != 3 || type < 0 ||
@@ -52,7 +50,6 @@ int reading_DCfile(OptionState& options, Couplings& couplings) {
         couplings.push(residue, value, type);
         if (++count == max_couplings + 1) break;
     }
-    file.reset();
 
     if (count == max_couplings + 1) nerror("Too many measured dipolar couplings ...");
     return count;

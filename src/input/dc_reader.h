@@ -1,12 +1,14 @@
 // Coupling file reader (-D).
 #pragma once
 
+#include <cstdio>
+
 #include "core/records.h"
 
 namespace kavo {
 
-// Reads the open coupling file of position 3 when -D was given (and closes
-// it); returns the number of records, 0 without -D.
-int reading_DCfile(OptionState& options, Couplings& couplings);
+// Reads the coupling records of an open file (the caller closes it) into
+// `couplings`; returns their number. No file (nullptr) gives no records.
+int reading_DCfile(std::FILE* file, Couplings& couplings);
 
 } // namespace kavo

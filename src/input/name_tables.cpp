@@ -174,17 +174,18 @@ int find_aa_index(std::string_view name) {
     return it == map.end() ? unknown_index : it->second;
 }
 
-int get_atom_type_index(std::string_view name) {
+int get_atom_type_index(std::string_view name, Diagnostics& diagnostics) {
     const int index = find_atom_type_index(name);
     if (index == unknown_index)
-        std::printf("There is a atom of unknown type: %s\n", c_text(name).c_str());
+        diagnostics.message(Stream::out, "There is a atom of unknown type: " + c_text(name) + "\n");
     return index;
 }
 
-int get_aa_index(std::string_view name) {
+int get_aa_index(std::string_view name, Diagnostics& diagnostics) {
     const int index = find_aa_index(name);
     if (index == unknown_index)
-        std::printf("There is a residue of unknown type: %s\n", c_text(name).c_str());
+        diagnostics.message(Stream::out,
+                            "There is a residue of unknown type: " + c_text(name) + "\n");
     return index;
 }
 

@@ -22,14 +22,13 @@ constexpr int max_atoms = 4998;
 
 // The whole file, read at once so that every stream position can be mapped
 // back to its line.
-std::string read_whole_file(const std::string& dateiname) {
-    FilePtr file = DateiOeffnen(dateiname, "r");
+std::string read_whole_file(std::FILE* file, const std::string& dateiname) {
     std::string text;
     char chunk[65536];
     size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) text.append(chunk, got);
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
     // A directory opens but does not read.
-    if (std::ferror(file.get())) nerror_datei(dateiname);
+    if (std::ferror(file)) nerror_datei(dateiname);
     return text;
 }
 
@@ -165,17 +164,20 @@ std::optional<ColumnRecord> read_columns(std::string_view line) {
     return c;
 }
 
-void report_ignored() { std::printf("Lines with unknown entries in the PDB file are ignored!\n"); }
+void report_ignored(Diagnostics& diagnostics) {
+    diagnostics.message(Stream::out, "Lines with unknown entries in the PDB file are ignored!\n");
+}
 
 // Looks both names up (each prints its own message) and stores the atom, or
 // reports the record as ignored.
 bool store_record(Atoms& atoms, std::string_view atom_name, std::string_view residue_name,
-                  int serial, int resnr, double x, double y, double z, char chain) {
-    const int atom_type = get_atom_type_index(atom_name);
-    const int aa_type = get_aa_index(residue_name);
+                  int serial, int resnr, double x, double y, double z, char chain,
+                  Diagnostics& diagnostics) {
+    const int atom_type = get_atom_type_index(atom_name, diagnostics);
+    const int aa_type = get_aa_index(residue_name, diagnostics);
     if (atom_type == unknown_index || aa_type == unknown_index || !std::isfinite(x) ||
         !std::isfinite(y) || !std::isfinite(z)) {
-        report_ignored();
+        report_ignored(diagnostics);
         return false;
     }
     atoms.push(atom_type, aa_type, serial, resnr, x, y, z, chain);
@@ -184,8 +186,14 @@ bool store_record(Atoms& atoms, std::string_view atom_name, std::string_view res
 
 } // namespace
 
-int reading_PDBfile(const std::string& dateiname, Atoms& atoms) {
-    std::string text = read_whole_file(dateiname);
+int reading_PDBfile(const std::string& dateiname, Atoms& atoms, Diagnostics& diagnostics) {
+    FilePtr file = DateiOeffnen(dateiname, "r");
+    return reading_PDBfile(file.get(), dateiname, atoms, diagnostics);
+}
+
+int reading_PDBfile(std::FILE* file, const std::string& dateiname, Atoms& atoms,
+                    Diagnostics& diagnostics) {
+    std::string text = read_whole_file(file, dateiname);
     atoms = Atoms{};
     int count = 0;
 
@@ -231,13 +239,13 @@ int reading_PDBfile(const std::string& dateiname, Atoms& atoms) {
                 keep = inserted || it->second == col->altloc;
             }
             if (keep && store_record(atoms, col->atom_name, col->residue_name, col->serial,
-                                     col->resnr, col->x, col->y, col->z, col->chain))
+                                     col->resnr, col->x, col->y, col->z, col->chain, diagnostics))
                 ++count;
             in.seek(line_end < text.size() ? line_end + 1 : text.size());
         } else if (!r.converted) {
-            report_ignored();
+            report_ignored(diagnostics);
         } else if (store_record(atoms, r.atom_name, r.residue_name, r.serial, r.resnr, r.x, r.y,
-                                r.z, ' ')) {
+                                r.z, ' ', diagnostics)) {
             ++count;
         }
 

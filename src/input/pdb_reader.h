@@ -1,13 +1,20 @@
 // Structure file reader: the ATOM records of a file of the PDB kind.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
+#include "core/diagnostics.h"
 #include "core/records.h"
 
 namespace kavo {
 
-// Reads the file into `atoms` (positions 1..n) and returns n.
-int reading_PDBfile(const std::string& dateiname, Atoms& atoms);
+// Reads the open file (the caller closes it) into `atoms` (positions 1..n)
+// and returns n; `dateiname` names the file in messages.
+int reading_PDBfile(std::FILE* file, const std::string& dateiname, Atoms& atoms,
+                    Diagnostics& diagnostics);
+
+// Opens the file (or ends the run naming it) and reads it as above.
+int reading_PDBfile(const std::string& dateiname, Atoms& atoms, Diagnostics& diagnostics);
 
 } // namespace kavo

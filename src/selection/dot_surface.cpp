@@ -9,31 +9,29 @@
 #include <string>
 #include <tuple>
 
+#include "core/diagnostics.h"
 #include "core/error.h"
 
 namespace kavo {
 
 namespace nsc {
 
-void error(const char* fmt, ...) {
+void error(int line, const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
     const std::string message = vformat(fmt, ap);
     va_end(ap);
-    throw Fatal(format("\n---> ERROR when executing line %i in file %s !\n", report_line,
-                       report_file) +
+    throw Fatal(format("\n---> ERROR when executing line %i in file %s !\n", line, report_file) +
                 message + "\n---> Execution stopped !\n\n");
 }
 
-void warning(const char* fmt, ...) {
-    std::fprintf(stderr, "\n---> WARNING : line %i in file %s\n", report_line, report_file);
+void warning(Diagnostics& diagnostics, int line, const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    std::vfprintf(stderr, fmt, ap);
+    const std::string message = vformat(fmt, ap);
     va_end(ap);
-    std::fprintf(stderr, " ...!\n\n");
-    std::fflush(stderr);
-    std::fflush(stdout);
+    diagnostics.warning(format("\n---> WARNING : line %i in file %s\n", line, report_file) +
+                        message + " ...!\n\n");
 }
 
 } // namespace nsc
@@ -49,20 +47,40 @@ constexpr double FOURPI = 12.566370614359172;
 // Cap on a box count per axis: exact in double and far from int64 overflow.
 constexpr double MAX_BOXES_PER_AXIS = 1.0e15;
 
+// The source lines each report has always named.
+namespace line {
+constexpr int tn_exceeds = 97;
+constexpr int too_many_dots = 134;
+constexpr int dot_set_storage = 136;
+constexpr int divarc_axis = 180;
+constexpr int divarc_vector1 = 183;
+constexpr int divarc_vector2 = 185;
+constexpr int arc_formula = 206;
+constexpr int arc_count = 220;
+constexpr int dod_formula = 231;
+constexpr int dod_count = 262;
+constexpr int cell_storage = 291;
+constexpr int bad_mode = 326;
+constexpr int no_atoms = 414;
+constexpr int area_storage = 420;
+constexpr int boxed_storage = 442;
+constexpr int box_list_storage = 450;
+} // namespace line
+
 struct Vec {
     double x, y, z;
 };
 
-Vec dot_at(int t) {
+Vec dot_at(const DotSet& d, int t) {
     const auto i = static_cast<std::size_t>(3 * t);
-    return {nsc::xpunsp[i], nsc::xpunsp[i + 1], nsc::xpunsp[i + 2]};
+    return {d.xpunsp[i], d.xpunsp[i + 1], d.xpunsp[i + 2]};
 }
 
-void set_dot(int t, Vec v) {
+void set_dot(DotSet& d, int t, Vec v) {
     const auto i = static_cast<std::size_t>(3 * t);
-    nsc::xpunsp[i] = v.x;
-    nsc::xpunsp[i + 1] = v.y;
-    nsc::xpunsp[i + 2] = v.z;
+    d.xpunsp[i] = v.x;
+    d.xpunsp[i + 1] = v.y;
+    d.xpunsp[i + 2] = v.z;
 }
 
 double dist2(Vec a, Vec b) {
@@ -70,7 +88,7 @@ double dist2(Vec a, Vec b) {
     return dx * dx + dy * dy + dz * dz;
 }
 
-double dist2(int i, int j) { return dist2(dot_at(i), dot_at(j)); }
+double dist2(const DotSet& d, int i, int j) { return dist2(dot_at(d, i), dot_at(d, j)); }
 
 bool same_dist(double d2, double ref) { return std::fabs(d2 - ref) <= EPS_DIST; }
 
@@ -87,19 +105,20 @@ Vec normalised_sum(Vec a, Vec b, Vec c) {
 }
 
 // Squared edge length of the icosahedron on the unit sphere.
-double edge_sq() { return 2.0 * nsc::rh * nsc::rh * (1.0 - std::cos(72.0 * DEG)); }
+double edge_sq(const DotSet& d) { return 2.0 * d.rh * d.rh * (1.0 - std::cos(72.0 * DEG)); }
 
-bool is_face(int i, int j, int k, double a) {
-    return same_dist(dist2(i, j), a) && same_dist(dist2(i, k), a) && same_dist(dist2(j, k), a);
+bool is_face(const DotSet& d, int i, int j, int k, double a) {
+    return same_dist(dist2(d, i, j), a) && same_dist(dist2(d, i, k), a) &&
+           same_dist(dist2(d, j, k), a);
 }
 
-void check_room(int tn) {
-    if (tn >= nsc::n_dot) { nsc::report_at(__LINE__); nsc::error("ico_dot: tn exceeds dimension of xus"); }
+void check_room(const DotSet& d, int tn) {
+    if (tn >= d.n_dot) nsc::error(line::tn_exceeds, "ico_dot: tn exceeds dimension of xus");
 }
 
 // Interior points of the spherical triangle (i, j, k) at level tess.
-void divide_triangle(int i, int j, int k, int tess, int& tn) {
-    const Vec vi = dot_at(i), vj = dot_at(j), vk = dot_at(k);
+void divide_triangle(DotSet& d, int i, int j, int k, int tess, int& tn) {
+    const Vec vi = dot_at(d, i), vj = dot_at(d, j), vk = dot_at(d, k);
     for (int tl = 1; tl <= tess - 2; ++tl) {
         const Vec ji = point(vj, vi, tl, tess);
         const Vec ki = point(vk, vi, tl, tess);
@@ -108,33 +127,39 @@ void divide_triangle(int i, int j, int k, int tess, int& tn) {
             const Vec kj = point(vk, vj, tl2, tess);
             const Vec ik = point(vi, vk, tess - tl - tl2, tess);
             const Vec jk = point(vj, vk, tess - tl - tl2, tess);
-            check_room(tn);
+            check_room(d, tn);
             const Vec p1 = point(ki, ji, tl2, tess - tl);
             const Vec p2 = point(kj, ij, tl, tess - tl2);
             const Vec p3 = point(jk, ik, tl, tl + tl2);
-            set_dot(tn, normalised_sum(p1, p2, p3));
+            set_dot(d, tn, normalised_sum(p1, p2, p3));
             ++tn;
         }
     }
 }
 
 // Points tl/tess (tl = 1..tess-1) along the arc from dot i to dot j.
-void divide_arc(int i, int j, int tess, int& tn) {
-    const Vec vi = dot_at(i), vj = dot_at(j);
+void divide_arc(DotSet& d, int i, int j, int tess, int& tn) {
+    const Vec vi = dot_at(d, i), vj = dot_at(d, j);
     for (int tl = 1; tl < tess; ++tl) {
-        check_room(tn);
-        set_dot(tn, point(vi, vj, tl, tess));
+        check_room(d, tn);
+        set_dot(d, tn, point(vi, vj, tl, tess));
         ++tn;
     }
 }
 
-// Allocates the new dot set of `count` dots and writes the icosahedron into it.
-void start_dot_set(long long count) {
+// A new dot set of `count` dots that starts with the icosahedron.
+DotSet start_dot_set(long long count) {
     // Dots are addressed with int indices (3 per dot).
-    if (count > INT_MAX / 3) { nsc::report_at(__LINE__); nsc::error("CALLOC : failed in file %s at line %d", "nsc", __LINE__); }
-    nsc::n_dot = static_cast<int>(count);
-    nsc::xpunsp = mycalloc<double>("nsc", __LINE__, 3 * static_cast<std::size_t>(count));
-    icosaeder_vertices(nsc::xpunsp);
+    if (count > INT_MAX / 3)
+        nsc::error(line::too_many_dots, "CALLOC : failed in file %s at line %d", "nsc",
+                   line::too_many_dots);
+    DotSet d;
+    d.n_dot = static_cast<int>(count);
+    d.xpunsp = mycalloc<double>("nsc", line::dot_set_storage, 3 * static_cast<std::size_t>(count));
+    const IcosahedronRadii r = icosaeder_vertices(d.xpunsp);
+    d.rh = r.rh;
+    d.rg = r.rg;
+    return d;
 }
 
 // Level from a density: ceil(sqrt((densit - 2) / per_level)).
@@ -149,11 +174,10 @@ double safe_asin(double f) {
     return 1.5707963267948966;
 }
 
-void icosaeder_vertices(std::span<double> xus) {
+IcosahedronRadii icosaeder_vertices(std::span<double> xus) {
     const double c = std::cos(72.0 * DEG);
-    nsc::rh = std::sqrt(1.0 - 2.0 * c) / (1.0 - c);
-    nsc::rg = c / (1.0 - c);
-    const double rh = nsc::rh, rg = nsc::rg;
+    const double rh = std::sqrt(1.0 - 2.0 * c) / (1.0 - c);
+    const double rg = c / (1.0 - c);
     const double v[36] = {
         0.0, 0.0, 1.0,
         rh * std::cos(72.0 * DEG), rh * std::sin(72.0 * DEG), rg,
@@ -169,6 +193,7 @@ void icosaeder_vertices(std::span<double> xus) {
         0.0, 0.0, -1.0,
     };
     std::copy(v, v + 36, xus.begin());
+    return {rh, rg};
 }
 
 void divarc(double x1, double y1, double z1, double x2, double y2, double z2, int div1,
@@ -177,12 +202,12 @@ void divarc(double x1, double y1, double z1, double x2, double y2, double z2, in
     const double yd = z1 * x2 - z2 * x1;
     const double zd = x1 * y2 - x2 * y1;
     const double dd = std::sqrt(xd * xd + yd * yd + zd * zd);
-    if (dd < 0.001) { nsc::report_at(__LINE__); nsc::error("divarc: rotation axis of length %f", dd); }
+    if (dd < 0.001) nsc::error(line::divarc_axis, "divarc: rotation axis of length %f", dd);
 
     const double d1 = x1 * x1 + y1 * y1 + z1 * z1;
-    if (d1 < 0.5) { nsc::report_at(__LINE__); nsc::error("divarc: vector 1 of sq.length %f", d1); }
+    if (d1 < 0.5) nsc::error(line::divarc_vector1, "divarc: vector 1 of sq.length %f", d1);
     const double d2 = x2 * x2 + y2 * y2 + z2 * z2;
-    if (d2 < 0.5) { nsc::report_at(__LINE__); nsc::error("divarc: vector 2 of sq.length %f", d2); }
+    if (d2 < 0.5) nsc::error(line::divarc_vector2, "divarc: vector 2 of sq.length %f", d2);
 
     const double phi = safe_asin(dd / std::sqrt(d1 * d2)) * div1 / div2;
     const double sphi = std::sin(phi);
@@ -198,46 +223,51 @@ void divarc(double x1, double y1, double z1, double x2, double y2, double z2, in
     zr = z / len;
 }
 
-int ico_dot_arc(int densit) {
+DotSet ico_dot_arc(int densit) {
     densit = std::max(densit, 3);
     const long long tess = tessellation_level(densit, 10.0);
     const long long count = 10 * tess * tess + 2;
     if (count < densit) {
-        nsc::report_at(__LINE__); nsc::error("ico_dot_arc: error in formula for tessalation level (%d->%d, %d)", static_cast<int>(tess), static_cast<int>(count), densit);
+        nsc::error(line::arc_formula,
+                   "ico_dot_arc: error in formula for tessalation level (%d->%d, %d)",
+                   static_cast<int>(tess), static_cast<int>(count), densit);
     }
-    start_dot_set(count);
+    DotSet d = start_dot_set(count);
     const int t = static_cast<int>(tess);
     if (t > 1) {
         int tn = 12;
-        const double a = edge_sq();
+        const double a = edge_sq(d);
         for (int i = 0; i < 11; ++i)
             for (int j = i + 1; j < 12; ++j)
-                if (same_dist(dist2(i, j), a)) divide_arc(i, j, t, tn);
+                if (same_dist(dist2(d, i, j), a)) divide_arc(d, i, j, t, tn);
         for (int i = 0; i < 10; ++i)
             for (int j = i + 1; j < 11; ++j)
                 for (int k = j + 1; k < 12; ++k)
-                    if (is_face(i, j, k, a)) divide_triangle(i, j, k, t, tn);
-        if (tn != nsc::n_dot) { nsc::report_at(__LINE__); nsc::error("ico_dot: n_dot(%d) and tn(%d) differ", nsc::n_dot, tn); }
+                    if (is_face(d, i, j, k, a)) divide_triangle(d, i, j, k, t, tn);
+        if (tn != d.n_dot)
+            nsc::error(line::arc_count, "ico_dot: n_dot(%d) and tn(%d) differ", d.n_dot, tn);
     }
-    return nsc::n_dot;
+    return d;
 }
 
-int ico_dot_dod(int densit) {
+DotSet ico_dot_dod(int densit) {
     densit = std::max(densit, 3);
     long long tess = tessellation_level(densit, 30.0);
     if (tess < 2) tess = 1;
     const long long count = 30 * tess * tess + 2;
     if (count < densit) {
-        nsc::report_at(__LINE__); nsc::error("ico_dot_dod: error in formula for tessalation level (%d->%d, %d)", static_cast<int>(tess), static_cast<int>(count), densit);
+        nsc::error(line::dod_formula,
+                   "ico_dot_dod: error in formula for tessalation level (%d->%d, %d)",
+                   static_cast<int>(tess), static_cast<int>(count), densit);
     }
-    start_dot_set(count);
-    const double a = edge_sq();
+    DotSet d = start_dot_set(count);
+    const double a = edge_sq(d);
     int tn = 12;
     for (int i = 0; i < 10; ++i)
         for (int j = i + 1; j < 11; ++j)
             for (int k = j + 1; k < 12; ++k)
-                if (is_face(i, j, k, a)) {
-                    set_dot(tn, normalised_sum(dot_at(i), dot_at(j), dot_at(k)));
+                if (is_face(d, i, j, k, a)) {
+                    set_dot(d, tn, normalised_sum(dot_at(d, i), dot_at(d, j), dot_at(d, k)));
                     ++tn;
                 }
     const int t = static_cast<int>(tess);
@@ -251,17 +281,18 @@ int ico_dot_dod(int densit) {
             const int j0 = i <= 11 ? 12 : i + 1;
             const double ref = i <= 11 ? ai_d : adod;
             for (int j = j0; j < 32; ++j)
-                if (same_dist(dist2(i, j), ref)) divide_arc(i, j, t, tn);
+                if (same_dist(dist2(d, i, j), ref)) divide_arc(d, i, j, t, tn);
         }
         for (int i = 0; i < 12; ++i)
             for (int j = 12; j < 31; ++j)
                 for (int k = j + 1; k < 32; ++k)
-                    if (same_dist(dist2(i, j), ai_d) && same_dist(dist2(i, k), ai_d) &&
-                        same_dist(dist2(j, k), adod))
-                        divide_triangle(i, j, k, t, tn);
-        if (tn != nsc::n_dot) { nsc::report_at(__LINE__); nsc::error("ico_dot: n_dot(%d) and tn(%d) differ", nsc::n_dot, tn); }
+                    if (same_dist(dist2(d, i, j), ai_d) && same_dist(dist2(d, i, k), ai_d) &&
+                        same_dist(dist2(d, j, k), adod))
+                        divide_triangle(d, i, j, k, t, tn);
+        if (tn != d.n_dot)
+            nsc::error(line::dod_count, "ico_dot: n_dot(%d) and tn(%d) differ", d.n_dot, tn);
     }
-    return nsc::n_dot;
+    return d;
 }
 
 int unsp_type(int densit) {
@@ -284,13 +315,13 @@ long long cell_coord(double v, double edge, int cubus) {
 }
 
 // Stores the dots cell by cell, cells in (ix, iy, iz) loop order.
-void reorder_by_cells(int cubus) {
-    const int n = nsc::n_dot;
+void reorder_by_cells(DotSet& d, int cubus) {
+    const int n = d.n_dot;
     const long long c1 = cubus, c2 = c1 * c1;
     const double edge = 2.0 / cubus;
-    auto cell = mycalloc<long long>("nsc", __LINE__, static_cast<std::size_t>(n));
+    auto cell = mycalloc<long long>("nsc", line::cell_storage, static_cast<std::size_t>(n));
     for (int l = 0; l < n; ++l) {
-        const Vec u = dot_at(l);
+        const Vec u = dot_at(d, l);
         cell[static_cast<std::size_t>(l)] = cell_coord(u.x, edge, cubus) +
                                             c1 * cell_coord(u.y, edge, cubus) +
                                             c2 * cell_coord(u.z, edge, cubus);
@@ -302,9 +333,9 @@ void reorder_by_cells(int cubus) {
                 const long long c = ix + c1 * iy + c2 * iz;
                 for (int l = tn; l < n; ++l) {
                     if (cell[static_cast<std::size_t>(l)] != c) continue;
-                    const Vec a = dot_at(l);
-                    set_dot(l, dot_at(tn));
-                    set_dot(tn, a);
+                    const Vec a = dot_at(d, l);
+                    set_dot(d, l, dot_at(d, tn));
+                    set_dot(d, tn, a);
                     std::swap(cell[static_cast<std::size_t>(l)], cell[static_cast<std::size_t>(tn)]);
                     ++tn;
                 }
@@ -313,22 +344,22 @@ void reorder_by_cells(int cubus) {
 
 } // namespace
 
-int make_unsp(int densit, int mode, int& num_dot, int cubus) {
-    nsc::xpunsp.clear();
-    nsc::xpunsp.shrink_to_fit();
-    nsc::n_dot = 0;
+int make_unsp(int densit, int mode, int& num_dot, int cubus, DotSet& dots,
+              Diagnostics& diagnostics) {
+    dots = DotSet{};
     const long long k = mode < 0 ? -static_cast<long long>(mode) : mode;
     if (k == 10) {
-        ico_dot_arc(densit);
+        dots = ico_dot_arc(densit);
     } else if (k == 9) {
-        ico_dot_dod(densit);
+        dots = ico_dot_dod(densit);
     } else {
-        nsc::report_at(__LINE__); nsc::warning("make_unsp: mode %c%lld not allowed", mode < 0 ? '-' : '+', k);
+        nsc::warning(diagnostics, line::bad_mode, "make_unsp: mode %c%lld not allowed",
+                     mode < 0 ? '-' : '+', k);
         return 1;
     }
-    num_dot = nsc::n_dot;
+    num_dot = dots.n_dot;
     if (mode >= 0) return 0;
-    reorder_by_cells(cubus);
+    reorder_by_cells(dots, cubus);
     return 0;
 }
 
@@ -376,12 +407,118 @@ struct Box {
     std::size_t start, end;
 };
 
+// The spheres as the calculation sees them.
+struct Spheres {
+    std::span<const double> co, radius;
+    std::size_t n;
+    double x(std::size_t i) const { return co[3 * i]; }
+    double y(std::size_t i) const { return co[3 * i + 1]; }
+    double z(std::size_t i) const { return co[3 * i + 2]; }
+};
+
+// The cubic lattice over the spheres: box edge twice the largest radius.
+struct Lattice {
+    double ra2max;
+    Axis ax, ay, az;
+};
+
+Lattice make_lattice(const Spheres& s) {
+    double xmin = s.x(0), xmax = s.x(0), ymin = s.y(0), ymax = s.y(0), zmin = s.z(0),
+           zmax = s.z(0);
+    double ramax = s.radius[0];
+    for (std::size_t i = 1; i < s.n; ++i) {
+        xmin = std::min(xmin, s.x(i)); xmax = std::max(xmax, s.x(i));
+        ymin = std::min(ymin, s.y(i)); ymax = std::max(ymax, s.y(i));
+        zmin = std::min(zmin, s.z(i)); zmax = std::max(zmax, s.z(i));
+        ramax = std::max(ramax, s.radius[i]);
+    }
+    const double ra2max = 2.0 * ramax;
+    return {ra2max, lattice_axis(xmin, xmax, ra2max), lattice_axis(ymin, ymax, ra2max),
+            lattice_axis(zmin, zmax, ra2max)};
+}
+
+// The spheres sorted into their boxes: only the non-empty boxes are kept, in
+// visiting order, the spheres of one box in decreasing sphere number, as a
+// counting sort would store them.
+struct BoxedSpheres {
+    std::vector<int> wkatm;
+    std::vector<Box> boxes;
+    std::size_t maxcount = 0;
+};
+
+BoxedSpheres box_spheres(const Spheres& s, const Lattice& l) {
+    struct Boxed {
+        BoxKey key;
+        int iat;
+    };
+    auto boxed = mycalloc<Boxed>("nsc", line::boxed_storage, s.n);
+    for (std::size_t i = 0; i < s.n; ++i)
+        boxed[i] = {{box_coord(s.z(i), l.az, l.ra2max), box_coord(s.y(i), l.ay, l.ra2max),
+                     box_coord(s.x(i), l.ax, l.ra2max)},
+                    static_cast<int>(i)};
+    std::sort(boxed.begin(), boxed.end(), [](const Boxed& a, const Boxed& b) {
+        return std::tie(a.key, b.iat) < std::tie(b.key, a.iat);
+    });
+    BoxedSpheres b;
+    b.wkatm = mycalloc<int>("nsc", line::box_list_storage, s.n);
+    for (std::size_t i = 0; i < s.n; ++i) {
+        b.wkatm[i] = boxed[i].iat;
+        if (b.boxes.empty() || b.boxes.back().key != boxed[i].key)
+            b.boxes.push_back({boxed[i].key, i, i});
+        b.boxes.back().end = i + 1;
+        b.maxcount = std::max(b.maxcount, b.boxes.back().end - b.boxes.back().start);
+    }
+    return b;
+}
+
+// The spheres of the 27 boxes around `box` (those that exist), box by box
+// in visiting order.
+void neighbour_candidates(const BoxedSpheres& b, const Lattice& l, const Box& box,
+                          std::vector<int>& candidates) {
+    const BoxKey& k = box.key;
+    candidates.clear();
+    for (long long jz = std::max(k.iz - 1, 0LL); jz < std::min(k.iz + 2, l.az.n); ++jz)
+        for (long long jy = std::max(k.iy - 1, 0LL); jy < std::min(k.iy + 2, l.ay.n); ++jy) {
+            const long long jx0 = std::max(k.ix - 1, 0LL), jx1 = std::min(k.ix + 2, l.ax.n);
+            auto it = std::lower_bound(b.boxes.begin(), b.boxes.end(), BoxKey{jz, jy, jx0},
+                                       [](const Box& x, const BoxKey& key) { return x.key < key; });
+            for (; it != b.boxes.end() && it->key.iz == jz && it->key.iy == jy && it->key.ix < jx1;
+                 ++it)
+                candidates.insert(candidates.end(),
+                                  b.wkatm.begin() + static_cast<std::ptrdiff_t>(it->start),
+                                  b.wkatm.begin() + static_cast<std::ptrdiff_t>(it->end));
+        }
+}
+
+// The candidates that overlap sphere i_at, as planes on its unit sphere.
+void overlapping_neighbours(const Spheres& s, int i_at, const std::vector<int>& candidates,
+                            std::vector<Neighb>& wknb) {
+    const auto ii = static_cast<std::size_t>(i_at);
+    const double ai = s.radius[ii], aisq = ai * ai;
+    const double xi = s.x(ii), yi = s.y(ii), zi = s.z(ii);
+    wknb.clear();
+    for (const int j_at : candidates) {
+        if (j_at == i_at) continue;
+        const auto jj = static_cast<std::size_t>(j_at);
+        const double aj = s.radius[jj];
+        const double dx = s.x(jj) - xi, dy = s.y(jj) - yi, dz = s.z(jj) - zi;
+        const double dd = dx * dx + dy * dy + dz * dz;
+        if (dd > (ai + aj) * (ai + aj)) continue;
+        const double dot = (dd + aisq - aj * aj) / (2.0 * ai);
+        // A sphere on the same centre that is not larger buries no dot
+        // (u . 0 is never above dot >= 0): leaving it out keeps the areas and
+        // spares a pile of coincident atoms every test.
+        if (dx == 0.0 && dy == 0.0 && dz == 0.0 && dot >= 0.0) continue;
+        wknb.push_back({dx, dy, dz, dot});
+    }
+}
+
 // Accessible dots of a sphere with neighbours nb: the neighbour that buried
 // the previous dot is tried first.
-int accessible_dots(const std::vector<Neighb>& nb) {
-    const int n = nsc::n_dot;
+int accessible_dots(const DotSet& dots, const std::vector<Neighb>& nb) {
+    const int n = dots.n_dot;
     if (nb.empty()) return n;
-    const double* u = nsc::xpunsp.data();
+    const double* u = dots.xpunsp.data();
     const std::size_t nn = nb.size();
     std::size_t last = 0;
     int count = 0;
@@ -406,97 +543,37 @@ int accessible_dots(const std::vector<Neighb>& nb) {
 } // namespace
 
 int nsc_dclm(std::span<const double> co, std::span<const double> radius, int nat, int densit,
-             int mode, double& value_of_area, std::vector<double>& at_area) {
+             int mode, double& value_of_area, std::vector<double>& at_area,
+             Diagnostics& diagnostics) {
     int num_dot = 0;
-    if (make_unsp(densit, -unsp_type(densit), num_dot, 4) != 0) return 1;
-    const double dotarea = FOURPI / nsc::n_dot;
+    DotSet dots;
+    if (make_unsp(densit, -unsp_type(densit), num_dot, 4, dots, diagnostics) != 0) return 1;
+    const double dotarea = FOURPI / dots.n_dot;
     if (nat <= 0) {
-        nsc::report_at(__LINE__); nsc::warning("nsc_dclm: no surface atoms selected");
+        nsc::warning(diagnostics, line::no_atoms, "nsc_dclm: no surface atoms selected");
         return 1;
     }
-    const auto n = static_cast<std::size_t>(nat);
+    const Spheres s{co, radius, static_cast<std::size_t>(nat)};
     const bool want_atom_area = (mode & FLAG_ATOM_AREA) != 0;
     std::vector<double> area;
-    if (want_atom_area) area = mycalloc<double>("nsc", __LINE__, n);
+    if (want_atom_area) area = mycalloc<double>("nsc", line::area_storage, s.n);
 
-    double xmin = co[0], xmax = co[0], ymin = co[1], ymax = co[1], zmin = co[2], zmax = co[2];
-    double ramax = radius[0];
-    for (std::size_t i = 1; i < n; ++i) {
-        const double x = co[3 * i], y = co[3 * i + 1], z = co[3 * i + 2];
-        xmin = std::min(xmin, x); xmax = std::max(xmax, x);
-        ymin = std::min(ymin, y); ymax = std::max(ymax, y);
-        zmin = std::min(zmin, z); zmax = std::max(zmax, z);
-        ramax = std::max(ramax, radius[i]);
-    }
-    const double ra2max = 2.0 * ramax;
-    const Axis ax = lattice_axis(xmin, xmax, ra2max);
-    const Axis ay = lattice_axis(ymin, ymax, ra2max);
-    const Axis az = lattice_axis(zmin, zmax, ra2max);
-
-    // Only the non-empty boxes are kept: sorted in visiting order, spheres of
-    // one box in decreasing sphere number, as a counting sort would store them.
-    struct Boxed {
-        BoxKey key;
-        int iat;
-    };
-    auto boxed = mycalloc<Boxed>("nsc", __LINE__, n);
-    for (std::size_t i = 0; i < n; ++i)
-        boxed[i] = {{box_coord(co[3 * i + 2], az, ra2max), box_coord(co[3 * i + 1], ay, ra2max),
-                     box_coord(co[3 * i], ax, ra2max)},
-                    static_cast<int>(i)};
-    std::sort(boxed.begin(), boxed.end(), [](const Boxed& a, const Boxed& b) {
-        return std::tie(a.key, b.iat) < std::tie(b.key, a.iat);
-    });
-    auto wkatm = mycalloc<int>("nsc", __LINE__, n);
-    std::vector<Box> boxes;
-    std::size_t maxcount = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        wkatm[i] = boxed[i].iat;
-        if (boxes.empty() || boxes.back().key != boxed[i].key) boxes.push_back({boxed[i].key, i, i});
-        boxes.back().end = i + 1;
-        maxcount = std::max(maxcount, boxes.back().end - boxes.back().start);
-    }
+    const Lattice lattice = make_lattice(s);
+    const BoxedSpheres boxed = box_spheres(s, lattice);
     std::vector<Neighb> wknb;
-    wknb.reserve(std::min(27 * maxcount, n));
+    wknb.reserve(std::min(27 * boxed.maxcount, s.n));
     std::vector<int> candidates;
 
     double total = 0.0;
-    for (const Box& box : boxes) {
-        const BoxKey& k = box.key;
-        candidates.clear();
-        for (long long jz = std::max(k.iz - 1, 0LL); jz < std::min(k.iz + 2, az.n); ++jz)
-            for (long long jy = std::max(k.iy - 1, 0LL); jy < std::min(k.iy + 2, ay.n); ++jy) {
-                const long long jx0 = std::max(k.ix - 1, 0LL), jx1 = std::min(k.ix + 2, ax.n);
-                auto it = std::lower_bound(boxes.begin(), boxes.end(), BoxKey{jz, jy, jx0},
-                                           [](const Box& b, const BoxKey& key) { return b.key < key; });
-                for (; it != boxes.end() && it->key.iz == jz && it->key.iy == jy && it->key.ix < jx1;
-                     ++it)
-                    candidates.insert(candidates.end(), wkatm.begin() + static_cast<std::ptrdiff_t>(it->start),
-                                      wkatm.begin() + static_cast<std::ptrdiff_t>(it->end));
-            }
-        for (std::size_t s = box.start; s < box.end; ++s) {
-            const int i_at = wkatm[s];
-            const auto ii = static_cast<std::size_t>(i_at);
-            const double ai = radius[ii], aisq = ai * ai;
-            const double xi = co[3 * ii], yi = co[3 * ii + 1], zi = co[3 * ii + 2];
-            wknb.clear();
-            for (const int j_at : candidates) {
-                if (j_at == i_at) continue;
-                const auto jj = static_cast<std::size_t>(j_at);
-                const double aj = radius[jj];
-                const double dx = co[3 * jj] - xi, dy = co[3 * jj + 1] - yi, dz = co[3 * jj + 2] - zi;
-                const double dd = dx * dx + dy * dy + dz * dz;
-                if (dd > (ai + aj) * (ai + aj)) continue;
-                const double dot = (dd + aisq - aj * aj) / (2.0 * ai);
-                // A sphere on the same centre that is not larger buries no
-                // dot (u . 0 is never above dot >= 0): leaving it out keeps
-                // the areas and spares a pile of coincident atoms every test.
-                if (dx == 0.0 && dy == 0.0 && dz == 0.0 && dot >= 0.0) continue;
-                wknb.push_back({dx, dy, dz, dot});
-            }
-            const double a = aisq * dotarea * accessible_dots(wknb);
+    for (const Box& box : boxed.boxes) {
+        neighbour_candidates(boxed, lattice, box, candidates);
+        for (std::size_t k = box.start; k < box.end; ++k) {
+            const int i_at = boxed.wkatm[k];
+            overlapping_neighbours(s, i_at, candidates, wknb);
+            const double ai = radius[static_cast<std::size_t>(i_at)];
+            const double a = ai * ai * dotarea * accessible_dots(dots, wknb);
             total += a;
-            if (want_atom_area) area[ii] = a;
+            if (want_atom_area) area[static_cast<std::size_t>(i_at)] = a;
         }
     }
 

@@ -4,14 +4,16 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/settings.h"
+#include "core/diagnostics.h"
 #include "core/records.h"
+#include "core/settings.h"
 
 namespace kavo {
 
 // Compacts `atoms` in place; prompts (SELECT_FLAG 1, 2, 12) read from `in`.
 // Returns the number of atoms kept; the record is truncated to them.
-int select_atoms(Atoms& atoms, const Settings& settings, std::FILE* in);
+int select_atoms(Atoms& atoms, const Settings& settings, std::FILE* in,
+                 Diagnostics& diagnostics);
 
 // Highest atom-type index of a heavy atom; hydrogens lie above it.
 inline constexpr int MAX_HEAVY_ATOM_TYPE = 328;

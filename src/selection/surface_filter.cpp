@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/allocate.h"
 #include "core/numeric_error.h"
 #include "selection/dot_surface.h"
 
@@ -18,15 +19,6 @@ constexpr double FOURPI_RATIO = 12.566370616;
 // Index of "MG", the one type with a larger radius.
 constexpr int ATOM_TYPE_MG = 323;
 
-template <class T>
-std::vector<T> allocate(std::size_t n, const char* failure_text) {
-    try {
-        return std::vector<T>(n);
-    } catch (const std::bad_alloc&) {
-        nrerror(failure_text);
-    }
-}
-
 } // namespace
 
 // The table of element radii ends with an assignment that covers every type,
@@ -38,11 +30,11 @@ bool is_surface_atom(double accessible_area, float r) {
     return accessible_area / (rd * rd * FOURPI_RATIO) > 0.5;
 }
 
-int routine_calling_NSC(int& no_atom, Atoms& atoms) {
+int routine_calling_NSC(int& no_atom, Atoms& atoms, Diagnostics& diagnostics) {
     const int n = std::clamp(no_atom, 0, atoms.n());
     const auto un = static_cast<std::size_t>(n);
-    auto coordinates = allocate<double>(3 * un, "allocation failure for coordinates");
-    auto radii = allocate<double>(un, "allocation failure for radii");
+    auto coordinates = allocate_or_fail<double>(3 * un, "allocation failure for coordinates");
+    auto radii = allocate_or_fail<double>(un, "allocation failure for radii");
     Atoms temp;
     try {
         temp = atoms;
@@ -59,8 +51,9 @@ int routine_calling_NSC(int& no_atom, Atoms& atoms) {
 
     double total = 0.0;
     std::vector<double> area;
-    if (nsc_dclm(coordinates, radii, n, NSC_DENSITY, FLAG_ATOM_AREA, total, area) != 0) {
-        std::printf("error occured\n");
+    if (nsc_dclm(coordinates, radii, n, NSC_DENSITY, FLAG_ATOM_AREA, total, area, diagnostics) !=
+        0) {
+        diagnostics.message(Stream::out, "error occured\n");
         return 1;
     }
 

@@ -1,6 +1,7 @@
 // Surface atom filter: keeps the solvent-exposed atoms of the molecule.
 #pragma once
 
+#include "core/diagnostics.h"
 #include "core/records.h"
 
 namespace kavo {
@@ -19,8 +20,8 @@ bool is_surface_atom(double accessible_area, float r);
 
 // Keeps, in order, the atoms 1..no_atom whose accessible area passes
 // is_surface_atom, and stores their number in no_atom. Returns 0, or 1 after
-// printing "error occured\n" when the surface calculation failed (atoms and
-// count unchanged).
-int routine_calling_NSC(int& no_atom, Atoms& atoms);
+// the message "error occured\n" (standard output) when the surface
+// calculation failed (atoms and count unchanged).
+int routine_calling_NSC(int& no_atom, Atoms& atoms, Diagnostics& diagnostics);
 
 } // namespace kavo

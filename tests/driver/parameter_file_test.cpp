@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/error.h"
+#include "core/file.h"
 #include "driver/parameter_file.h"
 
 namespace kavo {
@@ -37,20 +38,12 @@ struct Outcome {
 };
 
 Outcome read_params(const std::string& text) {
-    OptionState options;
-    options.flags[1] = 1;
-    options.files[1] = file_with(text);
+    FilePtr file = file_with(text);
     Outcome r;
-    testing::internal::CaptureStderr();
-    try {
-        read_auto(options, r.s, stdin);
-    } catch (...) {
-        testing::internal::GetCapturedStderr();
-        throw;
-    }
-    std::fflush(stderr);
-    r.err = testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(options.files[1]);  // the file is closed
+    Diagnostics d;
+    read_auto(file.get(), r.s, stdin, d);
+    r.err = d.text(Stream::err);
+    EXPECT_EQ(d.text(Stream::out), "");
     return r;
 }
 
@@ -131,12 +124,12 @@ TEST(ParameterFile, ValuesOutOfRangeEndTheRun) {
 }
 
 Outcome ask(const std::string& answers) {
-    OptionState options;
     Outcome r;
     FilePtr in = file_with(answers);
+    Diagnostics d;
     testing::internal::CaptureStdout();
     try {
-        read_auto(options, r.s, in.get());
+        read_auto(nullptr, r.s, in.get(), d);
     } catch (...) {
         std::fflush(stdout);
         r.err = testing::internal::GetCapturedStdout();

@@ -15,9 +15,8 @@ namespace {
 Atoms atoms_from(const std::string& pdb) {
     testing_input::ScratchFile file(pdb, "molecule.pdb");
     Atoms atoms;
-    testing::internal::CaptureStdout();
-    reading_PDBfile(file.path(), atoms);
-    testing::internal::GetCapturedStdout();
+    Diagnostics d;
+    reading_PDBfile(file.path(), atoms, d);
     return atoms;
 }
 
@@ -29,9 +28,10 @@ struct VectorRun {
 VectorRun vectors(const Atoms& atoms, std::initializer_list<std::array<int, 2>> records) {
     VectorRun r;
     for (const auto& rec : records) r.c.push(rec[0], 1.0, rec[1]);
-    testing::internal::CaptureStderr();
-    reading_vectors(r.c, atoms);
-    r.err = testing::internal::GetCapturedStderr();
+    Diagnostics d;
+    reading_vectors(r.c, atoms, d);
+    r.err = d.text(Stream::err);
+    EXPECT_EQ(d.text(Stream::out), "");
     return r;
 }
 

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/file.h"
 #include "input/coupling_types.h"
 #include "input/dc_reader.h"
 #include "input/input_test_util.h"
@@ -15,24 +16,20 @@ using testing_input::fatal_text;
 using testing_input::ScratchFile;
 
 // Runs the reader on a file with this content, as after "-D<file>".
-int read_couplings(const std::string& content, Couplings& c, OptionState* state = nullptr) {
+int read_couplings(const std::string& content, Couplings& c) {
     ScratchFile file(content, "couplings.txt");
-    OptionState local;
-    OptionState& options = state ? *state : local;
-    options.flags[3] = 1;
-    options.files[3].reset(std::fopen(file.path().c_str(), "r"));
-    return reading_DCfile(options, c);
+    FilePtr f(std::fopen(file.path().c_str(), "r"));
+    return reading_DCfile(f.get(), c);
 }
 
-TEST(ReadingDCfile, WithoutOptionNothingIsRead) {
-    OptionState options;
+TEST(ReadingDCfile, WithoutFileNothingIsRead) {
     Couplings c;
-    EXPECT_EQ(reading_DCfile(options, c), 0);
+    c.push(1, 2.0, 0);
+    EXPECT_EQ(reading_DCfile(nullptr, c), 0);
     EXPECT_EQ(c.n(), 0);
 }
 
 TEST(ReadingDCfile, RecordsAreStoredAsWritten) {
-    OptionState options;
     Couplings c;
     const int n = read_couplings(
         "12 -8.5 0\n"
@@ -41,10 +38,9 @@ TEST(ReadingDCfile, RecordsAreStoredAsWritten) {
         "  15 -2000 3 and anything after the third field\n"
         "16 1e1 4 " + std::string(300, 'x') + "\n"
         "17 +2.25 5",
-        c, &options);
+        c);
     ASSERT_EQ(n, 6);
     ASSERT_EQ(c.n(), 6);
-    EXPECT_FALSE(options.files[3]);
     const int residue[] = {12, 13, 14, 15, 16, 17};
     const double dc[] = {-8.5, 999.99, 1000.0, -2000.0, 10.0, 2.25};
     for (int k = 1; k <= 6; ++k) {

@@ -28,9 +28,9 @@ TEST(AtomTypeIndex, KnownNames) {
         {"Na", 243},   {"H2''", 393}, {"H5''", 432},  {"C1'A", 4},    {"HZ3", 584},
     };
     for (const NameCase& c : cases) {
-        testing::internal::CaptureStdout();
-        const int index = get_atom_type_index(c.name);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.name;
+        Diagnostics d;
+        const int index = get_atom_type_index(c.name, d);
+        EXPECT_TRUE(d.entries().empty()) << c.name;
         EXPECT_EQ(index, c.index) << c.name;
         EXPECT_EQ(find_atom_type_index(c.name), c.index) << c.name;
     }
@@ -40,10 +40,9 @@ TEST(AtomTypeIndex, UnknownNamesPrintAndGiveMinus999) {
     const std::string long_name(300, 'C');
     const std::string names[] = {"ca", "Ca", "HG3", "", "CA ", " CA", long_name, "OP1"};
     for (const std::string& name : names) {
-        testing::internal::CaptureStdout();
-        const int index = get_atom_type_index(name);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(),
-                  "There is a atom of unknown type: " + name + "\n");
+        Diagnostics d;
+        const int index = get_atom_type_index(name, d);
+        EXPECT_EQ(d.text(Stream::out), "There is a atom of unknown type: " + name + "\n");
         EXPECT_EQ(index, -999) << name;
         EXPECT_EQ(find_atom_type_index(name), -999);
     }
@@ -54,16 +53,15 @@ TEST(ResidueIndex, KnownAndUnknown) {
                               {"WAT", 256}, {"TIP3", 246}, {"OH2", 201}, {"2'OM", 4},
                               {"BtoA", 57}, {"MP_0", 178}, {"CA++", 60}};
     for (const NameCase& c : known) {
-        testing::internal::CaptureStdout();
-        const int index = get_aa_index(c.name);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.name;
+        Diagnostics d;
+        const int index = get_aa_index(c.name, d);
+        EXPECT_TRUE(d.entries().empty()) << c.name;
         EXPECT_EQ(index, c.index) << c.name;
     }
     for (const char* name : {"HOH", "lys", "DA", "ATHR"}) {
-        testing::internal::CaptureStdout();
-        EXPECT_EQ(get_aa_index(name), -999);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(),
-                  std::string("There is a residue of unknown type: ") + name + "\n");
+        Diagnostics d;
+        EXPECT_EQ(get_aa_index(name, d), -999);
+        EXPECT_EQ(d.text(Stream::out), std::string("There is a residue of unknown type: ") + name + "\n");
     }
 }
 

@@ -26,16 +26,10 @@ struct ReadResult {
 ReadResult read_text(const std::string& content) {
     ScratchFile file(content, "molecule.pdb");
     ReadResult r;
-    testing::internal::CaptureStdout();
-    try {
-        r.n = reading_PDBfile(file.path(), r.atoms);
-    } catch (...) {
-        std::fflush(stdout);
-        testing::internal::GetCapturedStdout();
-        throw;
-    }
-    std::fflush(stdout);
-    r.out = testing::internal::GetCapturedStdout();
+    Diagnostics d;
+    r.n = reading_PDBfile(file.path(), r.atoms, d);
+    r.out = d.text(Stream::out);
+    EXPECT_EQ(d.text(Stream::err), "");
     return r;
 }
 
@@ -232,11 +226,11 @@ TEST(ReadingPDBfile, FilesWithoutAtoms) {
 
     Atoms atoms;
     const std::string missing = "/nonexistent/kavo/molecule.pdb";
-    EXPECT_EQ(fatal_text([&] { reading_PDBfile(missing, atoms); }),
+    EXPECT_EQ(fatal_text([&] { Diagnostics d; reading_PDBfile(missing, atoms, d); }),
               "run-time errror...\n'" + missing +
                   "' - There is no such file!\n...now exiting to system...\n");
     ScratchFile file("x");
-    EXPECT_EQ(fatal_text([&] { reading_PDBfile(file.dir(), atoms); }),
+    EXPECT_EQ(fatal_text([&] { Diagnostics d; reading_PDBfile(file.dir(), atoms, d); }),
               "run-time errror...\n'" + file.dir() +
                   "' - There is no such file!\n...now exiting to system...\n");
 }
@@ -246,10 +240,9 @@ TEST(ReadingPDBfile, FilesWithoutAtoms) {
 void check_against_reference(const std::string& pdb, const std::string& stem,
                              const std::string& extra_out_first) {
     Atoms atoms;
-    testing::internal::CaptureStdout();
-    const int n = reading_PDBfile(testing_input::data_path(pdb), atoms);
-    std::fflush(stdout);
-    const std::string out = testing::internal::GetCapturedStdout();
+    Diagnostics d;
+    const int n = reading_PDBfile(testing_input::data_path(pdb), atoms, d);
+    const std::string out = d.text(Stream::out);
 
     std::string dump;
     for (int i = 1; i <= n; ++i) {

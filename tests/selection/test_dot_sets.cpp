@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -16,11 +15,23 @@ namespace {
 
 using Dot = std::array<double, 3>;
 
-std::vector<Dot> current_dots() {
+std::vector<Dot> dots_of(const DotSet& set) {
     std::vector<Dot> d;
-    for (int t = 0; t < nsc::n_dot; ++t)
-        d.push_back({nsc::xpunsp[3 * t], nsc::xpunsp[3 * t + 1], nsc::xpunsp[3 * t + 2]});
+    for (int t = 0; t < set.n_dot; ++t)
+        d.push_back({set.xpunsp[3 * t], set.xpunsp[3 * t + 1], set.xpunsp[3 * t + 2]});
     return d;
+}
+
+// make_unsp into a fresh set; a warning would show in the diagnostics.
+struct Built {
+    int status = -1, num = 0;
+    DotSet set;
+    Diagnostics diagnostics;
+};
+Built build(int densit, int mode, int cubus = 4) {
+    Built b;
+    b.status = make_unsp(densit, mode, b.num, cubus, b.set, b.diagnostics);
+    return b;
 }
 
 double d2(const Dot& a, const Dot& b) {
@@ -47,14 +58,15 @@ TEST(DotSets, SchemeLevelAndCountPerDensity) {
         EXPECT_EQ(unsp_type(c.densit), c.type);
         const int per_level = c.type == 10 ? 10 : 30;
         EXPECT_EQ(c.dots, per_level * c.level * c.level + 2);
-        int num = -1;
-        ASSERT_EQ(make_unsp(c.densit, -c.type, num, 4), 0);
-        EXPECT_EQ(num, c.dots);
-        EXPECT_EQ(nsc::n_dot, c.dots);
-        ASSERT_EQ(nsc::xpunsp.size(), static_cast<size_t>(3 * c.dots));
-        for (const Dot& u : current_dots()) EXPECT_NEAR(d2(u, {0, 0, 0}), 1.0, 1e-12);
+        const Built b = build(c.densit, -c.type);
+        ASSERT_EQ(b.status, 0);
+        EXPECT_TRUE(b.diagnostics.entries().empty());
+        EXPECT_EQ(b.num, c.dots);
+        EXPECT_EQ(b.set.n_dot, c.dots);
+        ASSERT_EQ(b.set.xpunsp.size(), static_cast<size_t>(3 * c.dots));
+        for (const Dot& u : dots_of(b.set)) EXPECT_NEAR(d2(u, {0, 0, 0}), 1.0, 1e-12);
         // the direct builders agree on the count
-        EXPECT_EQ(c.type == 10 ? ico_dot_arc(c.densit) : ico_dot_dod(c.densit), c.dots);
+        EXPECT_EQ((c.type == 10 ? ico_dot_arc(c.densit) : ico_dot_dod(c.densit)).n_dot, c.dots);
     }
 }
 
@@ -72,23 +84,23 @@ TEST(DotSets, IcosahedronVerticesInTableOrder) {
     want.push_back({0, 0, -1});
 
     for (int scheme : {9, 10}) {
-        int num = 0;
-        ASSERT_EQ(make_unsp(700, scheme, num, 4), 0);  // not reordered
-        const auto dots = current_dots();
+        const Built b = build(700, scheme);  // not reordered
+        ASSERT_EQ(b.status, 0);
+        const auto dots = dots_of(b.set);
         for (int v = 0; v < 12; ++v)
             for (int k = 0; k < 3; ++k) EXPECT_NEAR(dots[v][k], want[v][k], 1e-6) << v << " " << k;
         // exact zeros where the table has them
         EXPECT_EQ(dots[5][1], 0.0);
         EXPECT_EQ(dots[8][1], 0.0);
-        EXPECT_NEAR(nsc::rh, rh, 1e-7);
-        EXPECT_NEAR(nsc::rg, rg, 1e-7);
+        EXPECT_NEAR(b.set.rh, rh, 1e-7);
+        EXPECT_NEAR(b.set.rg, rg, 1e-7);
     }
 }
 
 TEST(DotSets, FaceCentresFollowTheVerticesInFaceOrder) {
-    int num = 0;
-    ASSERT_EQ(make_unsp(700, 9, num, 4), 0);
-    const auto dots = current_dots();
+    const Built built = build(700, 9);
+    ASSERT_EQ(built.status, 0);
+    const auto dots = dots_of(built.set);
     // faces: vertex triples pairwise one edge apart, in lexicographic order
     std::vector<Dot> centres;
     const double edge = 1.105573;
@@ -108,11 +120,8 @@ TEST(DotSets, FaceCentresFollowTheVerticesInFaceOrder) {
 }
 
 TEST(DotSets, LevelOneAddsNothing) {
-    int num = 0;
-    ASSERT_EQ(make_unsp(12, 10, num, 4), 0);
-    EXPECT_EQ(num, 12);
-    ASSERT_EQ(make_unsp(32, 9, num, 4), 0);
-    EXPECT_EQ(num, 32);
+    EXPECT_EQ(build(12, 10).num, 12);
+    EXPECT_EQ(build(32, 9).num, 32);
 }
 
 TEST(DotSets, DivarcEndsAndMiddle) {
@@ -139,19 +148,15 @@ TEST(DotSets, SafeAsinClampsToHalfPi) {
     EXPECT_EQ(safe_asin(7.0), 1.5707963267948966);
 }
 
-// The text of a fatal report with its line number replaced by L.
-std::string without_line(const std::string& text) {
-    return std::regex_replace(text, std::regex("line [0-9]+ in file"), "line L in file");
-}
-
 TEST(DotSets, DivarcRejectsDegenerateArcs) {
     struct Case {
         std::array<double, 6> v;
+        int line;  // the line each report has always named
         const char* message;
     } cases[] = {
-        {{1, 0, 0, 2, 0, 0}, "divarc: rotation axis of length 0.000000"},
-        {{0.5, 0, 0, 0, 1, 0}, "divarc: vector 1 of sq.length 0.250000"},
-        {{1, 0, 0, 0, 0.6, 0}, "divarc: vector 2 of sq.length 0.360000"},
+        {{1, 0, 0, 2, 0, 0}, 180, "divarc: rotation axis of length 0.000000"},
+        {{0.5, 0, 0, 0, 1, 0}, 183, "divarc: vector 1 of sq.length 0.250000"},
+        {{1, 0, 0, 0, 0.6, 0}, 185, "divarc: vector 2 of sq.length 0.360000"},
     };
     for (const auto& c : cases) {
         double x, y, z;
@@ -160,9 +165,9 @@ TEST(DotSets, DivarcRejectsDegenerateArcs) {
             ADD_FAILURE() << c.message;
         } catch (const Fatal& e) {
             EXPECT_EQ(e.stream(), Stream::err);
-            EXPECT_EQ(without_line(e.text()), std::string("\n---> ERROR when executing line L in file nsc !\n") +
-                                                  c.message + "\n---> Execution stopped !\n\n");
-            EXPECT_GT(nsc::report_line, 0);
+            EXPECT_EQ(e.text(), "\n---> ERROR when executing line " + std::to_string(c.line) +
+                                    " in file nsc !\n" + c.message +
+                                    "\n---> Execution stopped !\n\n");
         }
     }
 }
@@ -171,11 +176,17 @@ TEST(DotSets, UnknownSchemeWarnsAndFails) {
     for (auto [mode, text] : {std::pair{7, "make_unsp: mode +7 not allowed"},
                               std::pair{-3, "make_unsp: mode -3 not allowed"}}) {
         int num = 99;
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(make_unsp(700, mode, num, 4), 1);
-        const std::string err = testing::internal::GetCapturedStderr();
+        DotSet set;
+        set.n_dot = 5;
+        Diagnostics d;
+        EXPECT_EQ(make_unsp(700, mode, num, 4, set, d), 1);
         EXPECT_EQ(num, 99);
-        EXPECT_EQ(without_line(err), std::string("\n---> WARNING : line L in file nsc\n") + text + " ...!\n\n");
+        EXPECT_EQ(set.n_dot, 0);
+        ASSERT_EQ(d.entries().size(), 1u);
+        EXPECT_EQ(d.entries()[0].kind, DiagnosticKind::warning);
+        // The line the report has always named.
+        EXPECT_EQ(d.text(Stream::err),
+                  std::string("\n---> WARNING : line 326 in file nsc\n") + text + " ...!\n\n");
     }
 }
 
@@ -183,11 +194,8 @@ TEST(DotSets, ReorderingGroupsDotsByCell) {
     for (int densit : {700, 1000}) {
         SCOPED_TRACE(densit);
         const int type = unsp_type(densit);
-        int num = 0;
-        ASSERT_EQ(make_unsp(densit, type, num, 4), 0);
-        const auto plain = current_dots();
-        ASSERT_EQ(make_unsp(densit, -type, num, 4), 0);
-        const auto sorted = current_dots();
+        const auto plain = dots_of(build(densit, type).set);
+        const auto sorted = dots_of(build(densit, -type).set);
 
         auto a = plain, b = sorted;
         std::sort(a.begin(), a.end());

@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <numeric>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -26,7 +25,9 @@ struct Spheres {
 std::vector<double> areas(const Spheres& s, double* total = nullptr) {
     double t = -1.0;
     std::vector<double> a;
-    EXPECT_EQ(nsc_dclm(s.co, s.radius, s.n(), 700, FLAG_ATOM_AREA, t, a), 0);
+    Diagnostics d;
+    EXPECT_EQ(nsc_dclm(s.co, s.radius, s.n(), 700, FLAG_ATOM_AREA, t, a, d), 0);
+    EXPECT_TRUE(d.entries().empty());
     EXPECT_EQ(a.size(), static_cast<size_t>(s.n()));
     if (total) *total = t;
     return a;
@@ -160,18 +161,21 @@ TEST(DotSurface, NonFiniteCoordinatesDoNotBreakTheLattice) {
     s.add(1, -INFINITY, 0, 2.8);
     double total = 0;
     std::vector<double> a;
-    EXPECT_EQ(nsc_dclm(s.co, s.radius, s.n(), 700, FLAG_ATOM_AREA, total, a), 0);
+    Diagnostics d;
+    EXPECT_EQ(nsc_dclm(s.co, s.radius, s.n(), 700, FLAG_ATOM_AREA, total, a, d), 0);
     EXPECT_EQ(a.size(), 4u);
 }
 
 TEST(DotSurface, NoSpheresWarnsAndLeavesOutputsAlone) {
     std::vector<double> co, radius, a{7.0};
     double total = 42.0;
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(nsc_dclm(co, radius, 0, 700, FLAG_ATOM_AREA, total, a), 1);
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(std::regex_replace(err, std::regex("line [0-9]+ in"), "line L in"),
-              "\n---> WARNING : line L in file nsc\nnsc_dclm: no surface atoms selected ...!\n\n");
+    Diagnostics d;
+    EXPECT_EQ(nsc_dclm(co, radius, 0, 700, FLAG_ATOM_AREA, total, a, d), 1);
+    ASSERT_EQ(d.entries().size(), 1u);
+    EXPECT_EQ(d.entries()[0].kind, DiagnosticKind::warning);
+    // The line the report has always named.
+    EXPECT_EQ(d.text(Stream::err),
+              "\n---> WARNING : line 414 in file nsc\nnsc_dclm: no surface atoms selected ...!\n\n");
     EXPECT_EQ(total, 42.0);
     EXPECT_EQ(a, std::vector<double>{7.0});
 }
@@ -181,7 +185,8 @@ TEST(DotSurface, PerSphereAreasOnlyOnRequest) {
     s.add(0, 0, 0, 2.0);
     std::vector<double> a{7.0};
     double total = 0;
-    EXPECT_EQ(nsc_dclm(s.co, s.radius, 1, 700, 0, total, a), 0);
+    Diagnostics d;
+    EXPECT_EQ(nsc_dclm(s.co, s.radius, 1, 700, 0, total, a, d), 0);
     EXPECT_NEAR(total, 16 * kPi, 1e-9);
     EXPECT_EQ(a, std::vector<double>{7.0});
 }

@@ -42,8 +42,12 @@ Outcome run(Atoms& a, int select_flag, int h_flag, const std::string& answers) {
     s.select_flag = select_flag;
     s.H_flag = h_flag;
     Input in(answers);
+    // Messages go where the command line puts them, among the prompts.
+    Diagnostics d([](const Diagnostic& e) {
+        std::fputs(e.text.c_str(), e.stream == Stream::out ? stdout : stderr);
+    });
     testing::internal::CaptureStdout();
-    const int kept = select_atoms(a, s, in.f);
+    const int kept = select_atoms(a, s, in.f, d);
     std::fflush(stdout);
     return {kept, testing::internal::GetCapturedStdout()};
 }

@@ -54,7 +54,9 @@ TEST(SurfaceFilter, KeepsExposedAtomsInOrderWithAllAttributes) {
     add_atom(a, 7, 40, 40, 40);    // 8: isolated
     const Atoms before = a;
     int n = a.n();
-    ASSERT_EQ(routine_calling_NSC(n, a), 0);
+    Diagnostics d;
+    ASSERT_EQ(routine_calling_NSC(n, a, d), 0);
+    EXPECT_TRUE(d.entries().empty());
     ASSERT_EQ(n, 7);
     for (int k = 1; k <= 7; ++k) {
         const int i = k + 1;  // atom 1 removed
@@ -89,9 +91,11 @@ TEST(SurfaceFilter, BlockOverSeveralLatticeBoxesMatchesBruteForce) {
                          1.4);
     }
     int num = 0;
-    ASSERT_EQ(make_unsp(700, -9, num, 4), 0);
+    DotSet set;
+    Diagnostics d;
+    ASSERT_EQ(make_unsp(700, -9, num, 4, set, d), 0);
     ASSERT_EQ(num, 752);
-    const std::vector<double> dots = nsc::xpunsp;
+    const std::vector<double> dots = set.xpunsp;
 
     std::vector<double> want(static_cast<size_t>(n));
     std::vector<int> kept;
@@ -116,13 +120,13 @@ TEST(SurfaceFilter, BlockOverSeveralLatticeBoxesMatchesBruteForce) {
 
     double total = 0;
     std::vector<double> area;
-    ASSERT_EQ(nsc_dclm(co, radius, n, 700, FLAG_ATOM_AREA, total, area), 0);
+    ASSERT_EQ(nsc_dclm(co, radius, n, 700, FLAG_ATOM_AREA, total, area, d), 0);
     for (int i = 0; i < n; ++i) EXPECT_NEAR(area[i], want[i], 1e-9) << i;
 
     ASSERT_GT(kept.size(), 10u);
     ASSERT_LT(kept.size(), 115u);
     int m = n;
-    ASSERT_EQ(routine_calling_NSC(m, a), 0);
+    ASSERT_EQ(routine_calling_NSC(m, a, d), 0);
     std::vector<int> got;
     for (int k = 1; k <= m; ++k) got.push_back(a.atomno[k]);
     EXPECT_EQ(got, kept);
@@ -133,7 +137,8 @@ TEST(SurfaceFilter, IsolatedAtomIsKept) {
         Atoms a;
         add_atom(a, type, 3, 4, 5);
         int n = 1;
-        ASSERT_EQ(routine_calling_NSC(n, a), 0);
+        Diagnostics d;
+        ASSERT_EQ(routine_calling_NSC(n, a, d), 0);
         EXPECT_EQ(n, 1);
     }
 }
@@ -152,20 +157,22 @@ TEST(SurfaceFilter, NoAtomPassingGivesZeroAndSuccess) {
         }
     int n = a.n();
     ASSERT_EQ(n, 12);
-    EXPECT_EQ(routine_calling_NSC(n, a), 0);
+    Diagnostics d;
+    EXPECT_EQ(routine_calling_NSC(n, a, d), 0);
     EXPECT_EQ(n, 0);
 }
 
 TEST(SurfaceFilter, NoAtomsReportsFailure) {
     Atoms a;
     int n = 0;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(routine_calling_NSC(n, a), 1);
-    std::fflush(stdout);
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "error occured\n");
-    EXPECT_NE(err.find("nsc_dclm: no surface atoms selected ...!\n\n"), std::string::npos);
+    Diagnostics d;
+    EXPECT_EQ(routine_calling_NSC(n, a, d), 1);
+    // The warning first, then the filter's own message.
+    ASSERT_EQ(d.entries().size(), 2u);
+    EXPECT_EQ(d.entries()[0].text,
+              "\n---> WARNING : line 414 in file nsc\nnsc_dclm: no surface atoms selected ...!\n\n");
+    EXPECT_EQ(d.entries()[1].stream, Stream::out);
+    EXPECT_EQ(d.entries()[1].text, "error occured\n");
     EXPECT_EQ(n, 0);
 }
 
