@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/allocate.h"
 #include "core/numeric_error.h"
 #include "input/coupling_types.h"
 
@@ -28,11 +29,7 @@ constexpr double diag_lo = -0.5, diag_hi = 1.0;
 constexpr double off_lo = -0.75, off_hi = 0.75;
 
 std::vector<double> alloc(size_t size, const char* what) {
-    try {
-        return std::vector<double>(size, 0.0);
-    } catch (const std::bad_alloc&) {
-        nrerror(std::string("allocation failure for ") + what);
-    }
+    return allocate_or_fail<double>(size, std::string("allocation failure for ") + what);
 }
 
 inline double sq_float(double v) {
@@ -98,19 +95,14 @@ int setup_svd(const Couplings& couplings, const Settings& settings, SvdInput& in
     return in.count();
 }
 
-int svd_simple(const SvdInput& in, Saupe& saupe) {
+namespace {
+
+// The design matrix (m x 5, column by column): one row per coupling from its
+// unit vector, each square rounded to float as the rows have always been built.
+std::vector<double> design_matrix(const SvdInput& in) {
     const int m = in.count();
     const auto mm = static_cast<size_t>(m);
     std::vector<double> a = alloc(mm * ncol, "a");
-    Factors f;
-    f.u = alloc(mm * ncol, "u");
-    f.v = alloc(ncol * ncol, "v");
-    f.s = alloc(ncol, "w");
-    std::vector<double> x = alloc(ncol, "x");
-    std::vector<double> b = alloc(mm, "b");
-
-    std::printf("# of DC: %ld\n", static_cast<long>(m));
-
     for (int i = 0; i < m; ++i) {
         const double cx = static_cast<double>(in.x1[i]) - in.x2[i];
         const double cy = static_cast<double>(in.y1[i]) - in.y2[i];
@@ -123,67 +115,124 @@ int svd_simple(const SvdInput& in, Saupe& saupe) {
         a[i + mm * 3] = 2.0 * l * k;
         a[i + mm * 4] = 2.0 * n * k;
     }
+    return a;
+}
 
-    if (m > 0) decompose(m, a, f);
-    if (f.info != 0) std::printf("svd barfed, info %ld\n", static_cast<long>(f.info));
-
-    // A rebuilt from the factors serves the back-calculation.
+// A rebuilt from the factors; it serves the back-calculation.
+void rebuild(int m, const Factors& f, std::vector<double>& a) {
+    const auto mm = static_cast<size_t>(m);
     for (int i = 0; i < m; ++i)
         for (int j = 0; j < ncol; ++j) {
             double sum = 0.0;
             for (int k = 0; k < ncol; ++k) sum += f.u[i + mm * k] * f.s[k] * f.v[j + ncol * k];
             a[i + mm * j] = sum;
         }
+}
 
+// Singular values below the cut-off become 0, the others their inverses;
+// returns how many were cut.
+int invert_singular_values(std::vector<double>& s) {
     double wmax = 0.0;
     for (int k = 0; k < ncol; ++k)
-        if (f.s[k] > wmax) wmax = f.s[k];
+        if (s[k] > wmax) wmax = s[k];
     const double wmin = sv_cutoff * wmax;
-    for (double& s : f.s)
-        if (s < wmin) s = 0.0;
+    for (double& e : s)
+        if (e < wmin) e = 0.0;
     int sing = 0;
-    for (double& s : f.s) {
-        if (s != 0.0)
-            s = 1.0 / s;
+    for (double& e : s) {
+        if (e != 0.0)
+            e = 1.0 / e;
         else
             ++sing;
     }
-    if (sing > std::abs(ncol - m)) std::printf(" the a matrix is singular above expactation\n");
+    return sing;
+}
 
+// Minimum-norm least squares: x = V diag(1/s) U^T b, b the couplings over
+// their full-scale values.
+std::array<double, ncol> solve(const SvdInput& in, const Factors& f) {
+    const int m = in.count();
+    const auto mm = static_cast<size_t>(m);
+    std::vector<double> b = alloc(mm, "b");
     for (int i = 0; i < m; ++i) b[i] = static_cast<double>(in.dc2[i]) / in.dcmax_val[i];
-
-    // Minimum-norm least squares: x = V diag(1/s) U^T b.
     double y[ncol];
     for (int k = 0; k < ncol; ++k) {
         double sum = 0.0;
         for (int i = 0; i < m; ++i) sum += f.u[i + mm * k] * b[i];
         y[k] = sum * f.s[k];
     }
+    std::array<double, ncol> x{};
     for (int j = 0; j < ncol; ++j) {
         double sum = 0.0;
         for (int k = 0; k < ncol; ++k) sum += f.v[j + ncol * k] * y[k];
         x[j] = sum;
     }
+    return x;
+}
 
-    const double o[3][3] = {{-x[0] - x[1], x[2], x[3]}, {x[2], x[0], x[4]}, {x[3], x[4], x[1]}};
-
-    if (plausible(o)) {
-        std::printf("Predicted residual dipolar couplings not within the experimental range:\n");
-        for (int i = 0; i < m; ++i) {
-            double sum = 0.0;
-            for (int j = 0; j < ncol; ++j) sum += a[i + mm * j] * x[j];
-            const double back = in.dcmax_val[i] * sum;
-            const double dc = in.dc2[i];
-            const double hi = dc + static_cast<double>(in.error[i]);
-            const double lo = dc - static_cast<double>(in.error[i]);
-            if (back > hi || back < lo)
-                std::printf("%ld: %f  %f  %f  >  %f  >  %f\n", static_cast<long>(i), dc, dc, hi,
-                            back, lo);
-        }
+// Rows whose back-calculated coupling lies outside measured +- error.
+std::vector<SvdOutOfRange> out_of_range_rows(const SvdInput& in, const std::vector<double>& a,
+                                             const std::array<double, ncol>& x) {
+    const int m = in.count();
+    const auto mm = static_cast<size_t>(m);
+    std::vector<SvdOutOfRange> rows;
+    for (int i = 0; i < m; ++i) {
+        double sum = 0.0;
+        for (int j = 0; j < ncol; ++j) sum += a[i + mm * j] * x[j];
+        const double back = in.dcmax_val[i] * sum;
+        const double dc = in.dc2[i];
+        const double hi = dc + static_cast<double>(in.error[i]);
+        const double lo = dc - static_cast<double>(in.error[i]);
+        if (back > hi || back < lo) rows.push_back({i, dc, hi, back, lo});
     }
+    return rows;
+}
 
-    saupe = {o[2][2], o[0][0] - o[1][1], o[0][1], o[0][2], o[1][2]};
-    return m;
+} // namespace
+
+SvdFit svd_fit(const SvdInput& in) {
+    SvdFit fit;
+    const int m = in.count();
+    fit.m = m;
+    const auto mm = static_cast<size_t>(m);
+    std::vector<double> a = design_matrix(in);
+    Factors f;
+    f.u = alloc(mm * ncol, "u");
+    f.v = alloc(ncol * ncol, "v");
+    f.s = alloc(ncol, "w");
+    if (m > 0) decompose(m, a, f);
+    fit.info = f.info;
+    for (int k = 0; k < ncol; ++k) fit.singular_values[k] = f.s[k];
+    rebuild(m, f, a);
+    fit.singular_above_expectation = invert_singular_values(f.s) > std::abs(ncol - m);
+    fit.x = solve(in, f);
+
+    const auto& x = fit.x;
+    const double o[3][3] = {{-x[0] - x[1], x[2], x[3]}, {x[2], x[0], x[4]}, {x[3], x[4], x[1]}};
+    fit.plausible = plausible(o);
+    if (fit.plausible) fit.out_of_range = out_of_range_rows(in, a, x);
+    fit.saupe = {o[2][2], o[0][0] - o[1][1], o[0][1], o[0][2], o[1][2]};
+    return fit;
+}
+
+void print_svd_fit(const SvdFit& fit) {
+    std::printf("# of DC: %ld\n", static_cast<long>(fit.m));
+    if (fit.info != 0) std::printf("svd barfed, info %ld\n", static_cast<long>(fit.info));
+    if (fit.singular_above_expectation)
+        std::printf(" the a matrix is singular above expactation\n");
+    if (fit.plausible) {
+        std::printf("Predicted residual dipolar couplings not within the experimental range:\n");
+        for (const SvdOutOfRange& r : fit.out_of_range)
+            std::printf("%ld: %f  %f  %f  >  %f  >  %f\n", static_cast<long>(r.index), r.dc, r.dc,
+                        r.hi, r.back, r.lo);
+    }
+}
+
+int svd_simple(const SvdInput& in, Saupe& saupe) {
+    const SvdFit fit = svd_fit(in);
+    print_svd_fit(fit);
+    saupe = fit.saupe;
+    return fit.m;
 }
 
 } // namespace kavo

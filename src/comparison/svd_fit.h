@@ -1,6 +1,7 @@
 // SVD fit of an order matrix to the measured couplings.
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "core/settings.h"
@@ -16,7 +17,31 @@ struct SvdInput {
 
 int setup_svd(const Couplings& couplings, const Settings& settings, SvdInput& in);
 
-// Prints the fit's messages; writes the fitted order vector; returns m.
+// A fitted coupling whose back-calculated value lies outside measured +- error.
+struct SvdOutOfRange {
+    int index;  // position in the fit, 0..m-1
+    double dc, hi, back, lo;
+};
+
+// Everything the fit finds.
+struct SvdFit {
+    int m = 0;     // couplings in the fit
+    int info = 0;  // status of the decomposition; not 0 when it failed
+    std::array<double, 5> singular_values{};  // of the design matrix, before the cut-off
+    bool singular_above_expectation = false;  // more cut than 5 - m explains
+    std::array<double, 5> x{};                // fitted Syy, Szz, Sxy, Sxz, Syz
+    bool plausible = false;  // a physically possible order matrix: rows are checked
+    std::vector<SvdOutOfRange> out_of_range;
+    Saupe saupe{};  // the fitted order vector
+};
+
+// The fit in steps: design matrix, decomposition, cut-off, solution, check.
+SvdFit svd_fit(const SvdInput& in);
+
+// The fit's lines of the report.
+void print_svd_fit(const SvdFit& fit);
+
+// Fits, prints the fit's lines and writes the fitted order vector; returns m.
 int svd_simple(const SvdInput& in, Saupe& saupe);
 
 } // namespace kavo

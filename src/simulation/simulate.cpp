@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "core/allocate.h"
 #include "core/numeric_error.h"
 #include "core/file.h"
 #include "simulation/simulate_reference.h"
@@ -20,15 +22,6 @@ namespace kavo {
 namespace {
 
 constexpr const char* too_dense = "Medium too dense for this molecule: no free positions ...";
-
-template <typename T>
-std::vector<T> work_array(size_t n, const char* failure) {
-    try {
-        return std::vector<T>(n);
-    } catch (const std::bad_alloc&) {
-        nrerror(failure);
-    }
-}
 
 // Collision test of the cylinder stage for one atom; exactly as defined, in double.
 inline bool rod_hits(float xt, float yt, double g1, double g2, double radius2) {
@@ -94,14 +87,14 @@ double coordinate_reach(const StageInput& in) {
 
 // Atom coordinates in single precision, atoms 1..n at 0..n-1: a cheap first
 // look at the turned x.
+// The turned values go to the caller's `approx` (one per thread).
 struct FloatAtoms {
-    std::vector<float> x, y, z, approx;
+    std::vector<float> x, y, z;
     explicit FloatAtoms(const StageInput& in) {
         const size_t n = static_cast<size_t>(std::max(in.no_atoms, 0));
         x.resize(n);
         y.resize(n);
         z.resize(n);
-        approx.resize(n);
         for (size_t a = 0; a < n; ++a) {
             x[a] = static_cast<float>(in.x[a + 1]);
             y[a] = static_cast<float>(in.y[a + 1]);
@@ -110,7 +103,7 @@ struct FloatAtoms {
     }
 
     // Turned x of every atom in single precision into approx; returns the smallest.
-    float turn(const DrehMatrix& d) {
+    float turn(const DrehMatrix& d, std::vector<float>& approx) const {
         const float d1 = static_cast<float>(d.m[1][1]), d2 = static_cast<float>(d.m[2][1]),
                     d3 = static_cast<float>(d.m[3][1]);
         const size_t n = x.size();
@@ -144,7 +137,7 @@ struct FloatAtoms {
 
     // Calls f(m) for every atom m (1-based) whose approx is <= limit.
     template <typename F>
-    void each_at_most(float limit, F&& f) const {
+    static void each_at_most(const std::vector<float>& approx, float limit, F&& f) {
         const size_t n = approx.size();
         size_t a = 0;
 #if defined(__SSE2__)
@@ -281,10 +274,297 @@ struct RodIntervals {
     }
 };
 
-void simulate(bool reference, const Settings& settings, int no_atoms, int no_add_orient,
-              int no_add_ph_orient, const std::vector<double>& x, const std::vector<double>& y,
-              const std::vector<double>& z, const MediumModel& model,
-              const Orientations& orient, const Saupe& saupe_dev, Saupe& saupe_weight) {
+// ---------------------------------------------------------------------------
+// Fast kernels
+
+class FastBilayer final : public StageKernel {
+public:
+    FastBilayer(const StageInput& in, const std::vector<float>& pot_dist, int t_pts)
+        : in_(in), pot_dist_(pot_dist), t_pts_(t_pts), fa_(in) {
+        const double reach = coordinate_reach(in);
+        // The single-precision first look differs from the exact turned x by
+        // less than 5e-7 * reach (plus the spacing of subnormal floats); atoms
+        // more than twice that above the smallest value cannot be the smallest.
+        screen_ = reach < 1e15;
+        window_ = static_cast<float>(4e-6 * reach + 1e-37);
+    }
+
+    int last() const override { return t_pts_; }
+
+    std::unique_ptr<KernelScratch> scratch() const override {
+        auto s = std::make_unique<Scratch>();
+        const size_t n = static_cast<size_t>(std::max(in_.no_atoms, 0));
+        s->x_temp = allocate_or_fail<float>(n + 1, "allocation failure for x_temp");
+        s->approx = allocate_or_fail<float>(n, "allocation failure for x_temp");
+        return s;
+    }
+
+    void free_positions(int i, KernelScratch& ks, std::vector<char>& free) const override {
+        auto& s = static_cast<Scratch&>(ks);
+        free.assign(static_cast<size_t>(std::max(t_pts_ + 1, 0)), 0);
+        const DrehMatrix d = dreh_matrix(in_.orient->eulerangle[static_cast<size_t>(i)]);
+        // An atom collides at j when its turned x is <= pot_dist[j], so the
+        // smallest x decides for every position at once.
+        float mn = std::numeric_limits<float>::infinity();
+        if (screen_) {
+            const float limit = fa_.turn(d, s.approx) + window_;
+            FloatAtoms::each_at_most(s.approx, limit, [&](int m) {
+                const float a = turned(d, 1, in_.x[m], in_.y[m], in_.z[m]);
+                mn = a < mn ? a : mn;
+            });
+        } else {
+            mn = turned_x_min(d, in_.no_atoms, in_.x, in_.y, in_.z);
+        }
+        if (mn == std::numeric_limits<float>::infinity()) {
+            // No atom with a finite x: test each one.
+            turn_x(d, in_.no_atoms, in_.x, in_.y, in_.z, s.x_temp.data());
+            for (int j = 0; j <= t_pts_; ++j) {
+                const float p = pot_dist_[static_cast<size_t>(j)];
+                bool collides = false;
+                for (int m = 1; m <= in_.no_atoms && !collides; ++m) collides = s.x_temp[m] <= p;
+                free[static_cast<size_t>(j)] = !collides;
+            }
+            return;
+        }
+        for (int j = 0; j <= t_pts_; ++j)
+            free[static_cast<size_t>(j)] = !(mn <= pot_dist_[static_cast<size_t>(j)]);
+    }
+
+private:
+    struct Scratch final : KernelScratch {
+        std::vector<float> approx, x_temp;
+    };
+    StageInput in_;
+    const std::vector<float>& pot_dist_;
+    int t_pts_;
+    FloatAtoms fa_;
+    bool screen_ = false;
+    float window_ = 0.0f;
+};
+
+class FastCylinder final : public StageKernel {
+public:
+    // `l` must be usable and the atoms within reach < 1e5.
+    FastCylinder(const StageInput& in, const Grid& grid_ph, int no_pt_ph, double radius2,
+                 const Ladder& l, double reach)
+        : in_(in), grid_ph_(grid_ph), no_pt_ph_(no_pt_ph), radius2_(radius2) {
+        // Each atom blocks one contiguous run of positions: those whose axis
+        // lies within radius2 of it. From the turned coordinates in double,
+        // intervals widened by the margin give the positions that the atom may
+        // block, narrowed ones those it surely blocks; only positions in
+        // between get the exact test, on the atoms that may block them.
+        const double margin = 5e-7 * reach + rod_margin;
+        rod_.g0 = l.g0;
+        rod_.inv_step = 1.0 / l.step;
+        rod_.last = no_pt_ph;
+        rod_.r_out2 = (radius2 + margin) * (radius2 + margin);
+        rod_.r_in2 = radius2 > margin ? (radius2 - margin) * (radius2 - margin) : -1.0;
+    }
+
+    int last() const override { return no_pt_ph_; }
+
+    std::unique_ptr<KernelScratch> scratch() const override {
+        auto s = std::make_unique<Scratch>();
+        const size_t atoms = static_cast<size_t>(std::max(in_.no_atoms, 0)) + 1;
+        s->x_temp = allocate_or_fail<float>(atoms, "allocation failure for x_temp");
+        s->y_temp = allocate_or_fail<float>(atoms, "allocation failure for y_temp");
+        s->rod = rod_;
+        s->rod.resize(in_.no_atoms);
+        const size_t npos = static_cast<size_t>(no_pt_ph_) + 1;
+        s->maybe.resize(npos + 1);
+        s->surely.resize(npos + 1);
+        s->exact_known.resize(atoms);
+        return s;
+    }
+
+    void free_positions(int i, KernelScratch& ks, std::vector<char>& free) const override {
+        auto& s = static_cast<Scratch&>(ks);
+        free.assign(static_cast<size_t>(no_pt_ph_) + 1, 0);
+        const DrehMatrix d = dreh_matrix(in_.orient->eulerangle[static_cast<size_t>(i)]);
+        const RodCover cover = s.rod.compute(d, in_);
+        const bool scattered = cover.others > 0;
+        if (scattered) {
+            std::fill(s.maybe.begin(), s.maybe.end(), 0);
+            std::fill(s.surely.begin(), s.surely.end(), 0);
+            s.rod.mark_others(s.maybe, s.surely);
+        }
+        bool exact_started = false;
+        int n_maybe = 0, n_surely = 0;
+        for (int j = 0; j <= no_pt_ph_; ++j) {
+            const size_t k = static_cast<size_t>(j);
+            if (scattered) {
+                n_maybe += s.maybe[k];
+                n_surely += s.surely[k];
+            }
+            const bool is_surely = j <= cover.surely_to || n_surely > 0;
+            const bool is_maybe = j <= cover.maybe_to || n_maybe > 0;
+            bool blocked = is_surely;
+            if (!is_surely && is_maybe) {
+                if (!exact_started) {
+                    std::fill(s.exact_known.begin(), s.exact_known.end(), 0);
+                    exact_started = true;
+                }
+                blocked = false;
+                for (int m = 1; m <= in_.no_atoms && !blocked; ++m) {
+                    if (!s.rod.may_block(m, j)) continue;
+                    const size_t a = static_cast<size_t>(m);
+                    if (!s.exact_known[a]) {
+                        s.x_temp[a] = turned(d, 1, in_.x[m], in_.y[m], in_.z[m]);
+                        s.y_temp[a] = turned(d, 2, in_.x[m], in_.y[m], in_.z[m]);
+                        s.exact_known[a] = 1;
+                    }
+                    blocked = rod_hits(s.x_temp[a], s.y_temp[a], grid_ph_[k][1], grid_ph_[k][2],
+                                       radius2_);
+                }
+            }
+            free[k] = !blocked;
+        }
+    }
+
+private:
+    struct Scratch final : KernelScratch {
+        RodIntervals rod;
+        std::vector<int> maybe, surely;
+        std::vector<char> exact_known;
+        std::vector<float> x_temp, y_temp;
+    };
+    StageInput in_;
+    const Grid& grid_ph_;
+    int no_pt_ph_;
+    double radius2_;
+    RodIntervals rod_;  // parameters only; each scratch gets a sized copy
+};
+
+// ---------------------------------------------------------------------------
+// The simulation in named steps
+
+using BilayerFactory = std::unique_ptr<StageKernel> (*)(const StageInput&,
+                                                        const std::vector<float>&, int);
+using CylinderFactory = std::unique_ptr<StageKernel> (*)(const StageInput&, const Grid&, int,
+                                                         double);
+
+// The kernel pair a simulation runs with: fast or reference.
+struct StageKernels {
+    BilayerFactory bilayer;
+    CylinderFactory cylinder;
+};
+
+constexpr StageKernels fast_kernels{bilayer_kernel, cylinder_kernel};
+constexpr StageKernels reference_kernels{bilayer_kernel_reference, cylinder_kernel_reference};
+
+// One medium's weighted order vector and its position counts.
+struct MediumPart {
+    Saupe weight{};
+    int ok_positions = 0;  // positions that allow at least one orientation
+    int total = 0;         // allowed (orientation, position) pairs
+};
+
+// Mean over the allowed orientations minus the isotropy residue.
+void average(PositionSums& sums, int last, const Saupe& saupe_dev) {
+    for (size_t e = 0; e < 5; ++e) {
+        for (int j = 0; j <= last; ++j) {
+            const size_t k = static_cast<size_t>(j);
+            auto& s = sums.saupe_dis[k][e];
+            s = sums.total[k] > 0 ? s / sums.total[k] - saupe_dev[e] : 0.0;
+        }
+    }
+}
+
+// Obstacle distance of each bilayer position as the turned x must exceed it.
+std::vector<float> bilayer_thresholds(const Settings& settings, const MediumModel& model,
+                                      int t_pts) {
+    auto pot_dist = allocate_or_fail<float>(static_cast<size_t>(std::max(t_pts, 0)) + 1,
+                                            "allocation failure for pot_dist");
+    for (int j = 0; j <= t_pts; ++j) {
+        pot_dist[static_cast<size_t>(j)] = static_cast<float>(
+            settings.atom_radius -
+            (model.model_grid[static_cast<size_t>(j)][1] - settings.max_obs_dim));
+    }
+    return pot_dist;
+}
+
+MediumPart bilayer_part(const StageKernels& kernels, const Settings& settings,
+                        const StageInput& in, const MediumModel& model, int t_pts,
+                        const Saupe& saupe_dev) {
+    const int o_pts = in.orient->n();
+    const std::vector<float> pot_dist = bilayer_thresholds(settings, model, t_pts);
+    PositionSums sums;
+    run_stage(*kernels.bilayer(in, pot_dist, t_pts), *in.orient, sums);
+    average(sums, t_pts, saupe_dev);
+    MediumPart part;
+    for (int j = 0; j <= t_pts; ++j) {
+        if (sums.total[static_cast<size_t>(j)] != 0) ++part.ok_positions;
+        part.total += sums.total[static_cast<size_t>(j)];
+    }
+    for (size_t e = 0; e < 5; ++e) {
+        double w = 0.0;
+        for (int j = 0; j <= t_pts; ++j) {
+            const size_t k = static_cast<size_t>(j);
+            w += (static_cast<double>(sums.total[k]) / o_pts) * sums.saupe_dis[k][e];
+        }
+        part.weight[e] = w;
+    }
+    return part;
+}
+
+MediumPart rod_part(const StageKernels& kernels, const Settings& settings, const StageInput& in,
+                    const MediumModel& model, int no_pt_ph, const Saupe& saupe_dev) {
+    const int o_pts = in.orient->n();
+    const double max_obstruction = settings.max_obs_dim;
+    const double radius2 = max_obstruction + settings.atom_radius;
+    PositionSums sums;
+    run_stage(*kernels.cylinder(in, model.model_grid_ph, no_pt_ph, radius2), *in.orient, sums);
+    average(sums, no_pt_ph, saupe_dev);
+    MediumPart part;
+    for (int j = 0; j <= no_pt_ph; ++j)
+        if (sums.total[static_cast<size_t>(j)] != 0) ++part.ok_positions;
+    for (size_t e = 0; e < 5; ++e) {
+        double w = 0.0;
+        for (int j = 0; j <= no_pt_ph; ++j) {
+            const size_t k = static_cast<size_t>(j);
+            // Weighted by the distance from the rod axis in rod radii.
+            w += ((static_cast<double>(sums.total[k]) / o_pts) * sums.saupe_dis[k][e] *
+                  model.model_grid_ph[k][1]) /
+                 max_obstruction;
+        }
+        part.weight[e] = w;
+    }
+    return part;
+}
+
+// The bilayer with its rim enters with the rim's negative sign; otherwise
+// one medium alone.
+Saupe combine_media(const Settings& settings, bool rim, bool bicelle, const MediumPart& bilayer,
+                    const MediumPart& rod) {
+    if (!rim) return bicelle ? bilayer.weight : rod.weight;
+    if (rod.ok_positions == 0) nerror(too_dense);
+    const double ratio = static_cast<double>(bilayer.ok_positions) / rod.ok_positions;
+    Saupe result{};
+    for (size_t e = 0; e < 5; ++e) {
+        result[e] = (bilayer.weight[e] - (1 / settings.molar_ratio) * ratio * settings.order_rel *
+                                             rod.weight[e]) *
+                    (1 / (1 / settings.molar_ratio + 1));
+    }
+    return result;
+}
+
+// Available positions: inside the lists by the fraction of orientations they
+// allow (integer division), plus the free ones beyond.
+void scale_by_positions(const Settings& settings, bool phage, int o_pts, int total_bic,
+                        int no_add_orient, int no_add_ph_orient, const Saupe& result,
+                        Saupe& saupe_weight) {
+    const long long add_pts =
+        phage ? no_add_ph_orient : static_cast<long long>(total_bic / o_pts) + no_add_orient;
+    if (add_pts <= 0) nerror(too_dense);
+    for (size_t e = 0; e < 5; ++e)
+        saupe_weight[e] = result[e] / (static_cast<double>(add_pts) * settings.scale_down_ok);
+}
+
+void simulate(const StageKernels& kernels, const Settings& settings, int no_atoms,
+              int no_add_orient, int no_add_ph_orient, const std::vector<double>& x,
+              const std::vector<double>& y, const std::vector<double>& z,
+              const MediumModel& model, const Orientations& orient, const Saupe& saupe_dev,
+              Saupe& saupe_weight) {
     if (settings.grid_type != 2) return;
     const bool bicelle = settings.liquid_type == 1;
     const bool phage = settings.liquid_type == 2;
@@ -293,222 +573,66 @@ void simulate(bool reference, const Settings& settings, int no_atoms, int no_add
     const int o_pts = orient.n();
     if (o_pts < 1) nerror("DIGIT_BETA, DIGIT_ALPHA and DIGIT_GAMMA must be at least 1 ...");
 
-    const double max_obstruction = settings.max_obs_dim;
     // Never more positions than the lists hold.
     const int t_pts =
         std::min(model.no_of_grid_points, static_cast<int>(model.model_grid.size()) - 1);
     const int no_pt_ph =
         std::min(model.no_of_grid_ph_pts, static_cast<int>(model.model_grid_ph.size()) - 1);
-
-    const size_t atoms = static_cast<size_t>(std::max(no_atoms, 0)) + 1;
-    auto x_temp = work_array<float>(atoms, "allocation failure for x_temp");
-    auto y_temp = work_array<float>(atoms, "allocation failure for y_temp");
-    std::vector<float> pot_dist;
-    if (bicelle) {
-        pot_dist = work_array<float>(static_cast<size_t>(std::max(t_pts, 0)) + 1,
-                                     "allocation failure for pot_dist");
-    }
-    const double radius = settings.atom_radius;
     const StageInput in{no_atoms, x.data(), y.data(), z.data(), &orient};
 
-    PositionSums sums;
-    Saupe saupe_bic_weight{}, saupe_ph_weight{};
-    int no_ok_pts_bic = 0, no_ok_pts_ph = 0, total_bic = 0;
-
-    // Mean over the allowed orientations minus the isotropy residue.
-    const auto average = [&](int last) {
-        for (size_t e = 0; e < 5; ++e) {
-            for (int j = 0; j <= last; ++j) {
-                const size_t k = static_cast<size_t>(j);
-                auto& s = sums.saupe_dis[k][e];
-                s = sums.total[k] > 0 ? s / sums.total[k] - saupe_dev[e] : 0.0;
-            }
-        }
-    };
-
-    if (bicelle && t_pts >= 0) {
-        for (int j = 0; j <= t_pts; ++j) {
-            pot_dist[static_cast<size_t>(j)] = static_cast<float>(
-                radius - (model.model_grid[static_cast<size_t>(j)][1] - max_obstruction));
-        }
-        sums.clear(t_pts);
-        if (reference)
-            bilayer_stage_reference(in, pot_dist, t_pts, x_temp.data(), sums);
-        else
-            bilayer_stage(in, pot_dist, t_pts, x_temp.data(), sums);
-        average(t_pts);
-        for (int j = 0; j <= t_pts; ++j) {
-            if (sums.total[static_cast<size_t>(j)] != 0) ++no_ok_pts_bic;
-            total_bic += sums.total[static_cast<size_t>(j)];
-        }
-        for (size_t e = 0; e < 5; ++e) {
-            double w = 0.0;
-            for (int j = 0; j <= t_pts; ++j) {
-                const size_t k = static_cast<size_t>(j);
-                w += (static_cast<double>(sums.total[k]) / o_pts) * sums.saupe_dis[k][e];
-            }
-            saupe_bic_weight[e] = w;
-        }
-    }
-
-    if ((rim || phage) && no_pt_ph >= 0) {
-        const double radius2 = max_obstruction + radius;
-        sums.clear(no_pt_ph);
-        if (reference)
-            cylinder_stage_reference(in, model.model_grid_ph, no_pt_ph, radius2, x_temp.data(),
-                                     y_temp.data(), sums);
-        else
-            cylinder_stage(in, model.model_grid_ph, no_pt_ph, radius2, x_temp.data(),
-                           y_temp.data(), sums);
-        average(no_pt_ph);
-        for (int j = 0; j <= no_pt_ph; ++j)
-            if (sums.total[static_cast<size_t>(j)] != 0) ++no_ok_pts_ph;
-        for (size_t e = 0; e < 5; ++e) {
-            double w = 0.0;
-            for (int j = 0; j <= no_pt_ph; ++j) {
-                const size_t k = static_cast<size_t>(j);
-                // Weighted by the distance from the rod axis in rod radii.
-                w += ((static_cast<double>(sums.total[k]) / o_pts) * sums.saupe_dis[k][e] *
-                      model.model_grid_ph[k][1]) /
-                     max_obstruction;
-            }
-            saupe_ph_weight[e] = w;
-        }
-    }
-
-    Saupe result{};
-    if (rim) {
-        if (no_ok_pts_ph == 0) nerror(too_dense);
-        const double ratio = static_cast<double>(no_ok_pts_bic) / no_ok_pts_ph;
-        // The rim enters with a negative sign.
-        for (size_t e = 0; e < 5; ++e) {
-            result[e] = (saupe_bic_weight[e] -
-                         (1 / settings.molar_ratio) * ratio * settings.order_rel *
-                             saupe_ph_weight[e]) *
-                        (1 / (1 / settings.molar_ratio + 1));
-        }
-    } else if (bicelle) {
-        result = saupe_bic_weight;
-    } else {
-        result = saupe_ph_weight;
-    }
-
-    // Available positions: inside the lists by the fraction of orientations
-    // they allow (integer division), plus the free ones beyond.
-    const long long add_pts =
-        phage ? no_add_ph_orient : static_cast<long long>(total_bic / o_pts) + no_add_orient;
-    if (add_pts <= 0) nerror(too_dense);
-    for (size_t e = 0; e < 5; ++e)
-        saupe_weight[e] = result[e] / (static_cast<double>(add_pts) * settings.scale_down_ok);
+    MediumPart bilayer, rod;
+    if (bicelle && t_pts >= 0) bilayer = bilayer_part(kernels, settings, in, model, t_pts, saupe_dev);
+    if ((rim || phage) && no_pt_ph >= 0)
+        rod = rod_part(kernels, settings, in, model, no_pt_ph, saupe_dev);
+    const Saupe result = combine_media(settings, rim, bicelle, bilayer, rod);
+    scale_by_positions(settings, phage, o_pts, bilayer.total, no_add_orient, no_add_ph_orient,
+                       result, saupe_weight);
 }
 
 } // namespace
 
-void bilayer_stage(const StageInput& in, const std::vector<float>& pot_dist, int t_pts,
-                   float* x_temp, PositionSums& sums) {
-    const Orientations& o = *in.orient;
+std::unique_ptr<StageKernel> bilayer_kernel(const StageInput& in,
+                                            const std::vector<float>& pot_dist, int t_pts) {
+    return std::make_unique<FastBilayer>(in, pot_dist, t_pts);
+}
+
+std::unique_ptr<StageKernel> cylinder_kernel(const StageInput& in, const Grid& grid_ph,
+                                             int no_pt_ph, double radius2) {
     const double reach = coordinate_reach(in);
-    // The single-precision first look differs from the exact turned x by
-    // less than 5e-7 * reach (plus the spacing of subnormal floats); atoms
-    // more than twice that above the smallest value cannot be the smallest.
-    const bool screen = reach < 1e15;
-    const float window = static_cast<float>(4e-6 * reach + 1e-37);
-    FloatAtoms fa(in);
-    for (int i = 1; i <= o.n(); ++i) {
-        const DrehMatrix d = dreh_matrix(o.eulerangle[static_cast<size_t>(i)]);
-        // An atom collides at j when its turned x is <= pot_dist[j], so the
-        // smallest x decides for every position at once.
-        float mn = std::numeric_limits<float>::infinity();
-        if (screen) {
-            const float limit = fa.turn(d) + window;
-            fa.each_at_most(limit, [&](int m) {
-                const float a = turned(d, 1, in.x[m], in.y[m], in.z[m]);
-                mn = a < mn ? a : mn;
-            });
-        } else {
-            mn = turned_x_min(d, in.no_atoms, in.x, in.y, in.z);
-        }
-        if (mn == std::numeric_limits<float>::infinity()) {
-            // No atom with a finite x: test each one.
-            turn_x(d, in.no_atoms, in.x, in.y, in.z, x_temp);
-            for (int j = 0; j <= t_pts; ++j) {
-                const float p = pot_dist[static_cast<size_t>(j)];
-                bool collides = false;
-                for (int m = 1; m <= in.no_atoms && !collides; ++m) collides = x_temp[m] <= p;
-                if (!collides) sums.add(o, i, j);
-            }
-            continue;
-        }
-        for (int j = 0; j <= t_pts; ++j)
-            if (!(mn <= pot_dist[static_cast<size_t>(j)])) sums.add(o, i, j);
+    const Ladder l = ladder_of(grid_ph, no_pt_ph, radius2);
+    if (!l.usable || !(reach < 1e5))
+        return cylinder_kernel_reference(in, grid_ph, no_pt_ph, radius2);
+    return std::make_unique<FastCylinder>(in, grid_ph, no_pt_ph, radius2, l, reach);
+}
+
+void run_stage(const StageKernel& kernel, const Orientations& orient, PositionSums& sums) {
+    sums.clear(kernel.last());
+    const auto scratch = kernel.scratch();
+    std::vector<char> free;
+    for (int i = 1; i <= orient.n(); ++i) {
+        kernel.free_positions(i, *scratch, free);
+        sums.add_free(orient, i, free);
     }
 }
 
+void bilayer_stage(const StageInput& in, const std::vector<float>& pot_dist, int t_pts,
+                   PositionSums& sums) {
+    run_stage(*bilayer_kernel(in, pot_dist, t_pts), *in.orient, sums);
+}
+
+void bilayer_stage_reference(const StageInput& in, const std::vector<float>& pot_dist,
+                             int t_pts, PositionSums& sums) {
+    run_stage(*bilayer_kernel_reference(in, pot_dist, t_pts), *in.orient, sums);
+}
+
 void cylinder_stage(const StageInput& in, const Grid& grid_ph, int no_pt_ph, double radius2,
-                    float* x_temp, float* y_temp, PositionSums& sums) {
-    const double reach = coordinate_reach(in);
-    const Ladder l = ladder_of(grid_ph, no_pt_ph, radius2);
-    if (!l.usable || !(reach < 1e5)) {
-        cylinder_stage_reference(in, grid_ph, no_pt_ph, radius2, x_temp, y_temp, sums);
-        return;
-    }
-    // Each atom blocks one contiguous run of positions: those whose axis lies
-    // within radius2 of it. From the turned coordinates in double, intervals
-    // widened by the margin give the positions that the atom may block,
-    // narrowed ones those it surely blocks; only positions in between get the
-    // exact test, on the atoms that may block them.
-    const double margin = 5e-7 * reach + rod_margin;
-    RodIntervals rod;
-    rod.g0 = l.g0;
-    rod.inv_step = 1.0 / l.step;
-    rod.last = no_pt_ph;
-    rod.r_out2 = (radius2 + margin) * (radius2 + margin);
-    rod.r_in2 = radius2 > margin ? (radius2 - margin) * (radius2 - margin) : -1.0;
-    rod.resize(in.no_atoms);
-    const size_t npos = static_cast<size_t>(no_pt_ph) + 1;
-    std::vector<int> maybe(npos + 1), surely(npos + 1);
-    std::vector<char> exact_known(static_cast<size_t>(std::max(in.no_atoms, 0)) + 1);
-    const Orientations& o = *in.orient;
-    for (int i = 1; i <= o.n(); ++i) {
-        const DrehMatrix d = dreh_matrix(o.eulerangle[static_cast<size_t>(i)]);
-        const RodCover cover = rod.compute(d, in);
-        const bool scattered = cover.others > 0;
-        if (scattered) {
-            std::fill(maybe.begin(), maybe.end(), 0);
-            std::fill(surely.begin(), surely.end(), 0);
-            rod.mark_others(maybe, surely);
-        }
-        bool exact_started = false;
-        int n_maybe = 0, n_surely = 0;
-        for (int j = 0; j <= no_pt_ph; ++j) {
-            const size_t k = static_cast<size_t>(j);
-            if (scattered) {
-                n_maybe += maybe[k];
-                n_surely += surely[k];
-            }
-            const bool is_surely = j <= cover.surely_to || n_surely > 0;
-            const bool is_maybe = j <= cover.maybe_to || n_maybe > 0;
-            bool blocked = is_surely;
-            if (!is_surely && is_maybe) {
-                if (!exact_started) {
-                    std::fill(exact_known.begin(), exact_known.end(), 0);
-                    exact_started = true;
-                }
-                blocked = false;
-                for (int m = 1; m <= in.no_atoms && !blocked; ++m) {
-                    if (!rod.may_block(m, j)) continue;
-                    const size_t a = static_cast<size_t>(m);
-                    if (!exact_known[a]) {
-                        x_temp[m] = turned(d, 1, in.x[m], in.y[m], in.z[m]);
-                        y_temp[m] = turned(d, 2, in.x[m], in.y[m], in.z[m]);
-                        exact_known[a] = 1;
-                    }
-                    blocked = rod_hits(x_temp[m], y_temp[m], grid_ph[k][1], grid_ph[k][2], radius2);
-                }
-            }
-            if (!blocked) sums.add(o, i, j);
-        }
-    }
+                    PositionSums& sums) {
+    run_stage(*cylinder_kernel(in, grid_ph, no_pt_ph, radius2), *in.orient, sums);
+}
+
+void cylinder_stage_reference(const StageInput& in, const Grid& grid_ph, int no_pt_ph,
+                              double radius2, PositionSums& sums) {
+    run_stage(*cylinder_kernel_reference(in, grid_ph, no_pt_ph, radius2), *in.orient, sums);
 }
 
 void simulate_alignment3(const Settings& settings, int no_atoms, int no_add_orient,
@@ -516,8 +640,8 @@ void simulate_alignment3(const Settings& settings, int no_atoms, int no_add_orie
                          const std::vector<double>& y, const std::vector<double>& z,
                          const MediumModel& model, const Orientations& orient,
                          const Saupe& saupe_dev, Saupe& saupe_weight) {
-    simulate(false, settings, no_atoms, no_add_orient, no_add_ph_orient, x, y, z, model, orient,
-             saupe_dev, saupe_weight);
+    simulate(fast_kernels, settings, no_atoms, no_add_orient, no_add_ph_orient, x, y, z, model,
+             orient, saupe_dev, saupe_weight);
 }
 
 void simulate_alignment3_reference(const Settings& settings, int no_atoms, int no_add_orient,
@@ -525,8 +649,8 @@ void simulate_alignment3_reference(const Settings& settings, int no_atoms, int n
                                    const std::vector<double>& y, const std::vector<double>& z,
                                    const MediumModel& model, const Orientations& orient,
                                    const Saupe& saupe_dev, Saupe& saupe_weight) {
-    simulate(true, settings, no_atoms, no_add_orient, no_add_ph_orient, x, y, z, model, orient,
-             saupe_dev, saupe_weight);
+    simulate(reference_kernels, settings, no_atoms, no_add_orient, no_add_ph_orient, x, y, z,
+             model, orient, saupe_dev, saupe_weight);
 }
 
 } // namespace kavo

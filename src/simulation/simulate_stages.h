@@ -2,9 +2,16 @@
 // order vector over the allowed orientations. Each stage has a fast kernel
 // and a straightforward one that tests every atom at every position; both
 // give the same sums bit for bit.
+//
+// A kernel answers one orientation at a time: free_positions(i) says at which
+// positions orientation i fits. Orientations are independent of each other
+// (each caller brings its own scratch), so they may be answered on several
+// threads; the sums must then be added in increasing i (PositionSums::add_free),
+// which keeps every digit whatever the number of threads.
 #pragma once
 
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "core/records.h"
@@ -41,21 +48,55 @@ struct PositionSums {
         s[4] += o.syz_orient[k];
         ++total[static_cast<size_t>(j)];
     }
+    // Orientation i at every position j with free[j] != 0.
+    void add_free(const Orientations& o, int i, const std::vector<char>& free) {
+        for (size_t j = 0; j < free.size(); ++j)
+            if (free[j]) add(o, i, static_cast<int>(j));
+    }
 };
 
-// Bilayer face: orientation i is allowed at position j (0..t_pts) unless
-// some turned x is <= pot_dist[j]. x_temp has no_atoms + 1 entries.
-void bilayer_stage(const StageInput& in, const std::vector<float>& pot_dist, int t_pts,
-                   float* x_temp, PositionSums& sums);
-void bilayer_stage_reference(const StageInput& in, const std::vector<float>& pot_dist,
-                             int t_pts, float* x_temp, PositionSums& sums);
+// Per-thread work storage of a kernel.
+struct KernelScratch {
+    virtual ~KernelScratch() = default;
+};
 
-// Cylinder: orientation i is allowed at position j (0..no_pt_ph) unless some
-// atom lies within radius2 of the rod axis at (-grid_ph[j][1], -grid_ph[j][2]).
+class StageKernel {
+public:
+    virtual ~StageKernel() = default;
+    // Positions 0..last.
+    virtual int last() const = 0;
+    virtual std::unique_ptr<KernelScratch> scratch() const = 0;
+    // free[j] (resized to last() + 1) = 1 when orientation i fits at position j.
+    virtual void free_positions(int i, KernelScratch& scratch, std::vector<char>& free) const = 0;
+};
+
+// Bilayer face: orientation i fits at position j (0..t_pts) unless some
+// turned x is <= pot_dist[j]. The kernels keep references to their inputs.
+std::unique_ptr<StageKernel> bilayer_kernel(const StageInput& in,
+                                            const std::vector<float>& pot_dist, int t_pts);
+std::unique_ptr<StageKernel> bilayer_kernel_reference(const StageInput& in,
+                                                      const std::vector<float>& pot_dist,
+                                                      int t_pts);
+
+// Cylinder: orientation i fits at position j (0..no_pt_ph) unless some atom
+// lies within radius2 of the rod axis at (-grid_ph[j][1], -grid_ph[j][2]).
+std::unique_ptr<StageKernel> cylinder_kernel(const StageInput& in, const Grid& grid_ph,
+                                             int no_pt_ph, double radius2);
+std::unique_ptr<StageKernel> cylinder_kernel_reference(const StageInput& in, const Grid& grid_ph,
+                                                       int no_pt_ph, double radius2);
+
+// Every orientation 1..n in turn, added to `sums` (cleared to the kernel's
+// positions first).
+void run_stage(const StageKernel& kernel, const Orientations& orient, PositionSums& sums);
+
+// The stages with one kernel each, run orientation by orientation.
+void bilayer_stage(const StageInput& in, const std::vector<float>& pot_dist, int t_pts,
+                   PositionSums& sums);
+void bilayer_stage_reference(const StageInput& in, const std::vector<float>& pot_dist,
+                             int t_pts, PositionSums& sums);
 void cylinder_stage(const StageInput& in, const Grid& grid_ph, int no_pt_ph, double radius2,
-                    float* x_temp, float* y_temp, PositionSums& sums);
+                    PositionSums& sums);
 void cylinder_stage_reference(const StageInput& in, const Grid& grid_ph, int no_pt_ph,
-                              double radius2, float* x_temp, float* y_temp,
-                              PositionSums& sums);
+                              double radius2, PositionSums& sums);
 
 } // namespace kavo

@@ -206,11 +206,10 @@ TEST(SimulationStages, TouchingTheBilayerCollides) {
     for (bool reference : {false, true}) {
         PositionSums sums;
         sums.clear(3);
-        std::vector<float> x_temp(3);
         if (reference)
-            bilayer_stage_reference(t.input(), pot_dist, 3, x_temp.data(), sums);
+            bilayer_stage_reference(t.input(), pot_dist, 3, sums);
         else
-            bilayer_stage(t.input(), pot_dist, 3, x_temp.data(), sums);
+            bilayer_stage(t.input(), pot_dist, 3, sums);
         EXPECT_EQ(sums.total, (std::vector<int>{0, 0, 1, 1})) << reference;
         EXPECT_EQ(sums.saupe_dis[3][0], 1.0);
     }
@@ -233,11 +232,10 @@ TEST(SimulationStages, TouchingTheRodCollides) {
                 if (skip == 0 || m == skip) u.mol.add(t.mol.x[m], t.mol.y[m], t.mol.z[m]);
             PositionSums sums;
             sums.clear(8);
-            std::vector<float> xt(4), yt(4);
             if (reference)
-                cylinder_stage_reference(u.input(), grid, 8, 5.0, xt.data(), yt.data(), sums);
+                cylinder_stage_reference(u.input(), grid, 8, 5.0, sums);
             else
-                cylinder_stage(u.input(), grid, 8, 5.0, xt.data(), yt.data(), sums);
+                cylinder_stage(u.input(), grid, 8, 5.0, sums);
             std::vector<int> expected;
             if (skip == 1) expected = {0, 0, 0, 0, 0, 1, 1, 1, 1};        // blocked for g <= 5
             else if (skip == 2) expected = {1, 1, 0, 1, 1, 1, 1, 1, 1};   // tangent at g = 3
