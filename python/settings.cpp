@@ -9,7 +9,9 @@
 #include <variant>
 
 #include "bindings.h"
+#include "core/diagnostics.h"
 #include "core/error.h"
+#include "core/file.h"
 #include "core/records.h"
 #include "driver/parameter_file.h"
 #include "input/name_tables.h"
@@ -116,17 +118,17 @@ void apply(SettingsObject& s, const std::string& name, const py::handle& value) 
     const Key* k = find_key(name);
     if (!k) throw py::value_error("unknown setting '" + name + "'; the settings are " +
                                   key_names());
+    kavo::Diagnostics diagnostics;
     kavo::apply_parameter_line(std::string(k->file_key) + " " + value_text(*k, value) + "\n",
-                               s.given);
+                               s.given, diagnostics);
+    for (const kavo::Diagnostic& d : diagnostics.entries()) s.diagnostics.push_back(d.text);
 }
 
 // The fixes that follow the parameter file (atom radius of the surface modes,
 // obstacle dimension), then the program's checks and the bicelle refinement.
 void finish(SettingsObject& s) {
-    kavo::OptionState options;
-    options.flags[1] = 1;  // a parameter file without lines: only the fixes
     s.used = s.given;
-    kavo::read_auto(options, s.used, stdin);
+    kavo::fix_settings(s.used);
     kavo::check_settings(s.used);
     kavo::refine_bicelle(s.used);
 }
@@ -142,15 +144,17 @@ SettingsObject from_file(const std::string& path, const py::kwargs& kwargs) {
     SettingsObject s;
     std::string line;
     int c;
+    kavo::Diagnostics diagnostics;
     while ((c = std::fgetc(file.get())) != EOF) {
         line.push_back(static_cast<char>(c));
         if (c == '\n') {
-            kavo::apply_parameter_line(line, s.given);
+            kavo::apply_parameter_line(line, s.given, diagnostics);
             line.clear();
         }
     }
     if (std::ferror(file.get())) kavo::nerror_datei(path);
-    if (!line.empty()) kavo::apply_parameter_line(line, s.given);
+    if (!line.empty()) kavo::apply_parameter_line(line, s.given, diagnostics);
+    for (const kavo::Diagnostic& d : diagnostics.entries()) s.diagnostics.push_back(d.text);
     return make(kwargs, std::move(s));
 }
 

@@ -177,7 +177,9 @@ void bind_structure(py::module_& m) {
     m.def("read_structure", [](const std::string& path) {
         auto s = std::make_shared<StructureObject>();
         py::gil_scoped_release release;
-        kavo::reading_PDBfile(path, s->atoms);
+        kavo::Diagnostics diagnostics;
+        kavo::reading_PDBfile(path, s->atoms, diagnostics);
+        for (const kavo::Diagnostic& d : diagnostics.entries()) s->diagnostics.push_back(d.text);
         return s;
     }, py::arg("path"),
     "read_structure(path)\n\n"

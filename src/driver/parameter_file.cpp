@@ -116,6 +116,10 @@ void read_auto(std::FILE* parameter_file, Settings& settings, std::FILE* in,
     } else {
         ask_medium(settings, in);
     }
+    fix_settings(settings);
+}
+
+void fix_settings(Settings& settings) {
     if (settings.select_flag == 0 || settings.select_flag == 1) settings.atom_radius = 1.4;
     if (settings.liquid_type == 1) settings.max_obs_dim = 20.0;
     if (settings.liquid_type == 2) settings.max_obs_dim = 30.0;

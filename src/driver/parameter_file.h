@@ -20,6 +20,10 @@ void apply_parameter_line(const std::string& line, Settings& settings,
 void read_auto(std::FILE* parameter_file, Settings& settings, std::FILE* in,
                Diagnostics& diagnostics);
 
+// The fixes that follow the parameter file or the prompts: the atom radius
+// of the surface modes and the obstacle dimension of the medium.
+void fix_settings(Settings& settings);
+
 // Ends the run for settings that no later stage can run with.
 void check_settings(const Settings& settings);
 
