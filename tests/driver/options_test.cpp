@@ -8,6 +8,7 @@
 
 #include "core/error.h"
 #include "driver/options.h"
+#include "support/temp_dir.h"
 
 namespace kavo {
 namespace {
@@ -76,8 +77,8 @@ TEST(ReadFlags, ADirectoryIsNoOptionFile) {
 }
 
 TEST(ReadFlags, CountsOptionsAndStopsAtFirstPlainArgument) {
-    const auto dir = std::filesystem::temp_directory_path() / "kavo_options_test";
-    std::filesystem::create_directories(dir);
+    const kavo_test::TempDir scratch("kavo_options_test");
+    const std::filesystem::path& dir = scratch.path();
     const std::string par = (dir / "params").string();
     const std::string out = (dir / "out").string();
     { std::ofstream(par) << "GRID_SPACING: 1\n"; }
@@ -91,7 +92,6 @@ TEST(ReadFlags, CountsOptionsAndStopsAtFirstPlainArgument) {
     EXPECT_TRUE(options.files[1] && options.files[2]);
     options.files[2].reset();
     EXPECT_EQ(std::filesystem::file_size(out), 0u);  // -O empties its file
-    std::filesystem::remove_all(dir);
 }
 
 void record_error(const std::string& text) { throw Fatal("error_out:" + text); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "e2e/run_kavo.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -56,9 +57,8 @@ class BadInput : public testing::TestWithParam<Row> {};
 
 TEST_P(BadInput, EndsWithItsMessageAndStatus) {
     const Row& row = GetParam();
-    const auto dir = std::filesystem::temp_directory_path() / ("kavo_bad_" + row.name);
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    const kavo_test::TempDir scratch("kavo_bad_" + row.name);
+    const std::filesystem::path& dir = scratch.path();
     std::vector<std::string> args;
     if (!row.params.empty()) {
         std::ofstream(dir / "params") << row.params;
@@ -79,14 +79,17 @@ TEST_P(BadInput, EndsWithItsMessageAndStatus) {
     EXPECT_EQ(r.status, row.status) << r.err;
     const std::string& stream = row.on_stderr ? r.err : r.out;
     if (row.status == 1 && row.on_stderr) {
-        EXPECT_EQ(stream, row.message);
+        // "@DIR" stands for the row's scratch directory.
+        std::string message = row.message;
+        if (const size_t at = message.find("@DIR"); at != std::string::npos)
+            message.replace(at, 4, dir.string());
+        EXPECT_EQ(stream, message);
     } else {
         EXPECT_NE(stream.find(row.message), std::string::npos) << stream;
     }
     if (row.status == 0) {
         EXPECT_NE(r.out.find("\nSimulation\n"), std::string::npos);
     }
-    std::filesystem::remove_all(dir);
 }
 
 const std::string dc_format = "Error: Input data in file with measured dipolar couplings have "
@@ -103,17 +106,13 @@ std::vector<Row> rows() {
     return {
         // Structure file.
         {"pdb_missing", "@missing", "@none", "", answers, 1, true,
-         "run-time errror...\n'" +
-             (std::filesystem::temp_directory_path() / "kavo_bad_pdb_missing/structure.pdb")
-                 .string() +
-             "' - There is no such file!\n...now exiting to system...\n"},
+         "run-time errror...\n'@DIR/structure.pdb' - There is no such file!\n"
+         "...now exiting to system...\n"},
         {"pdb_empty", "", "@none", "", answers, 1, true,
          fatal("No atoms found in the PDB file ...")},
         {"pdb_directory", "@dir", "@none", "", answers, 1, true,
-         "run-time errror...\n'" +
-             (std::filesystem::temp_directory_path() / "kavo_bad_pdb_directory/structure.pdb")
-                 .string() +
-             "' - There is no such file!\n...now exiting to system...\n"},
+         "run-time errror...\n'@DIR/structure.pdb' - There is no such file!\n"
+         "...now exiting to system...\n"},
         {"pdb_binary", binary, "@none", "", answers, 1, true,
          fatal("No atoms found in the PDB file ...")},
         {"pdb_only_hetatm", "HETATM    1  O   HOH A   1       1.000   2.000   3.000\n", "@none",

@@ -5,6 +5,7 @@
 
 #include "core/version.h"
 #include "e2e/run_kavo.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -52,9 +53,8 @@ TEST(CommandLine, WrongCallsEndWithStatusOne) {
 
 // The -O file is the only file a run creates or changes.
 TEST(CommandLine, OutputOptionLeavesAnEmptyFileAndNothingElse) {
-    const auto dir = std::filesystem::temp_directory_path() / "kavo_cli_o";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    const kavo_test::TempDir scratch("kavo_cli_o");
+    const std::filesystem::path& dir = scratch.path();
     const auto o = dir / "report.txt";
     { std::ofstream(o) << "previous"; }
     const auto r = run_kavo({"-Oreport.txt", "-A" + source_path("examples/bicelle.params"),
@@ -68,7 +68,6 @@ TEST(CommandLine, OutputOptionLeavesAnEmptyFileAndNothingElse) {
     int entries = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++entries;
     EXPECT_EQ(entries, 1);
-    std::filesystem::remove_all(dir);
 }
 
 TEST(CommandLine, PromptsWithoutParameterFile) {
@@ -84,8 +83,8 @@ TEST(CommandLine, PromptsWithoutParameterFile) {
 // The fit needs six measured couplings for the five unknowns; couplings of
 // 1000 Hz or more are only predicted and do not count.
 TEST(CommandLine, SvdSectionNeedsSixMeasuredCouplings) {
-    const auto dir = std::filesystem::temp_directory_path() / "kavo_cli_svd";
-    std::filesystem::create_directories(dir);
+    const kavo_test::TempDir scratch("kavo_cli_svd");
+    const std::filesystem::path& dir = scratch.path();
     const std::string five = "2 15.524 0\n3 -10.521 0\n4 -9.648 0\n5 -6.08 0\n6 -3.85 0\n";
     struct Case {
         std::string couplings;
@@ -105,7 +104,6 @@ TEST(CommandLine, SvdSectionNeedsSixMeasuredCouplings) {
                 : 2;
         EXPECT_EQ(comparisons, c.svd ? 2u : 1u);
     }
-    std::filesystem::remove_all(dir);
 }
 
 #if !defined(__SANITIZE_ADDRESS__)
