@@ -2,6 +2,8 @@
 // file or the prompts, then derived bicelle quantities; read-only afterwards.
 #pragma once
 
+#include <limits>
+
 namespace kavo {
 
 struct Settings {
@@ -21,6 +23,14 @@ struct Settings {
     double rotate_ok = 0.0;     // ROTATE_FLAG: accepted, never read
     double nherror = 1.5;       // NHerror: N-H coupling error, Hz
     int pr_eigen = 0;           // PRINT_EIGEN
+    // Charged media (used only when electrostatic is 1).
+    int electrostatic = 0;        // ELECTROSTATIC: 0 steric only, 1 adds the charges
+    double ionic_strength = 0.05; // IONIC_STRENGTH, mol/L of 1:1 salt
+    double ph = 7.0;              // PH
+    double temperature = 298.0;   // TEMPERATURE, K
+    // MEDIUM_CHARGE: phage e/nm, bicelle e/nm^2; NaN until given (the
+    // medium's default then, see simulation/electrostatics.h).
+    double medium_charge = std::numeric_limits<double>::quiet_NaN();
 
     // Settings without a key.
     double max_obs_dim = 20.0;  // 20 bicelle, 30 phage

@@ -33,6 +33,11 @@ const Key keys[] = {
     {"ROTATE_FLAG:", &Settings::rotate_ok},
     {"NHerror:", &Settings::nherror},
     {"PRINT_EIGEN:", &Settings::pr_eigen},
+    {"ELECTROSTATIC:", &Settings::electrostatic},
+    {"IONIC_STRENGTH:", &Settings::ionic_strength},
+    {"PH:", &Settings::ph},
+    {"TEMPERATURE:", &Settings::temperature},
+    {"MEDIUM_CHARGE:", &Settings::medium_charge},
 };
 
 // The key buffer of the file format holds 49 characters.
@@ -133,6 +138,12 @@ void check_settings(const Settings& s) {
         nerror("DIGIT_BETA, DIGIT_ALPHA and DIGIT_GAMMA must be at least 1 ...");
     if (!(s.grid_spacing > 0.0)) nerror("GRID_SPACING must be greater than 0 ...");
     if (s.atom_radius < 0.0) nerror("ATOM_RADIUS must not be negative ...");
+    if (s.electrostatic != 0 && s.electrostatic != 1) nerror("ELECTROSTATIC must be 0 or 1 ...");
+    if (!(s.ionic_strength > 0.0)) nerror("IONIC_STRENGTH must be greater than 0 ...");
+    if (!(s.ph >= 0.0 && s.ph <= 14.0)) nerror("PH must lie between 0 and 14 ...");
+    // The permittivity of water is known for liquid water only.
+    if (!(s.temperature >= 273.15 && s.temperature <= 373.15))
+        nerror("TEMPERATURE must lie between 273.15 and 373.15 K ...");
 }
 
 std::vector<std::string> parameter_key_names() {

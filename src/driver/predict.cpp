@@ -18,6 +18,7 @@
 #include "input/dc_reader.h"
 #include "input/pdb_reader.h"
 #include "selection/select_atoms.h"
+#include "simulation/electrostatic_simulation.h"
 #include "simulation/frame.h"
 #include "simulation/medium.h"
 #include "simulation/orientations.h"
@@ -64,6 +65,10 @@ int run_kavo(int argc_given, char** argv_given, std::FILE* in) {
     coupling_file.reset();
     reading_vectors(couplings, atoms, diagnostics);
 
+    // Charges come from every atom as read, before the steric selection.
+    ProteinCharges charges;
+    if (settings.electrostatic == 1) charges = protein_charges(atoms, settings.ph);
+
     const int no_of_atoms = select_atoms(atoms, settings, in, diagnostics);
     if (no_of_atoms <= 0) nerror("No atoms left for the steric model ...");
 
@@ -88,8 +93,21 @@ int run_kavo(int argc_given, char** argv_given, std::FILE* in) {
     check_Saupe_uniformity(orient, saupe_dev);
 
     Saupe saupe_weight{};
-    simulate_alignment3(settings, no_of_atoms, no_free_orient, no_ph_free_orient, atoms.x,
-                        atoms.y, atoms.z, model, orient, saupe_dev, saupe_weight);
+    if (settings.electrostatic == 1) {
+        for (auto& c : charges.charges) {
+            c.x -= center_of_mass_xray[1];
+            c.y -= center_of_mass_xray[2];
+            c.z -= center_of_mass_xray[3];
+        }
+        ElectrostaticSummary es;
+        simulate_alignment_electrostatic(settings, no_of_atoms, no_free_orient,
+                                         no_ph_free_orient, atoms.x, atoms.y, atoms.z, model,
+                                         orient, saupe_dev, charges.charges, saupe_weight, &es);
+        diagnostics.note(electrostatic_note(settings, charges, es));
+    } else {
+        simulate_alignment3(settings, no_of_atoms, no_free_orient, no_ph_free_orient, atoms.x,
+                            atoms.y, atoms.z, model, orient, saupe_dev, saupe_weight);
+    }
     for (double& e : saupe_weight) e *= settings.order_parameter;
 
     std::printf("\nSimulation\n");

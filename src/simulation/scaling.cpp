@@ -39,4 +39,9 @@ void calculate_scaling(const Settings& settings, double final_distance, int& no_
     }
 }
 
+double phage_cell_radius(const Settings& settings) {
+    return settings.max_obs_dim /
+           std::sqrt(settings.concentration / static_cast<double>(density));
+}
+
 } // namespace kavo

@@ -1,0 +1,504 @@
+#include "simulation/electrostatic_simulation.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "core/error.h"
+#include "core/file.h"
+#include "simulation/scaling.h"
+#include "simulation/turn.h"
+
+namespace kavo {
+
+namespace {
+
+constexpr const char* too_dense = "Medium too dense for this molecule: no free positions ...";
+constexpr const char* too_strong =
+    "Electrostatic energy too large for a Boltzmann weight: lower MEDIUM_CHARGE or raise "
+    "IONIC_STRENGTH ...";
+
+// Per position: w-weighted sum of the order vector, sum of w, and the number
+// of allowed orientations (for the rim's count of usable positions).
+struct WeightedSums {
+    std::vector<std::array<double, 5>> s;
+    std::vector<double> w;
+    std::vector<int> allowed;
+
+    void resize(size_t n) {
+        s.assign(n, std::array<double, 5>{});
+        w.assign(n, 0.0);
+        allowed.assign(n, 0);
+    }
+    // Called in increasing i for each j, as the steric sums are: with
+    // wt = 1 the sums are the steric ones bit for bit.
+    void add(const Orientations& o, int i, size_t j, double wt) {
+        const size_t k = static_cast<size_t>(i);
+        auto& a = s[j];
+        a[0] += wt * o.szz_orient[k];
+        a[1] += wt * o.sxx_yy_orient[k];
+        a[2] += wt * o.sxy_orient[k];
+        a[3] += wt * o.sxz_orient[k];
+        a[4] += wt * o.syz_orient[k];
+        w[j] += wt;
+        ++allowed[j];
+    }
+};
+
+double boltzmann_weight(double u) {
+    const double w = std::exp(-u);
+    if (!(w <= std::numeric_limits<double>::max())) nerror(too_strong);
+    return w;
+}
+
+// The first two rows of an orientation's rotation: turned x and y of a charge.
+struct Rows {
+    double x1, x2, x3, y1, y2, y3;
+};
+
+Rows rows_of(const DrehMatrix& d) {
+    return {d.m[1][1], d.m[2][1], d.m[3][1], d.m[1][2], d.m[2][2], d.m[3][2]};
+}
+
+// The charges turned into one orientation (double precision: they take no
+// part in the collision test).
+struct TurnedCharges {
+    std::vector<double> x, y2, q;
+    void turn(const Rows& r, const std::vector<PointCharge>& c) {
+        const size_t n = c.size();
+        x.resize(n);
+        y2.resize(n);
+        q.resize(n);
+        for (size_t k = 0; k < n; ++k) {
+            x[k] = r.x1 * c[k].x + r.x2 * c[k].y + r.x3 * c[k].z;
+            const double y = r.y1 * c[k].x + r.y2 * c[k].y + r.y3 * c[k].z;
+            y2[k] = y * y;
+            q[k] = c[k].q;
+        }
+    }
+};
+
+// Which cylinder positions each orientation blocks, with exactly the steric
+// test (an atom blocks when the distance of its turned x and y from the axis,
+// in double, is <= radius2). Each atom blocks one run of positions; runs
+// widened by a margin bound the positions it may block, narrowed ones those
+// it surely blocks, and only the positions in between get the exact test.
+class RodBlocker {
+public:
+    RodBlocker(const Grid& grid, int last, double radius2)
+        : grid_(grid), last_(last), radius2_(radius2) {
+        g0_ = grid[0][1];
+        const double gl = grid[static_cast<size_t>(last)][1];
+        step_ = last > 0 ? (gl - g0_) / last : 1.0;
+        ladder_ = std::isfinite(g0_) && std::isfinite(gl) && step_ > 0.0 &&
+                  std::isfinite(radius2) && radius2 > 0.0;
+        for (int j = 0; j <= last && ladder_; ++j) {
+            const auto& g = grid[static_cast<size_t>(j)];
+            ladder_ = g[2] == 0.0 && std::fabs(g[1] - (g0_ + j * step_)) <= 1e-9;
+        }
+        diff_.resize(static_cast<size_t>(last) + 2);
+    }
+
+    // blocked[j] for j = 0..last from the turned atoms 1..n.
+    void compute(const float* xt, const float* yt, int n, std::vector<char>& blocked) {
+        blocked.assign(static_cast<size_t>(last_) + 1, 0);
+        if (!ladder_) {
+            for (int j = 0; j <= last_; ++j)
+                for (int m = 1; m <= n && !blocked[static_cast<size_t>(j)]; ++m)
+                    blocked[static_cast<size_t>(j)] = hits(xt[m], yt[m], j);
+            return;
+        }
+        std::fill(diff_.begin(), diff_.end(), 0);
+        border_.clear();
+        for (int m = 1; m <= n; ++m) run(m, xt[m], yt[m]);
+        int count = 0;
+        for (int j = 0; j <= last_; ++j) {
+            count += diff_[static_cast<size_t>(j)];
+            blocked[static_cast<size_t>(j)] = count > 0;
+        }
+        for (const auto& [j, m] : border_)
+            if (!blocked[static_cast<size_t>(j)] && hits(xt[m], yt[m], j))
+                blocked[static_cast<size_t>(j)] = 1;
+    }
+
+private:
+    bool hits(float xt, float yt, int j) const {
+        const auto& g = grid_[static_cast<size_t>(j)];
+        const double dx = xt + g[1], dy = yt + g[2];
+        return std::sqrt(dx * dx + dy * dy) <= radius2_;
+    }
+
+    // Positions as fractional indices of the ladder, clamped far outside 0..last.
+    double index(double g) const {
+        const double t = (g - g0_) / step_;
+        return std::clamp(t, -2.0, last_ + 2.0);
+    }
+
+    void run(int m, float xtf, float ytf) {
+        const double xt = xtf, yt = ytf;
+        if (!std::isfinite(xt) || !std::isfinite(yt)) return;  // never within reach
+        // Rounding of the exact test is below 1e-12 of the magnitudes; the
+        // ladder deviates from the stored positions by at most 1e-9.
+        const double margin = 1e-7 + 1e-12 * (std::fabs(xt) + std::fabs(g0_) + radius2_);
+        const double ro = radius2_ + margin;
+        const double wo2 = ro * ro - yt * yt;
+        if (wo2 < 0.0) return;
+        const double c = -xt;  // axis position g at which the atom is centred
+        const double wo = std::sqrt(wo2) + margin;
+        const double lo = index(c - wo), hi = index(c + wo);
+        const int jlo = std::max(0, static_cast<int>(std::ceil(lo)));
+        const int jhi = std::min(last_, static_cast<int>(std::floor(hi)));
+        if (jlo > jhi) return;
+        int slo = jhi + 1, shi = jhi;  // surely blocked: slo..shi
+        const double ri = radius2_ - margin;
+        const double wi2 = ri > 0.0 ? ri * ri - yt * yt : -1.0;
+        if (wi2 > 0.0) {
+            const double wi = std::sqrt(wi2) - margin;
+            if (wi > 0.0) {
+                slo = std::max(jlo, static_cast<int>(std::ceil(index(c - wi))));
+                shi = std::min(jhi, static_cast<int>(std::floor(index(c + wi))));
+            }
+        }
+        if (slo <= shi) {
+            ++diff_[static_cast<size_t>(slo)];
+            --diff_[static_cast<size_t>(shi) + 1];
+            for (int j = jlo; j < slo; ++j) border_.push_back({j, m});
+            for (int j = shi + 1; j <= jhi; ++j) border_.push_back({j, m});
+        } else {
+            for (int j = jlo; j <= jhi; ++j) border_.push_back({j, m});
+        }
+    }
+
+    const Grid& grid_;
+    int last_;
+    double radius2_, g0_ = 0.0, step_ = 1.0;
+    bool ladder_ = false;
+    std::vector<int> diff_;
+    std::vector<std::pair<int, int>> border_;
+};
+
+// One obstacle stage: the listed positions, then the added ones.
+struct Stage {
+    bool rod = false;
+    const Grid* grid = nullptr;
+    int last = 0;          // last listed index
+    int cap = 0;           // most positions that may be added
+    double spacing = 0.0;  // step of the added positions
+    double max_obstruction = 0.0;
+    PotentialTable table;
+};
+
+// Obstacle coordinate of position j: distance of the bilayer surface (plane)
+// or of the rod axis (rod); added positions continue the list's formula.
+double position_of(const Stage& st, int j) {
+    if (j <= st.last) {
+        const double g = (*st.grid)[static_cast<size_t>(j)][1];
+        return st.rod ? g : g - st.max_obstruction;
+    }
+    const double g = (*st.grid)[0][1] + j * st.spacing;
+    return st.rod ? g : g - st.max_obstruction;
+}
+
+// U/kT at positions first..first+count-1 into u[0..count-1]. Plane at
+// x = -h: a charge at x lies x + h from it; rod axis at (-g, 0), the lists'
+// lateral offset being 0.
+void energies(const Stage& st, const TurnedCharges& tc, int first, int count, double* u) {
+    thread_local std::vector<double> p;
+    p.resize(static_cast<size_t>(count));
+    for (int b = 0; b < count; ++b) {
+        p[static_cast<size_t>(b)] = position_of(st, first + b);
+        u[b] = 0.0;
+    }
+    const size_t n = tc.q.size();
+    const double a = st.max_obstruction;
+    // Local copies: stores into u must not force the table's fields to be reloaded.
+    const double* const tab = st.table.values();
+    const double inv = st.table.inv_step(), last = st.table.last();
+    const double* const pos = p.data();
+    const auto at = [tab, inv, last](double d) {
+        const double t = (d > 0.0 ? d : 0.0) * inv;
+        if (!(t < last)) return 0.0;
+        const int i = static_cast<int>(t);
+        const double f = t - i;
+        return tab[i] + f * (tab[i + 1] - tab[i]);
+    };
+    for (size_t k = 0; k < n; ++k) {
+        const double xk = tc.x[k], qk = tc.q[k];
+        if (st.rod) {
+            const double yk2 = tc.y2[k];
+            for (int b = 0; b < count; ++b) {
+                const double dx = xk + pos[b];
+                u[b] += qk * at(std::sqrt(dx * dx + yk2) - a);
+            }
+        } else {
+            for (int b = 0; b < count; ++b) u[b] += qk * at(xk + pos[b]);
+        }
+    }
+}
+
+// Listed positions, orientation outermost as in the steric stages.
+void listed_stage(const Stage& st, const Settings& settings, int no_atoms,
+                  const std::vector<double>& x, const std::vector<double>& y,
+                  const std::vector<double>& z, const Orientations& o,
+                  const std::vector<Rows>& rows, const std::vector<PointCharge>& charges,
+                  WeightedSums& sums) {
+    const size_t atoms = static_cast<size_t>(std::max(no_atoms, 0)) + 1;
+    std::vector<float> x_temp(atoms), y_temp(atoms), pot_dist;
+    const double radius = settings.atom_radius;
+    if (!st.rod) {
+        pot_dist.resize(static_cast<size_t>(st.last) + 1);
+        for (int j = 0; j <= st.last; ++j)
+            pot_dist[static_cast<size_t>(j)] = static_cast<float>(
+                radius - ((*st.grid)[static_cast<size_t>(j)][1] - st.max_obstruction));
+    }
+    RodBlocker blocker(*st.grid, st.last, st.max_obstruction + radius);
+    std::vector<char> blocked;
+    std::vector<double> u(static_cast<size_t>(st.last) + 1);
+    TurnedCharges tc;
+    for (int i = 1; i <= o.n(); ++i) {
+        const DrehMatrix d = dreh_matrix(o.eulerangle[static_cast<size_t>(i)]);
+        tc.turn(rows[static_cast<size_t>(i)], charges);
+        if (st.rod) {
+            for (int m = 1; m <= no_atoms; ++m) {
+                x_temp[static_cast<size_t>(m)] = turned(d, 1, x[m], y[m], z[m]);
+                y_temp[static_cast<size_t>(m)] = turned(d, 2, x[m], y[m], z[m]);
+            }
+            blocker.compute(x_temp.data(), y_temp.data(), no_atoms, blocked);
+        } else {
+            // The smallest turned x decides the plane test at every position.
+            const float mn = turned_x_min(d, no_atoms, x.data(), y.data(), z.data());
+            blocked.assign(static_cast<size_t>(st.last) + 1, 0);
+            for (int j = 0; j <= st.last; ++j)
+                blocked[static_cast<size_t>(j)] = mn <= pot_dist[static_cast<size_t>(j)];
+        }
+        energies(st, tc, 0, st.last + 1, u.data());
+        for (int j = 0; j <= st.last; ++j) {
+            if (blocked[static_cast<size_t>(j)]) continue;
+            sums.add(o, i, static_cast<size_t>(j), boltzmann_weight(u[static_cast<size_t>(j)]));
+        }
+    }
+}
+
+// Added positions beyond the list, a block at a time, orientation inside:
+// a position counts when some orientation's weight differs from 1 by more
+// than the tolerance; the first that does not ends the stage. Returns the
+// number added (appended to sums).
+int added_stage(const Stage& st, const Orientations& o, const std::vector<Rows>& rows,
+                const std::vector<PointCharge>& charges, WeightedSums& sums) {
+    constexpr int block = 16;
+    int added = 0;
+    TurnedCharges tc;
+    WeightedSums part;
+    std::vector<char> differs;
+    double u[block];
+    while (added < st.cap) {
+        const int nb = std::min(block, st.cap - added);
+        const int first = st.last + 1 + added;
+        part.resize(static_cast<size_t>(nb));
+        differs.assign(static_cast<size_t>(nb), 0);
+        for (int i = 1; i <= o.n(); ++i) {
+            tc.turn(rows[static_cast<size_t>(i)], charges);
+            energies(st, tc, first, nb, u);
+            for (int b = 0; b < nb; ++b) {
+                const double w = boltzmann_weight(u[b]);
+                if (std::fabs(w - 1.0) > weight_tolerance) differs[static_cast<size_t>(b)] = 1;
+                part.add(o, i, static_cast<size_t>(b), w);
+            }
+        }
+        int keep = 0;
+        while (keep < nb && differs[static_cast<size_t>(keep)]) ++keep;
+        for (int b = 0; b < keep; ++b) {
+            sums.s.push_back(part.s[static_cast<size_t>(b)]);
+            sums.w.push_back(part.w[static_cast<size_t>(b)]);
+            sums.allowed.push_back(part.allowed[static_cast<size_t>(b)]);
+        }
+        added += keep;
+        if (keep < nb) break;
+    }
+    return added;
+}
+
+// Mean minus the isotropy residue, then the weighted sum over positions.
+Saupe reduce(const Stage& st, WeightedSums& sums, int o_pts, const Saupe& saupe_dev) {
+    const size_t n = sums.w.size();
+    for (size_t e = 0; e < 5; ++e)
+        for (size_t k = 0; k < n; ++k) {
+            auto& s = sums.s[k][e];
+            s = sums.allowed[k] > 0 && sums.w[k] > 0.0 ? s / sums.w[k] - saupe_dev[e] : 0.0;
+        }
+    Saupe out{};
+    for (size_t e = 0; e < 5; ++e) {
+        double acc = 0.0;
+        for (size_t k = 0; k < n; ++k) {
+            const double f = sums.w[k] / o_pts;
+            if (st.rod) {
+                // Weighted by the distance from the rod axis in rod radii.
+                acc += (f * sums.s[k][e] * position_of(st, static_cast<int>(k))) /
+                       st.max_obstruction;
+            } else {
+                acc += f * sums.s[k][e];
+            }
+        }
+        out[e] = acc;
+    }
+    return out;
+}
+
+double largest_reach(const std::vector<PointCharge>& charges) {
+    double r = 0.0;
+    for (const auto& c : charges) r = std::max(r, std::sqrt(c.x * c.x + c.y * c.y + c.z * c.z));
+    return r;
+}
+
+double total_abs(const std::vector<PointCharge>& charges) {
+    double q = 0.0;
+    for (const auto& c : charges) q += std::fabs(c.q);
+    return q;
+}
+
+} // namespace
+
+void simulate_alignment_electrostatic(const Settings& settings, int no_atoms, int no_add_orient,
+                                      int no_add_ph_orient, const std::vector<double>& x,
+                                      const std::vector<double>& y,
+                                      const std::vector<double>& z, const MediumModel& model,
+                                      const Orientations& orient, const Saupe& saupe_dev,
+                                      const std::vector<PointCharge>& charges_in,
+                                      Saupe& saupe_weight, ElectrostaticSummary* summary) {
+    if (settings.grid_type != 2) return;
+    const bool bicelle = settings.liquid_type == 1;
+    const bool phage = settings.liquid_type == 2;
+    const bool rim = bicelle && settings.bic_phage == 1.0;
+    if (!bicelle && !phage) return;
+    const int o_pts = orient.n();
+    if (o_pts < 1) nerror("DIGIT_BETA, DIGIT_ALPHA and DIGIT_GAMMA must be at least 1 ...");
+
+    // Charges with a non-finite position carry nothing.
+    std::vector<PointCharge> charges;
+    for (const auto& c : charges_in)
+        if (std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z) && c.q != 0.0)
+            charges.push_back(c);
+
+    const double max_obstruction = settings.max_obs_dim;
+    const int t_pts =
+        std::min(model.no_of_grid_points, static_cast<int>(model.model_grid.size()) - 1);
+    const int no_pt_ph =
+        std::min(model.no_of_grid_ph_pts, static_cast<int>(model.model_grid_ph.size()) - 1);
+    const double charge = medium_charge(settings);
+    const double reach = largest_reach(charges), qabs = total_abs(charges);
+    // Positions beyond the list: never more than a million.
+    constexpr int most_added = 1000000;
+
+    std::vector<Rows> rows(static_cast<size_t>(o_pts) + 1);
+    for (int i = 1; i <= o_pts; ++i)
+        rows[static_cast<size_t>(i)] = rows_of(dreh_matrix(orient.eulerangle[static_cast<size_t>(i)]));
+
+    int no_ok_pts_bic = 0, no_ok_pts_ph = 0, added = 0;
+    double total_bic = 0.0, excess_ph = 0.0;
+    Saupe saupe_bic_weight{}, saupe_ph_weight{};
+
+    if (bicelle && t_pts >= 0) {
+        Stage st;
+        st.grid = &model.model_grid;
+        st.last = t_pts;
+        st.cap = std::clamp(no_add_orient, 0, most_added);
+        st.spacing = settings.grid_spacing;
+        st.max_obstruction = max_obstruction;
+        const double far = position_of(st, t_pts + st.cap) + reach;
+        st.table = PotentialTable(plane_potential(charge, settings), qabs, far);
+        WeightedSums sums;
+        sums.resize(static_cast<size_t>(t_pts) + 1);
+        listed_stage(st, settings, no_atoms, x, y, z, orient, rows, charges, sums);
+        for (int j = 0; j <= t_pts; ++j)
+            if (sums.allowed[static_cast<size_t>(j)] != 0) ++no_ok_pts_bic;
+        added = added_stage(st, orient, rows, charges, sums);
+        for (double w : sums.w) total_bic += w;
+        saupe_bic_weight = reduce(st, sums, o_pts, saupe_dev);
+    }
+
+    if ((rim || phage) && no_pt_ph >= 0) {
+        Stage st;
+        st.rod = true;
+        st.grid = &model.model_grid_ph;
+        st.last = no_pt_ph;
+        st.spacing = settings.grid_spacing;
+        st.max_obstruction = max_obstruction;
+        if (phage) {
+            const double room = (phage_cell_radius(settings) - model.model_grid_ph[0][1]) /
+                                    settings.grid_spacing -
+                                no_pt_ph;
+            st.cap = room > 0.0 ? static_cast<int>(std::min(room, 1.0 * most_added)) : 0;
+        }
+        // The rim carries the bilayer's surface charge: 2 pi a sigma per length.
+        const double lambda =
+            phage ? charge : 2.0 * pi_electro * (max_obstruction / 10.0) * charge;
+        const double far = position_of(st, no_pt_ph + st.cap) + reach - max_obstruction;
+        st.table = PotentialTable(rod_potential(lambda, max_obstruction, settings), qabs, far);
+        WeightedSums sums;
+        sums.resize(static_cast<size_t>(no_pt_ph) + 1);
+        listed_stage(st, settings, no_atoms, x, y, z, orient, rows, charges, sums);
+        for (int j = 0; j <= no_pt_ph; ++j)
+            if (sums.allowed[static_cast<size_t>(j)] != 0) ++no_ok_pts_ph;
+        if (phage) added = added_stage(st, orient, rows, charges, sums);
+        // The phage divisor counts every pair of the cell once; an allowed
+        // pair now counts w, so the divisor grows by its excess w - 1.
+        for (size_t k = 0; k < sums.w.size(); ++k)
+            excess_ph += ((sums.w[k] - sums.allowed[k]) / o_pts *
+                          position_of(st, static_cast<int>(k))) /
+                         max_obstruction;
+        saupe_ph_weight = reduce(st, sums, o_pts, saupe_dev);
+    }
+
+    Saupe result{};
+    if (rim) {
+        if (no_ok_pts_ph == 0) nerror(too_dense);
+        const double ratio = static_cast<double>(no_ok_pts_bic) / no_ok_pts_ph;
+        // The rim enters with a negative sign.
+        for (size_t e = 0; e < 5; ++e) {
+            result[e] = (saupe_bic_weight[e] -
+                         (1 / settings.molar_ratio) * ratio * settings.order_rel *
+                             saupe_ph_weight[e]) *
+                        (1 / (1 / settings.molar_ratio + 1));
+        }
+    } else if (bicelle) {
+        result = saupe_bic_weight;
+    } else {
+        result = saupe_ph_weight;
+    }
+
+    // The steric divisors with every allowed pair counted by its weight.
+    double add_pts = 0.0;
+    if (phage) {
+        if (no_add_ph_orient <= 0) nerror(too_dense);
+        add_pts = static_cast<double>(no_add_ph_orient) + excess_ph;
+    } else {
+        const double listed = total_bic / o_pts;
+        if (!(listed < 9e15)) nerror(too_strong);
+        const long long n = static_cast<long long>(listed) + no_add_orient - added;
+        if (n <= 0) nerror(too_dense);
+        add_pts = static_cast<double>(n);
+    }
+    if (!(add_pts > 0.0 && add_pts < std::numeric_limits<double>::infinity())) nerror(too_strong);
+    for (size_t e = 0; e < 5; ++e)
+        saupe_weight[e] = result[e] / (add_pts * settings.scale_down_ok);
+
+    if (summary) {
+        summary->debye_length = debye_length(settings.ionic_strength, settings.temperature);
+        summary->medium_charge = charge;
+        summary->added_positions = added;
+    }
+}
+
+std::string electrostatic_note(const Settings& settings, const ProteinCharges& charges,
+                               const ElectrostaticSummary& summary) {
+    const char* unit = settings.liquid_type == 2 ? "e/nm" : "e/nm^2";
+    return format("electrostatics: net protein charge %.2f e at pH %.2f (%d titrating "
+                  "groups), Debye length %.2f A, medium charge %.4f %s, %d positions added "
+                  "beyond contact",
+                  charges.net, settings.ph, charges.groups, summary.debye_length,
+                  summary.medium_charge, unit, summary.added_positions);
+}
+
+} // namespace kavo

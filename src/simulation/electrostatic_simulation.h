@@ -1,0 +1,64 @@
+// The steric simulation with an electrostatic Boltzmann weight on every
+// allowed pair of orientation and position (ELECTROSTATIC: 1).
+//
+// Reading of the steric model that this generalises. The steric result is
+//   sum over positions j of (N_j / O) (S_j - B) [x shell weight] / divisor,
+// which equals the sum over allowed pairs of (S_i - B) / O: a pair counts 1,
+// a collision 0, and a position where every orientation fits adds exactly
+// nothing, which is why positions beyond the list need no evaluation. Here a
+// pair counts w = exp(-U/kT) instead of 1 (collisions still 0):
+//   - listed positions: N_j becomes W_j = sum of w over the allowed
+//     orientations, S_j the w-weighted mean; the same formulas follow.
+//   - beyond the list the weight is not 1, so positions are added one spacing
+//     at a time for as long as some orientation's |w - 1| exceeds 1e-4; the
+//     first position where none does, and all beyond it, are free as in the
+//     steric model. Never beyond the cell (bicelle: the positions that the
+//     density scaling adds; phage: the cell radius).
+//   - divisor: the bicelle divisor counts positions by their fraction of
+//     allowed orientations, so the added positions count W_j / O in place of
+//     1 (and the total is truncated as the steric count is); the phage
+//     divisor counts every position of the cell whether blocked or not, so
+//     it stays the cell's count.
+//   - the rim of a bicelle carries the bilayer's surface charge (as a rod of
+//     charge 2 pi a sigma) on its listed positions only: the steric model has
+//     no cell around the rim.
+// With w = 1 everywhere (no medium charge, or no protein charge) every sum
+// is the steric one bit for bit.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/records.h"
+#include "core/settings.h"
+#include "simulation/electrostatics.h"
+#include "simulation/medium.h"
+#include "simulation/orientations.h"
+
+namespace kavo {
+
+// What the weighted run found, for the note on standard error.
+struct ElectrostaticSummary {
+    double debye_length = 0.0;   // Angstrom
+    double medium_charge = 0.0;  // e/nm (phage) or e/nm^2 (bicelle)
+    int added_positions = 0;     // positions beyond the list that were weighted
+};
+
+// As simulate_alignment3, with `charges` in the same centred frame as x/y/z.
+void simulate_alignment_electrostatic(const Settings& settings, int no_atoms, int no_add_orient,
+                                      int no_add_ph_orient, const std::vector<double>& x,
+                                      const std::vector<double>& y,
+                                      const std::vector<double>& z, const MediumModel& model,
+                                      const Orientations& orient, const Saupe& saupe_dev,
+                                      const std::vector<PointCharge>& charges,
+                                      Saupe& saupe_weight,
+                                      ElectrostaticSummary* summary = nullptr);
+
+// Text of the note on standard error: net charge, Debye length, medium charge.
+std::string electrostatic_note(const Settings& settings, const ProteinCharges& charges,
+                               const ElectrostaticSummary& summary);
+
+// Boltzmann weight above which a position beyond the list still counts.
+inline constexpr double weight_tolerance = 1e-4;
+
+} // namespace kavo

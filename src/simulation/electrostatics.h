@@ -1,0 +1,106 @@
+// Electrostatics of a charged medium: the protein's charges at a pH, the
+// screening of the salt, and the potential of the obstacle (charged rod or
+// charged plane) in units of kT per elementary charge.
+#pragma once
+
+#include <vector>
+
+#include "core/records.h"
+#include "core/settings.h"
+
+namespace kavo {
+
+// SI values of 2019 (exact by definition).
+inline constexpr double elementary_charge = 1.602176634e-19;  // C
+inline constexpr double boltzmann = 1.380649e-23;             // J/K
+inline constexpr double avogadro = 6.02214076e23;             // 1/mol
+inline constexpr double vacuum_permittivity = 8.8541878128e-12;  // F/m (CODATA 2018)
+inline constexpr double pi_electro = 3.14159265358979323846;
+
+// Relative permittivity of water at `kelvin` (valid 273.15-373.15 K).
+double water_permittivity(double kelvin);
+// Bjerrum length in Angstrom: the distance at which two elementary charges
+// in water interact with kT.
+double bjerrum_length(double kelvin);
+// Debye screening length in Angstrom for a 1:1 salt of `ionic_strength` mol/L.
+double debye_length(double ionic_strength, double kelvin);
+
+// Linear charge of the phage rod when MEDIUM_CHARGE is not given, e/nm:
+// calibrated on two Pf1 data sets (docs/electrostatics.md), where r against
+// the measured couplings is flat from -5 to -8. Counter-ion condensation on a
+// thin line (one charge per Bjerrum length, -1.40 e/nm at 298 K) is too small
+// for a rod whose radius (3 nm) exceeds the Debye length; the saturated
+// effective charge of such a thick rod, about -7 e/nm at 50 mM, lies on that
+// plateau.
+inline constexpr double calibrated_phage_charge = -6.0;
+
+// One elementary charge per Bjerrum length (counter-ion condensation on a
+// thin line), e/nm, negative: the curve's reference point.
+double condensed_rod_charge(double kelvin);
+
+// MEDIUM_CHARGE as the run uses it: the value given, else the default of the
+// medium (phage: calibrated_phage_charge; bicelles: 0, neutral).
+double medium_charge(const Settings& settings);
+
+// One titrating charge, in elementary charges, at an atom position.
+struct PointCharge {
+    double x, y, z, q;
+};
+
+struct ProteinCharges {
+    std::vector<PointCharge> charges;  // only atoms that carry a charge
+    double net = 0.0;                  // sum of q
+    int groups = 0;                    // titrating groups found
+};
+
+// Henderson-Hasselbalch charges at `ph` on the titrating atoms of all atoms
+// 1..n as read; see the .cpp for the groups and their model pKa values.
+ProteinCharges protein_charges(const Atoms& atoms, double ph);
+
+// Potential of the obstacle, e*psi/kT per unit charge, as a function of the
+// distance of a charge from the obstacle's surface (rod: from the rod
+// surface, so the axis distance minus the radius). Distances below zero are
+// taken as zero: a charge that lies inside the obstacle (possible for an
+// atom outside the steric model) feels the surface value.
+struct Potential {
+    enum class Shape { plane, rod };
+    Shape shape = Shape::plane;
+    double charge = 0.0;  // rod: e/nm of length; plane: e/nm^2
+    double radius = 0.0;  // rod radius, Angstrom
+    double kappa = 0.0;   // 1 / Debye length, 1/Angstrom
+    double lb = 0.0;      // Bjerrum length, Angstrom
+    double k1_scaled = 1.0;  // rod: exp(ka) K1(ka)
+    double at(double surface_distance) const;
+};
+
+Potential rod_potential(double charge_per_nm, double radius, const Settings& settings);
+Potential plane_potential(double charge_per_nm2, const Settings& settings);
+
+// The potential tabulated at surface distances k * step, k = 0..n, linearly
+// interpolated; zero beyond the table. The table ends where the potential
+// of every charge together falls below 1e-9 kT, or at max_distance.
+class PotentialTable {
+public:
+    PotentialTable() = default;
+    PotentialTable(const Potential& p, double total_abs_charge, double max_distance);
+    double at(double surface_distance) const {
+        const double t = (surface_distance > 0.0 ? surface_distance : 0.0) * inv_step_;
+        if (!(t < last_)) return 0.0;
+        const int k = static_cast<int>(t);
+        const double f = t - k;
+        const double* u = u_.data() + k;
+        return u[0] + f * (u[1] - u[0]);
+    }
+    // Raw view for tight loops: values at k * step for k < last, then zeros.
+    const double* values() const { return u_.data(); }
+    double inv_step() const { return inv_step_; }
+    double last() const { return last_; }
+    double step() const { return step_; }
+    double extent() const { return last_ * step_; }
+
+private:
+    std::vector<double> u_{0.0, 0.0};
+    double step_ = 1.0, inv_step_ = 1.0, last_ = 0.0;
+};
+
+} // namespace kavo
