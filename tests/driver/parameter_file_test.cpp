@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -81,6 +82,23 @@ TEST(ParameterFile, EveryKeyReachesItsSetting) {
     EXPECT_DOUBLE_EQ(r.s.rotate_ok, 7.0);
     EXPECT_DOUBLE_EQ(r.s.nherror, 2.5);
     EXPECT_EQ(r.s.pr_eigen, 2);
+}
+
+TEST(ParameterFile, ChargedMediumKeys) {
+    const Outcome none = read_params("ANISOTROPIC_MEDIUM: 2\n");
+    EXPECT_EQ(none.s.electrostatic, 0);
+    EXPECT_TRUE(std::isnan(none.s.medium_charge));  // the medium's default
+    const Outcome r = read_params(
+        "ELECTROSTATIC: 1.9\nIONIC_STRENGTH: 0.15\nPH: 6.5\nTEMPERATURE: 310\n"
+        "MEDIUM_CHARGE: -4.5\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.s.electrostatic, 1);
+    EXPECT_DOUBLE_EQ(r.s.ionic_strength, 0.15);
+    EXPECT_DOUBLE_EQ(r.s.ph, 6.5);
+    EXPECT_DOUBLE_EQ(r.s.temperature, 310.0);
+    EXPECT_DOUBLE_EQ(r.s.medium_charge, -4.5);
+    EXPECT_EQ(fatal_of([] { read_params("MEDIUM_CHARGE: nan\n"); }),
+              nerror_text("Value out of range for key MEDIUM_CHARGE: ..."));
 }
 
 TEST(ParameterFile, EmptyFileKeepsDefaultsAndFixesTheDependentTwo) {
@@ -179,6 +197,16 @@ TEST(CheckSettings, ImpossibleSettingsInOrder) {
         {[](Settings& s) { s.grid_spacing = 0; }, "GRID_SPACING must be greater than 0 ..."},
         {[](Settings& s) { s.grid_spacing = -1; }, "GRID_SPACING must be greater than 0 ..."},
         {[](Settings& s) { s.atom_radius = -0.1; }, "ATOM_RADIUS must not be negative ..."},
+        {[](Settings& s) { s.electrostatic = 2; s.ph = 15; }, "ELECTROSTATIC must be 0 or 1 ..."},
+        {[](Settings& s) { s.electrostatic = -1; }, "ELECTROSTATIC must be 0 or 1 ..."},
+        {[](Settings& s) { s.ionic_strength = -0.1; }, "IONIC_STRENGTH must be greater than 0 ..."},
+        {[](Settings& s) { s.ionic_strength = 0; }, "IONIC_STRENGTH must be greater than 0 ..."},
+        {[](Settings& s) { s.ph = -0.01; }, "PH must lie between 0 and 14 ..."},
+        {[](Settings& s) { s.ph = 14.5; s.temperature = 0; }, "PH must lie between 0 and 14 ..."},
+        {[](Settings& s) { s.temperature = 273.0; },
+         "TEMPERATURE must lie between 273.15 and 373.15 K ..."},
+        {[](Settings& s) { s.temperature = 400.0; },
+         "TEMPERATURE must lie between 273.15 and 373.15 K ..."},
     };
     for (const auto& c : cases) {
         Settings s;
@@ -187,6 +215,14 @@ TEST(CheckSettings, ImpossibleSettingsInOrder) {
     }
     Settings ok;
     ok.atom_radius = 0.0;
+    EXPECT_NO_THROW(check_settings(ok));
+    ok.electrostatic = 1;
+    ok.ph = 0.0;
+    ok.temperature = 373.15;
+    ok.medium_charge = -1e3;
+    EXPECT_NO_THROW(check_settings(ok));
+    ok.ph = 14.0;
+    ok.temperature = 273.15;
     EXPECT_NO_THROW(check_settings(ok));
 }
 

@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/error.h"
+#include "input/name_tables.h"
+#include "simulation/electrostatic_simulation.h"
+#include "simulation/electrostatics.h"
+#include "simulation/pipeline.h"
+
+namespace kavo {
+namespace {
+
+TEST(Electrostatics, WaterAndScreeningLengths) {
+    // Hand values: 87.740 - 0.40008*25 + 9.398e-4*625 - 1.410e-6*15625.
+    EXPECT_NEAR(water_permittivity(298.15), 78.3033, 1e-4);
+    // Textbook: lB = 7.1 A in water at 25 degC; Debye length 0.304 nm / sqrt(I).
+    EXPECT_NEAR(bjerrum_length(298.15), 7.16, 0.01);
+    EXPECT_NEAR(debye_length(0.1, 298.15), 9.62, 0.02);
+    EXPECT_NEAR(debye_length(0.4, 298.15), debye_length(0.1, 298.15) / 2.0, 1e-12);
+    EXPECT_NEAR(condensed_rod_charge(298.15), -10.0 / bjerrum_length(298.15), 1e-15);
+}
+
+TEST(Electrostatics, MediumChargeDefaults) {
+    Settings s;
+    EXPECT_EQ(medium_charge(s), 0.0);  // bicelles: neutral
+    s.liquid_type = 2;
+    EXPECT_EQ(medium_charge(s), calibrated_phage_charge);
+    s.medium_charge = -2.5;
+    EXPECT_EQ(medium_charge(s), -2.5);
+}
+
+struct AtomSpec {
+    const char* name;
+    const char* residue;
+    int number;
+    double x;
+};
+
+Atoms atoms_of(std::initializer_list<AtomSpec> specs, char chain = ' ') {
+    Atoms a;
+    int serial = 0;
+    for (const auto& s : specs)
+        a.push(find_atom_type_index(s.name), find_aa_index(s.residue), ++serial, s.number, s.x,
+               0.0, 0.0, chain);
+    return a;
+}
+
+TEST(Electrostatics, HendersonHasselbalchOnTitratingAtoms) {
+    // Residues 1 LYS (N-terminus), 2 ASP, 3 GLY (C-terminus with O and OXT).
+    const Atoms a = atoms_of({{"N", "LYS", 1, 1.0}, {"CA", "LYS", 1, 2.0}, {"NZ", "LYS", 1, 3.0},
+                              {"N", "ASP", 2, 4.0}, {"OD1", "ASP", 2, 5.0}, {"OD2", "ASP", 2, 6.0},
+                              {"N", "GLY", 3, 7.0}, {"O", "GLY", 3, 8.0}, {"OXT", "GLY", 3, 9.0}});
+    const double ph = 7.0;
+    const double nterm = 1.0 / (1.0 + std::pow(10.0, ph - 8.0));
+    const double lys = 1.0 / (1.0 + std::pow(10.0, ph - 10.5));
+    const double asp = -1.0 / (1.0 + std::pow(10.0, 3.8 - ph));
+    const double cterm = -1.0 / (1.0 + std::pow(10.0, 3.2 - ph));
+    const ProteinCharges c = protein_charges(a, ph);
+    EXPECT_EQ(c.groups, 4);
+    EXPECT_NEAR(c.net, nterm + lys + asp + cterm, 1e-15);
+    // Charge by x position (each atom sits at its own x).
+    std::vector<double> at(10, 0.0);
+    for (const auto& q : c.charges) at[static_cast<size_t>(q.x)] += q.q;
+    const std::vector<double> expected{0.0, nterm, 0.0, lys, 0.0, asp / 2, asp / 2,
+                                       0.0, cterm / 2, cterm / 2};
+    for (size_t i = 0; i < at.size(); ++i) EXPECT_NEAR(at[i], expected[i], 1e-15) << i;
+
+    // At pH = pKa a group carries half a charge.
+    const Atoms his = atoms_of({{"CA", "HIS", 5, 0.0}, {"ND1", "HIS", 5, 1.0}});
+    EXPECT_NEAR(protein_charges(his, 6.5).net, 0.5 + 0.0, 1e-15);
+}
+
+TEST(Electrostatics, ChainsDisulfidesAndMissingAtoms) {
+    // Two chains without identifiers (numbering restarts), each ARG 1 + CYS 2;
+    // the SGs of the two chains are 2.0 A apart: a disulfide, no charge.
+    const Atoms a = atoms_of({{"N", "ARG", 1, 0.0}, {"NH1", "ARG", 1, 1.0},
+                              {"SG", "CYS", 2, 10.0}, {"O", "CYS", 2, 11.0},
+                              {"N", "ARG", 1, 20.0}, {"NE", "ARG", 1, 21.0},
+                              {"SG", "CYS", 2, 12.0}, {"OXT", "CYS", 2, 13.0}});
+    const ProteinCharges c = protein_charges(a, 7.0);
+    const double nterm = 1.0 / (1.0 + std::pow(10.0, 7.0 - 8.0));
+    const double arg = 1.0 / (1.0 + std::pow(10.0, 7.0 - 12.5));
+    const double cterm = -1.0 / (1.0 + std::pow(10.0, 3.2 - 7.0));
+    // Per chain: N-terminus, Arg (on its one present atom), C-terminus.
+    EXPECT_EQ(c.groups, 6);
+    EXPECT_NEAR(c.net, 2.0 * (nterm + arg + cterm), 1e-14);
+    for (const auto& q : c.charges) EXPECT_NE(q.x, 10.0);  // no SG charge
+
+    // A residue without its titrating atoms carries nothing.
+    EXPECT_EQ(protein_charges(atoms_of({{"CA", "GLU", 4, 0.0}}, 'A'), 7.0).groups, 0);
+    EXPECT_EQ(protein_charges(Atoms{}, 7.0).charges.size(), 0u);
+}
+
+TEST(Electrostatics, PotentialForms) {
+    Settings s;
+    s.ionic_strength = 0.1;
+    const double lb = bjerrum_length(s.temperature), k = 1.0 / debye_length(0.1, s.temperature);
+    // Rod: 2 lambda lB K0(k r) / (k a K1(k a)), lambda in e/A.
+    const Potential rod = rod_potential(-2.0, 30.0, s);
+    for (double d : {0.0, 5.0, 40.0}) {
+        const double expect = 2.0 * -0.2 * lb * std::cyl_bessel_k(0.0, k * (30.0 + d)) /
+                              (k * 30.0 * std::cyl_bessel_k(1.0, k * 30.0));
+        EXPECT_NEAR(rod.at(d), expect, 1e-12 * std::fabs(expect) + 1e-300) << d;
+    }
+    EXPECT_EQ(rod.at(-3.0), rod.at(0.0));  // inside the rod: the surface value
+    // Plane, weakly charged: Gouy-Chapman tends to Debye-Hueckel 4 pi lB sigma / k e^(-k x).
+    const Potential weak = plane_potential(1e-4, s);
+    const double linear = 4.0 * pi_electro * lb * 1e-6 / k * std::exp(-k * 7.0);
+    EXPECT_NEAR(weak.at(7.0), linear, 1e-6 * linear);
+    // Strongly charged: the surface value of the Grahame equation, sinh(psi0/2) = 2 pi lB sigma / k.
+    const Potential strong = plane_potential(-1.0, s);
+    EXPECT_NEAR(std::sinh(strong.at(0.0) / 2.0), -2.0 * pi_electro * lb * 0.01 / k, 1e-12);
+    // Odd in the charge, exactly.
+    for (double d : {0.0, 3.3, 50.0}) {
+        EXPECT_EQ(plane_potential(0.7, s).at(d), -plane_potential(-0.7, s).at(d));
+        EXPECT_EQ(rod_potential(0.7, 30.0, s).at(d), -rod_potential(-0.7, 30.0, s).at(d));
+    }
+    // Very high salt: finite and small (the Bessel ratio does not underflow
+    // to 0/0); the contact value falls as the Debye length.
+    const double usual = rod_potential(-6.0, 30.0, s).at(0.0);
+    s.ionic_strength = 1e4;
+    const double salty = rod_potential(-6.0, 30.0, s).at(0.0);
+    EXPECT_LT(salty / usual, 1e-2);
+    EXPECT_GT(salty / usual, 0.0);
+}
+
+TEST(Electrostatics, TableFollowsThePotential) {
+    Settings s;
+    for (const Potential& p : {rod_potential(-6.0, 30.0, s), plane_potential(-0.5, s)}) {
+        const PotentialTable t(p, 10.0, 1000.0);
+        for (double d = 0.0; d < 150.0; d += 0.3217)
+            EXPECT_NEAR(t.at(d), p.at(d), 1e-6 * std::fabs(p.at(0.0))) << d;
+        EXPECT_EQ(t.at(1e6), 0.0);
+        // The table ends where all charges together feel less than 1e-9 kT.
+        EXPECT_LT(std::fabs(p.at(t.extent())) * 10.0, 1e-9);
+    }
+    EXPECT_EQ(PotentialTable(plane_potential(0.0, s), 10.0, 100.0).at(0.0), 0.0);
+}
+
+// ------------------------------------------------------------- whole runs
+
+struct Case {
+    const char* name;
+    int medium;
+    double bic_phage;
+};
+const Case media[] = {{"bicelle", 1, 0.0}, {"bicelle+rim", 1, 1.0}, {"phage", 2, 0.0}};
+
+test::Prepared small_run(const Case& c, double medium_q) {
+    Settings s;
+    s.liquid_type = c.medium;
+    s.bic_phage = c.bic_phage;
+    s.dig_theta = 6;
+    s.dig_phi = 10;
+    s.dig_psi = 8;
+    s.atom_radius = 1.4;
+    s.electrostatic = 1;
+    s.medium_charge = medium_q;
+    return test::prepare(s, test::random_molecule(7, 300, 22.0, 14.0, 11.0));
+}
+
+// Charges at some atoms of the centred molecule: a dipole and a net charge.
+std::vector<PointCharge> some_charges(const test::Molecule& m, double sign = 1.0) {
+    std::vector<PointCharge> q;
+    for (int i = 1; i <= m.n(); i += 25)
+        q.push_back({m.x[i], m.y[i], m.z[i], sign * (m.x[i] > 0.0 ? 1.0 : -0.5)});
+    return q;
+}
+
+Saupe weighted(const test::Prepared& p, const std::vector<PointCharge>& q,
+               ElectrostaticSummary* sum = nullptr) {
+    Saupe w{};
+    simulate_alignment_electrostatic(p.settings, p.mol.n(), p.no_free_orient, p.no_ph_free_orient,
+                                     p.mol.x, p.mol.y, p.mol.z, p.model, p.orient, p.saupe_dev, q,
+                                     w, sum);
+    return w;
+}
+
+void expect_same(const Saupe& a, const Saupe& b, const char* what) {
+    for (size_t e = 0; e < 5; ++e) EXPECT_EQ(a[e], b[e]) << what << " element " << e;
+}
+
+TEST(ElectrostaticSimulation, NoFieldOrNoChargeIsTheStericResultBitForBit) {
+    for (const Case& c : media) {
+        SCOPED_TRACE(c.name);
+        const auto neutral = small_run(c, 0.0);
+        const Saupe steric = test::run(neutral);
+        ElectrostaticSummary sum;
+        expect_same(weighted(neutral, some_charges(neutral.mol), &sum), steric, "medium 0");
+        EXPECT_EQ(sum.added_positions, 0);
+        const auto charged = small_run(c, c.medium == 2 ? -6.0 : -0.3);
+        expect_same(weighted(charged, {}), steric, "no protein charge");
+        expect_same(weighted(charged, {{1.0, 2.0, 3.0, 0.0}}), steric, "zero charges");
+    }
+}
+
+TEST(ElectrostaticSimulation, ReversedChargesAndHighSalt) {
+    for (const Case& c : media) {
+        SCOPED_TRACE(c.name);
+        const double q = c.medium == 2 ? -6.0 : -0.3;
+        const auto p = small_run(c, q);
+        const auto rev = small_run(c, -q);
+        ElectrostaticSummary sum;
+        const Saupe w = weighted(p, some_charges(p.mol), &sum);
+        expect_same(weighted(rev, some_charges(rev.mol, -1.0)), w, "reversed");
+        const Saupe steric = test::run(p);
+        double diff = 0.0, size = 0.0;
+        for (size_t e = 0; e < 5; ++e) {
+            diff = std::max(diff, std::fabs(w[e] - steric[e]));
+            size = std::max(size, std::fabs(steric[e]));
+        }
+        EXPECT_GT(diff, 1e-3 * size);  // the field does something
+        if (c.bic_phage == 0.0) {
+            EXPECT_GT(sum.added_positions, 0);
+        }
+        auto salty = p;
+        salty.settings.ionic_strength = 100.0;
+        const Saupe hs = weighted(salty, some_charges(p.mol));
+        for (size_t e = 0; e < 5; ++e) EXPECT_NEAR(hs[e], steric[e], 1e-3 * size) << e;
+    }
+}
+
+TEST(ElectrostaticSimulation, AttractionTooStrongForABoltzmannFactor) {
+    const auto p = small_run(media[2], -1e6);
+    try {
+        weighted(p, some_charges(p.mol));
+        FAIL() << "no error";
+    } catch (const Fatal& f) {
+        EXPECT_NE(f.text().find("Electrostatic energy too large for a Boltzmann weight: lower "
+                                "MEDIUM_CHARGE or raise IONIC_STRENGTH ..."),
+                  std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace kavo
