@@ -52,6 +52,14 @@ const Key keys[] = {
     {"print_eigen", "PRINT_EIGEN:", &kavo::Settings::pr_eigen,
      "1 prints the eigen-system, 2 also the order matrix (text report only)"},
     {"rotate_flag", "ROTATE_FLAG:", &kavo::Settings::rotate_ok, "accepted, not used"},
+    {"electrostatic", "ELECTROSTATIC:", &kavo::Settings::electrostatic,
+     "1 weights the steric model by the charges' Boltzmann factors"},
+    {"ionic_strength", "IONIC_STRENGTH:", &kavo::Settings::ionic_strength,
+     "1:1 salt, mol/L (electrostatic 1)"},
+    {"ph", "PH:", &kavo::Settings::ph, "pH of the protein charges (electrostatic 1)"},
+    {"temperature", "TEMPERATURE:", &kavo::Settings::temperature, "K (electrostatic 1)"},
+    {"medium_charge", "MEDIUM_CHARGE:", &kavo::Settings::medium_charge,
+     "phage e/nm, bicelle e/nm^2; None: the medium's default (electrostatic 1)"},
 };
 
 const Key* find_key(const std::string& name) {
@@ -118,6 +126,10 @@ void apply(SettingsObject& s, const std::string& name, const py::handle& value) 
     const Key* k = find_key(name);
     if (!k) throw py::value_error("unknown setting '" + name + "'; the settings are " +
                                   key_names());
+    if (name == "medium_charge" && value.is_none()) {  // back to the medium's default
+        s.given.medium_charge = kavo::Settings{}.medium_charge;
+        return;
+    }
     kavo::Diagnostics diagnostics;
     kavo::apply_parameter_line(std::string(k->file_key) + " " + value_text(*k, value) + "\n",
                                s.given, diagnostics);
@@ -160,7 +172,9 @@ SettingsObject from_file(const std::string& path, const py::kwargs& kwargs) {
 
 py::object value_of(const kavo::Settings& s, const Key& k) {
     if (is_int(k)) return py::int_(s.*std::get<int kavo::Settings::*>(k.field));
-    return py::float_(s.*std::get<double kavo::Settings::*>(k.field));
+    const double v = s.*std::get<double kavo::Settings::*>(k.field);
+    if (std::isnan(v)) return py::none();  // medium_charge not given
+    return py::float_(v);
 }
 
 py::dict given_dict(const SettingsObject& s) {

@@ -22,6 +22,11 @@ KEYS = [
     ("nherror", 1.5, 2.0),
     ("print_eigen", 0, 2),
     ("rotate_flag", 0.0, 1.0),
+    ("electrostatic", 0, 1),
+    ("ionic_strength", 0.05, 0.15),
+    ("ph", 7.0, 6.5),
+    ("temperature", 298.0, 310.0),
+    ("medium_charge", None, -2.0),
 ]
 FILE_KEY = {"nherror": "NHerror:"}
 
@@ -62,6 +67,14 @@ def test_file_conversion_and_fixes(tmp_path):
     kept = kavo.Settings.from_file(str(path), select_flag=2)
     assert kept.used["atom_radius"] == 2.5
     assert kept.used["max_obs_dim"] == 30.0
+
+
+def test_medium_charge_default_follows_the_medium():
+    assert kavo.Settings().medium_charge is None
+    assert kavo.Settings(medium_charge=None) == kavo.Settings()
+    assert kavo.Settings(anisotropic_medium=2).used["medium_charge"] == -6.0
+    assert kavo.Settings().used["medium_charge"] == 0.0
+    assert kavo.Settings(anisotropic_medium=2, medium_charge=-1.5).used["medium_charge"] == -1.5
 
 
 def test_derived_bicelle_quantities():

@@ -7,6 +7,7 @@
 
 #include "core/error.h"
 #include "core/file.h"
+#include "simulation/electrostatics.h"
 
 namespace kavo {
 namespace {
@@ -128,6 +129,7 @@ void fix_settings(Settings& settings) {
     if (settings.select_flag == 0 || settings.select_flag == 1) settings.atom_radius = 1.4;
     if (settings.liquid_type == 1) settings.max_obs_dim = 20.0;
     if (settings.liquid_type == 2) settings.max_obs_dim = 30.0;
+    settings.medium_charge = medium_charge(settings);  // the medium's default if not given
 }
 
 void check_settings(const Settings& s) {

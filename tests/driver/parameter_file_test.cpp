@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -87,7 +86,9 @@ TEST(ParameterFile, EveryKeyReachesItsSetting) {
 TEST(ParameterFile, ChargedMediumKeys) {
     const Outcome none = read_params("ANISOTROPIC_MEDIUM: 2\n");
     EXPECT_EQ(none.s.electrostatic, 0);
-    EXPECT_TRUE(std::isnan(none.s.medium_charge));  // the medium's default
+    EXPECT_EQ(none.s.medium_charge, -6.0);  // the medium's default
+    EXPECT_EQ(read_params("ANISOTROPIC_MEDIUM: 1\n").s.medium_charge, 0.0);
+    EXPECT_EQ(read_params("ANISOTROPIC_MEDIUM: 2\nMEDIUM_CHARGE: 0\n").s.medium_charge, 0.0);
     const Outcome r = read_params(
         "ELECTROSTATIC: 1.9\nIONIC_STRENGTH: 0.15\nPH: 6.5\nTEMPERATURE: 310\n"
         "MEDIUM_CHARGE: -4.5\n");
