@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstddef>
+#include <limits>
+#include <string>
 #include <vector>
 
 namespace kavo {
@@ -48,6 +50,13 @@ struct Couplings {
     std::vector<int> dcmax{0};  // coupling type 0..5
     std::vector<double> coor_x{0.0}, coor_y{0.0}, coor_z{0.0};
     std::vector<char> has_vector{0};  // 1 when both atoms of the pair were found
+    // What a deposited file says beyond residue, value and type (empty, NaN
+    // and 0 for the program's own format): the atom names as written, the
+    // file's error of the value, the segid, the set (tensor or list) and the
+    // line the coupling stands on.
+    std::vector<std::string> atom_i{""}, atom_j{""}, segid{""}, set{""};
+    std::vector<double> error{std::numeric_limits<double>::quiet_NaN()};
+    std::vector<int> line{0};
 
     int n() const { return static_cast<int>(residue.size()) - 1; }
     void push(int res, double value, int type) {
@@ -58,6 +67,12 @@ struct Couplings {
         coor_y.push_back(0.0);
         coor_z.push_back(0.0);
         has_vector.push_back(0);
+        atom_i.emplace_back();
+        atom_j.emplace_back();
+        segid.emplace_back();
+        set.emplace_back();
+        error.push_back(std::numeric_limits<double>::quiet_NaN());
+        line.push_back(0);
     }
 };
 

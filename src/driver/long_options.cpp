@@ -21,9 +21,9 @@ std::span<const LongOption> long_option_table() {
         {"ensemble", nullptr, "predict every model on its own and report the ensemble",
          not_available},
         // couplings
-        {"rdc-set", "ID", "use the coupling set ID of a file holding several", not_available},
+        {"rdc-set", "ID", "use the coupling set ID of a file holding several", text<&O::rdc_set>},
         {"flip-15n", nullptr, "negate measured couplings that involve a 15N nucleus",
-         not_available},
+         flag<&O::flip_15n>},
         // outputs
         {"json", "FILE", "write the whole run as one JSON document (- : standard output)",
          not_available},

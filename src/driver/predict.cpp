@@ -15,6 +15,7 @@
 #include "core/settings.h"
 #include "core/records.h"
 #include "input/bond_vectors.h"
+#include "input/coupling_formats.h"
 #include "input/dc_reader.h"
 #include "input/pdb_reader.h"
 #include "selection/select_atoms.h"
@@ -26,6 +27,25 @@
 #include "simulation/simulate.h"
 
 namespace kavo {
+
+namespace {
+
+// The file name written behind an option letter ("" when absent).
+std::string option_file_name(int argc, char** argv, char letter) {
+    for (int i = 1; i < argc && argv[i][0] == '-'; ++i)
+        if (argv[i][1] == letter) return argv[i] + 2;
+    return {};
+}
+
+CouplingChoice coupling_choice(const LongOptions& o) {
+    CouplingChoice choice;
+    if (!o.rdc_set.empty()) choice.rdc_set = o.rdc_set;
+    choice.chains = o.chains;
+    choice.flip_15n = o.flip_15n;
+    return choice;
+}
+
+} // namespace
 
 int run_kavo(int argc_given, char** argv_given, std::FILE* in) {
     CommandLine line(argc_given, argv_given);
@@ -61,7 +81,9 @@ int run_kavo(int argc_given, char** argv_given, std::FILE* in) {
 
     Couplings couplings;
     FilePtr coupling_file = std::move(options.files[3]);
-    reading_DCfile(coupling_file.get(), couplings);
+    if (coupling_file)
+        couplings = read_coupling_file(coupling_file.get(), option_file_name(argc, argv, 'D'),
+                                       coupling_choice(long_options), diagnostics);
     coupling_file.reset();
     reading_vectors(couplings, atoms, diagnostics);
 
