@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs one fuzz target (or all) for a chosen time:
-#   bash fuzz/run.sh [pdb|dc|params|prompts|run|all] [seconds]
+#   bash fuzz/run.sh [pdb|dc|params|prompts|run|xplor|nmrpipe|nmrstar|all] [seconds]
 # A crash, a sanitizer report, a hang (timeout) or memory growth beyond the
 # limit is a finding; its input is left in fuzz/findings/.
 set -euo pipefail
@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 which=${1:-all}
 seconds=${2:-30}
 bash fuzz/build.sh
-targets=(pdb dc params prompts run)
+targets=(pdb dc params prompts run xplor nmrpipe nmrstar)
 [ "$which" != all ] && targets=("$which")
 mkdir -p fuzz/findings
 for t in "${targets[@]}"; do

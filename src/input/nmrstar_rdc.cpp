@@ -1,6 +1,7 @@
 #include "input/nmrstar_rdc.h"
 
 #include <cmath>
+#include <cstdio>
 #include <exception>
 #include <limits>
 #include <string_view>
@@ -239,8 +240,18 @@ std::vector<ListedCoupling> read_nmrstar_rdc(const std::string& content, const s
     try {
         doc = cif::read_memory(content.data(), content.size(), file.c_str());
     } catch (const std::exception& e) {
-        // The parser's message names the file, line and column.
-        fatal_exit("Error: " + printable(e.what()) + "\n", Stream::err);
+        // The parser's message reads "FILE:LINE:COLUMN: what".
+        const std::string what = printable(e.what());
+        int line = 0, column = 0, used = 0;
+        if (what.compare(0, file.size() + 1, printable(file) + ":") == 0 &&
+            std::sscanf(what.c_str() + file.size() + 1, "%d:%d: %n", &line, &column, &used) == 2 &&
+            used > 0)
+            listed_error(file, line,
+                         "expected NMR-STAR syntax; the STAR parser stops at column " +
+                             std::to_string(column) + ": " + what.substr(file.size() + 1 + static_cast<size_t>(used)));
+        fatal_exit("Error: " + printable(file) + ": expected NMR-STAR syntax; the STAR parser says: " +
+                       what + "\n",
+                   Stream::err);
     }
     Reader reader{content, file, {}, 0, 0};
     for (const cif::Block& block : doc.blocks) reader.read_items(block.items, "");

@@ -1,0 +1,94 @@
+// Deposited coupling files through -D against their converted siblings.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/run_kavo.h"
+
+namespace {
+
+using kavo_test::run_kavo;
+using kavo_test::source_path;
+
+std::string data(const std::string& name) { return source_path("tests/data/couplings/" + name); }
+
+// Lines of the report, with the index of the fit's range listing ("3: ...")
+// taken off: it counts the couplings in the file's order.
+std::vector<std::string> sorted_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) {
+        const size_t colon = l.find(": ");
+        if (colon != std::string::npos && colon > 0 &&
+            l.find_first_not_of("0123456789") == colon)
+            l = l.substr(colon);
+        lines.push_back(l);
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+struct Pair {
+    std::string name, structure, converted;
+    std::vector<std::string> deposited;  // -D option and long options
+    bool same_order;
+    std::string err;  // standard error of the deposited run
+};
+
+class DepositedCouplings : public testing::TestWithParam<Pair> {};
+
+TEST_P(DepositedCouplings, ReportEqualsTheConvertedFile) {
+    const Pair& p = GetParam();
+    const std::string params = source_path("tests/oracle/out/gb3_bicelle.params");
+    const auto want = run_kavo({"-A" + params, "-D" + p.converted, p.structure});
+    std::vector<std::string> args = p.deposited;
+    args.insert(args.begin(), "-A" + params);
+    args.push_back(p.structure);
+    const auto got = run_kavo(args);
+    ASSERT_EQ(want.status, 0) << want.err;
+    ASSERT_EQ(got.status, 0) << got.err;
+    EXPECT_NE(want.out.find("\n\nSVD\n"), std::string::npos);
+    if (p.same_order)
+        EXPECT_EQ(got.out, want.out);
+    else
+        EXPECT_EQ(sorted_lines(got.out), sorted_lines(want.out));
+    EXPECT_EQ(got.err, want.err + p.err);
+}
+
+std::vector<Pair> pairs() {
+    const std::string lwa = data("2lwa.inp");
+    const std::string lwa_warning =
+        "warning: " + lwa +
+        ": 5 couplings between CA and HA# of one residue are none of the five backbone types "
+        "and left out (for example line 34)\n";
+    return {
+        {"nmrpipe", data("2LWA.chainA.kavo-pdb"), data("2lwa.kavo-dc"), {"-D" + lwa}, true,
+         lwa_warning},
+        {"nmrpipe_flipped", data("2LWA.chainA.kavo-pdb"), data("2lwa.Nflip.kavo-dc"),
+         {"--flip-15n", "-D" + lwa}, true, lwa_warning},
+        {"xplor", data("2KIQ.kavo-pdb"), data("2KIQ.nh.kavo-dc"), {"-D" + data("2KIQ.nh.rdcs.mr")},
+         true, ""},
+        {"xplor_script_four_types", source_path("tests/oracle/data/2OED.kavo-pdb"),
+         source_path("examples/1P7E.mediumA.Nflip.kavo-dc"),
+         {"-D" + data("2OED.mr"), "--rdc-set=501", "--flip-15n"}, false, ""},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DepositedCouplings, testing::ValuesIn(pairs()),
+                         [](const auto& param_info) { return param_info.param.name; });
+
+TEST(DepositedCouplingsCli, SeveralSetsEndWithTheirListing) {
+    const auto r = run_kavo({"-A" + source_path("tests/oracle/out/gb3_bicelle.params"),
+                             "-D" + data("2OED.mr"),
+                             source_path("tests/oracle/data/2OED.kavo-pdb")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Error: " + data("2OED.mr") +
+                         " holds 5 coupling sets; choose one with --rdc-set=ID:\n"
+                         "  501: 173 couplings\n  502: 177 couplings\n  503: 177 couplings\n"
+                         "  504: 174 couplings\n  505: 176 couplings\n");
+}
+
+} // namespace
