@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string pdb = kavo_fuzz::write_file("structure.pdb", parts[1]);
     const std::string dc = kavo_fuzz::write_file("couplings", parts[2]);
     std::FILE* in = kavo_fuzz::memory_stream(parts[3]);
-    std::vector<std::string> args = {"kavo", "-A" + params, "-D" + dc, pdb};
+    // Two threads: the threaded kernels get fuzzed too.
+    std::vector<std::string> args = {"kavo", "--threads=2", "-A" + params, "-D" + dc, pdb};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -7,8 +7,10 @@
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace kavo {
@@ -37,9 +39,9 @@ public:
     // one, runs on its caller alone with slot 0.
     template <typename Body>
     void for_each(std::size_t n, std::size_t grain, Body&& body) {
-        const Task t{&body, [](void* b, std::size_t i, int slot) {
-                         (*static_cast<Body*>(b))(i, slot);
-                     }};
+        using B = std::remove_reference_t<Body>;
+        const Task t{const_cast<void*>(static_cast<const void*>(std::addressof(body))),
+                     [](void* b, std::size_t i, int slot) { (*static_cast<B*>(b))(i, slot); }};
         run(n, grain == 0 ? 1 : grain, t);
     }
 

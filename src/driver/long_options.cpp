@@ -35,7 +35,7 @@ std::span<const LongOption> long_option_table() {
         {"verbose", nullptr, "summary of the run on standard error", not_available},
         // scale
         {"threads", "N", "threads to use (default: the cores available; 1: none)",
-         not_available},
+         whole_number<&O::threads>},
         {"batch", nullptr, "the structure argument is a list of structures", not_available},
         // notes
         {"quiet", nullptr, "no notes on standard error", not_available},

@@ -12,6 +12,7 @@
 #include "driver/options.h"
 #include "driver/parameter_file.h"
 #include "core/file.h"
+#include "core/parallel.h"
 #include "core/settings.h"
 #include "core/records.h"
 #include "input/bond_vectors.h"
@@ -110,7 +111,8 @@ int run_kavo(int argc_given, char** argv_given, std::FILE* in) {
     int no_free_orient = 0, no_ph_free_orient = 0;
     calculate_scaling(settings, model.max_abstand, no_free_orient, no_ph_free_orient);
 
-    setup_lists(orient);
+    ThreadPool pool(long_options.threads > 0 ? long_options.threads : available_cores());
+    setup_lists(orient, &pool);
     Saupe saupe_dev{};
     check_Saupe_uniformity(orient, saupe_dev);
 
@@ -128,7 +130,7 @@ int run_kavo(int argc_given, char** argv_given, std::FILE* in) {
         diagnostics.note(electrostatic_note(settings, charges, es));
     } else {
         simulate_alignment3(settings, no_of_atoms, no_free_orient, no_ph_free_orient, atoms.x,
-                            atoms.y, atoms.z, model, orient, saupe_dev, saupe_weight);
+                            atoms.y, atoms.z, model, orient, saupe_dev, saupe_weight, &pool);
     }
     for (double& e : saupe_weight) e *= settings.order_parameter;
 

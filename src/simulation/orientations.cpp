@@ -1,5 +1,6 @@
 #include "simulation/orientations.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/error.h"
@@ -122,7 +123,7 @@ void check_traceless(int i, double test1, double test2, double szz_i) {
     }
 }
 
-void setup_lists(Orientations& o) {
+void setup_lists(Orientations& o, ThreadPool* pool) {
     const int no_pt = o.n();
     const size_t size = static_cast<size_t>(no_pt) + 1;
     o.szz_orient.assign(size, 0.0);
@@ -130,14 +131,17 @@ void setup_lists(Orientations& o) {
     o.sxy_orient.assign(size, 0.0);
     o.sxz_orient.assign(size, 0.0);
     o.syz_orient.assign(size, 0.0);
-    for (int i = 1; i <= no_pt; ++i) {
-        const auto& row = o.eulerangle[static_cast<size_t>(i)];
+    // Each orientation writes only its own row; the trace test of the lowest
+    // failing orientation ends the run, as in a loop in order.
+    parallel_for(pool, static_cast<size_t>(std::max(no_pt, 0)), 256, [&](size_t r, int) {
+        const int i = static_cast<int>(r) + 1;
+        const auto& row = o.eulerangle[r + 1];
         const double theta = row[1] * pi_simulation / 180.0;
         const double phi = row[2] * pi_simulation / 180.0;
         const double psi = row[3] * pi_simulation / 180.0;
         double tx[4], ty[4], tz[4];
         rotate_coorsystem(theta, phi, psi, tx, ty, tz);
-        const size_t k = static_cast<size_t>(i);
+        const size_t k = r + 1;
         o.szz_orient[k] = Szz(tz);
         const double test1 = Sxx(tx);
         const double test2 = Syy(ty);
@@ -146,7 +150,7 @@ void setup_lists(Orientations& o) {
         o.sxz_orient[k] = Sxz(tx, tz);
         o.syz_orient[k] = Syz(ty, tz);
         check_traceless(i, test1, test2, o.szz_orient[k]);
-    }
+    });
 }
 
 void check_Saupe_uniformity(const Orientations& o, Saupe& saupe) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "core/parallel.h"
 #include "core/records.h"
 
 namespace kavo {
@@ -47,7 +48,8 @@ double Syz(const double tensor_yaxis[4], const double tensor_zaxis[4]);
 // lines on standard output.
 void check_traceless(int i, double test1, double test2, double szz_i);
 
-void setup_lists(Orientations& o);
+// The per-orientation lists, orientations spread over the pool's threads.
+void setup_lists(Orientations& o, ThreadPool* pool = nullptr);
 void check_Saupe_uniformity(const Orientations& o, Saupe& saupe);
 
 } // namespace kavo

@@ -13,6 +13,7 @@
 #include "core/allocate.h"
 #include "core/numeric_error.h"
 #include "core/file.h"
+#include "simulation/orientation_blocks.h"
 #include "simulation/simulate_reference.h"
 #include "simulation/simulate_stages.h"
 #include "simulation/turn.h"
@@ -485,11 +486,11 @@ std::vector<float> bilayer_thresholds(const Settings& settings, const MediumMode
 
 MediumPart bilayer_part(const StageKernels& kernels, const Settings& settings,
                         const StageInput& in, const MediumModel& model, int t_pts,
-                        const Saupe& saupe_dev) {
+                        const Saupe& saupe_dev, ThreadPool* pool) {
     const int o_pts = in.orient->n();
     const std::vector<float> pot_dist = bilayer_thresholds(settings, model, t_pts);
     PositionSums sums;
-    run_stage(*kernels.bilayer(in, pot_dist, t_pts), *in.orient, sums);
+    run_stage(*kernels.bilayer(in, pot_dist, t_pts), *in.orient, sums, pool);
     average(sums, t_pts, saupe_dev);
     MediumPart part;
     for (int j = 0; j <= t_pts; ++j) {
@@ -508,12 +509,14 @@ MediumPart bilayer_part(const StageKernels& kernels, const Settings& settings,
 }
 
 MediumPart rod_part(const StageKernels& kernels, const Settings& settings, const StageInput& in,
-                    const MediumModel& model, int no_pt_ph, const Saupe& saupe_dev) {
+                    const MediumModel& model, int no_pt_ph, const Saupe& saupe_dev,
+                    ThreadPool* pool) {
     const int o_pts = in.orient->n();
     const double max_obstruction = settings.max_obs_dim;
     const double radius2 = max_obstruction + settings.atom_radius;
     PositionSums sums;
-    run_stage(*kernels.cylinder(in, model.model_grid_ph, no_pt_ph, radius2), *in.orient, sums);
+    run_stage(*kernels.cylinder(in, model.model_grid_ph, no_pt_ph, radius2), *in.orient, sums,
+              pool);
     average(sums, no_pt_ph, saupe_dev);
     MediumPart part;
     for (int j = 0; j <= no_pt_ph; ++j)
@@ -564,7 +567,7 @@ void simulate(const StageKernels& kernels, const Settings& settings, int no_atom
               int no_add_orient, int no_add_ph_orient, const std::vector<double>& x,
               const std::vector<double>& y, const std::vector<double>& z,
               const MediumModel& model, const Orientations& orient, const Saupe& saupe_dev,
-              Saupe& saupe_weight) {
+              Saupe& saupe_weight, ThreadPool* pool) {
     if (settings.grid_type != 2) return;
     const bool bicelle = settings.liquid_type == 1;
     const bool phage = settings.liquid_type == 2;
@@ -581,9 +584,10 @@ void simulate(const StageKernels& kernels, const Settings& settings, int no_atom
     const StageInput in{no_atoms, x.data(), y.data(), z.data(), &orient};
 
     MediumPart bilayer, rod;
-    if (bicelle && t_pts >= 0) bilayer = bilayer_part(kernels, settings, in, model, t_pts, saupe_dev);
+    if (bicelle && t_pts >= 0)
+        bilayer = bilayer_part(kernels, settings, in, model, t_pts, saupe_dev, pool);
     if ((rim || phage) && no_pt_ph >= 0)
-        rod = rod_part(kernels, settings, in, model, no_pt_ph, saupe_dev);
+        rod = rod_part(kernels, settings, in, model, no_pt_ph, saupe_dev, pool);
     const Saupe result = combine_media(settings, rim, bicelle, bilayer, rod);
     scale_by_positions(settings, phage, o_pts, bilayer.total, no_add_orient, no_add_ph_orient,
                        result, saupe_weight);
@@ -605,14 +609,32 @@ std::unique_ptr<StageKernel> cylinder_kernel(const StageInput& in, const Grid& g
     return std::make_unique<FastCylinder>(in, grid_ph, no_pt_ph, radius2, l, reach);
 }
 
-void run_stage(const StageKernel& kernel, const Orientations& orient, PositionSums& sums) {
+void run_stage(const StageKernel& kernel, const Orientations& orient, PositionSums& sums,
+               ThreadPool* pool) {
     sums.clear(kernel.last());
-    const auto scratch = kernel.scratch();
-    std::vector<char> free;
-    for (int i = 1; i <= orient.n(); ++i) {
-        kernel.free_positions(i, *scratch, free);
-        sums.add_free(orient, i, free);
+    if (!pool || pool->threads() == 1) {
+        const auto scratch = kernel.scratch();
+        std::vector<char> free;
+        for (int i = 1; i <= orient.n(); ++i) {
+            kernel.free_positions(i, *scratch, free);
+            sums.add_free(orient, i, free);
+        }
+        return;
     }
+    // Scratch of every thread made here, in order, so that a failed
+    // allocation ends the run as in one thread.
+    std::vector<std::unique_ptr<KernelScratch>> scratch;
+    for (int t = 0; t < pool->threads(); ++t) scratch.push_back(kernel.scratch());
+    std::vector<std::vector<char>> free(static_cast<size_t>(pool->threads()));
+    AllowedPairs pairs;
+    in_orientation_blocks(
+        orient.n(), pool, [&](int first, int count) { pairs.reset(first, count, kernel.last()); },
+        [&](int i, int slot) {
+            auto& f = free[static_cast<size_t>(slot)];
+            kernel.free_positions(i, *scratch[static_cast<size_t>(slot)], f);
+            pairs.allow(i, f);
+        },
+        [&](int, int) { pairs.add_to(orient, sums, pool); });
 }
 
 void bilayer_stage(const StageInput& in, const std::vector<float>& pot_dist, int t_pts,
@@ -639,9 +661,9 @@ void simulate_alignment3(const Settings& settings, int no_atoms, int no_add_orie
                          int no_add_ph_orient, const std::vector<double>& x,
                          const std::vector<double>& y, const std::vector<double>& z,
                          const MediumModel& model, const Orientations& orient,
-                         const Saupe& saupe_dev, Saupe& saupe_weight) {
+                         const Saupe& saupe_dev, Saupe& saupe_weight, ThreadPool* pool) {
     simulate(fast_kernels, settings, no_atoms, no_add_orient, no_add_ph_orient, x, y, z, model,
-             orient, saupe_dev, saupe_weight);
+             orient, saupe_dev, saupe_weight, pool);
 }
 
 void simulate_alignment3_reference(const Settings& settings, int no_atoms, int no_add_orient,
@@ -649,8 +671,9 @@ void simulate_alignment3_reference(const Settings& settings, int no_atoms, int n
                                    const std::vector<double>& y, const std::vector<double>& z,
                                    const MediumModel& model, const Orientations& orient,
                                    const Saupe& saupe_dev, Saupe& saupe_weight) {
+    // The yardstick runs on one thread.
     simulate(reference_kernels, settings, no_atoms, no_add_orient, no_add_ph_orient, x, y, z,
-             model, orient, saupe_dev, saupe_weight);
+             model, orient, saupe_dev, saupe_weight, nullptr);
 }
 
 } // namespace kavo

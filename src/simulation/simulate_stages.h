@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/parallel.h"
 #include "core/records.h"
 #include "simulation/orientations.h"
 
@@ -85,9 +86,11 @@ std::unique_ptr<StageKernel> cylinder_kernel(const StageInput& in, const Grid& g
 std::unique_ptr<StageKernel> cylinder_kernel_reference(const StageInput& in, const Grid& grid_ph,
                                                        int no_pt_ph, double radius2);
 
-// Every orientation 1..n in turn, added to `sums` (cleared to the kernel's
-// positions first).
-void run_stage(const StageKernel& kernel, const Orientations& orient, PositionSums& sums);
+// Every orientation 1..n, added to `sums` (cleared to the kernel's positions
+// first); with a pool of several threads the orientations are answered on
+// all of them, with the same sums.
+void run_stage(const StageKernel& kernel, const Orientations& orient, PositionSums& sums,
+               ThreadPool* pool = nullptr);
 
 // The stages with one kernel each, run orientation by orientation.
 void bilayer_stage(const StageInput& in, const std::vector<float>& pot_dist, int t_pts,

@@ -106,7 +106,7 @@ TEST(CommandLine, SvdSectionNeedsSixMeasuredCouplings) {
     }
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // An endless structure file exhausts the memory it may use: a message and
 // status 1, not an abort.
 TEST(CommandLine, ExhaustedMemoryEndsWithAMessage) {
