@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kavo::Settings settings;
     kavo::Diagnostics diagnostics;
     try {
-        kavo::read_auto(file.get(), settings, stdin, diagnostics);
+        kavo::read_auto(file.get(), settings, stdin, diagnostics, "params");
         kavo::check_settings(settings);
     } catch (const kavo::Fatal&) {
     }

@@ -1,6 +1,7 @@
 #include "driver/console.h"
 
 #include <cstdio>
+#include <memory>
 
 namespace kavo {
 
@@ -11,6 +12,19 @@ void write_to_console(const Diagnostic& entry) {
         std::fflush(stderr);
         std::fflush(stdout);
     }
+}
+
+Diagnostics console_diagnostics(bool quiet) {
+    auto err_at_line_start = std::make_shared<bool>(true);
+    return Diagnostics([quiet, err_at_line_start](const Diagnostic& entry) {
+        if (entry.kind == DiagnosticKind::note) {
+            if (quiet) return;
+            if (!*err_at_line_start) std::fputc('\n', stderr);
+        }
+        write_to_console(entry);
+        if (entry.stream == Stream::err && !entry.text.empty())
+            *err_at_line_start = entry.text.back() == '\n';
+    });
 }
 
 } // namespace kavo

@@ -10,6 +10,9 @@ namespace kavo {
 // flushes both streams.
 void write_to_console(const Diagnostic& entry);
 
-inline Diagnostics console_diagnostics() { return Diagnostics(write_to_console); }
+// The sink of a run. Notes stand on a line of their own: one that arrives
+// while standard error is inside a line (after a message without a line end)
+// starts with a line end. With `quiet` no note is written.
+Diagnostics console_diagnostics(bool quiet = false);
 
 } // namespace kavo

@@ -38,7 +38,7 @@ std::span<const LongOption> long_option_table() {
          whole_number<&O::threads>},
         {"batch", nullptr, "the structure argument is a list of structures", not_available},
         // notes
-        {"quiet", nullptr, "no notes on standard error", not_available},
+        {"quiet", nullptr, "no notes on standard error", flag<&O::quiet>},
     };
     return table;
 }

@@ -7,6 +7,7 @@
 
 #include "core/error.h"
 #include "core/file.h"
+#include "driver/parameter_notes.h"
 #include "simulation/electrostatics.h"
 
 namespace kavo {
@@ -58,18 +59,27 @@ bool scan_key_value(const std::string& line, std::string& key, double& value) {
     return std::sscanf(rest.c_str(), "%lf", &value) == 1;
 }
 
-void ask_medium(Settings& s, std::FILE* in) {
+void ask_medium(Settings& s, std::FILE* in, Diagnostics& diagnostics) {
     std::printf("bicelle (1) or phage (2): ");
     std::fflush(stdout);
     long medium = 0;
-    if (std::fscanf(in, "%ld", &medium) == 1)
+    const int got_medium = std::fscanf(in, "%ld", &medium);
+    if (got_medium == 1)
         s.liquid_type = (medium == 1 || medium == 2) ? static_cast<int>(medium) : 0;
+    else
+        note_prompt_answer(got_medium == EOF, "medium", format("%d", s.liquid_type) +
+                           (s.liquid_type == 2 ? " (phage)" : " (bicelle)"), diagnostics);
     if (s.liquid_type != 1 && s.liquid_type != 2)
         nerror("Either 1 (bicelle) or 2 (phage) must be selected...");
     std::printf("total lipid/phage concentration [g/ml]: ");
     std::fflush(stdout);
     double c = 0.0;
-    if (std::fscanf(in, "%lf", &c) == 1) s.concentration = c;
+    const int got_concentration = std::fscanf(in, "%lf", &c);
+    if (got_concentration == 1)
+        s.concentration = c;
+    else
+        note_prompt_answer(got_concentration == EOF, "concentration",
+                           format("%g g/ml", s.concentration), diagnostics);
 }
 
 } // namespace
@@ -104,8 +114,11 @@ void apply_parameter_line(const std::string& line, Settings& settings,
 }
 
 void read_auto(std::FILE* parameter_file, Settings& settings, std::FILE* in,
-               Diagnostics& diagnostics) {
+               Diagnostics& diagnostics, const std::string& file_name) {
     if (parameter_file) {
+        // Notes need the file's name; in-process callers without one get none.
+        Diagnostics no_notes;
+        ParameterFileNotes notes(file_name, file_name.empty() ? no_notes : diagnostics);
         std::string line;
         int c;
         bool pending = false;
@@ -114,13 +127,18 @@ void read_auto(std::FILE* parameter_file, Settings& settings, std::FILE* in,
             pending = true;
             if (c == '\n') {
                 apply_parameter_line(line, settings, diagnostics);
+                notes.line(line, settings);
                 line.clear();
                 pending = false;
             }
         }
-        if (pending) apply_parameter_line(line, settings, diagnostics);
+        if (pending) {
+            apply_parameter_line(line, settings, diagnostics);
+            notes.line(line, settings);
+        }
+        notes.finish(settings);
     } else {
-        ask_medium(settings, in);
+        ask_medium(settings, in, diagnostics);
     }
     fix_settings(settings);
 }
@@ -148,9 +166,21 @@ void check_settings(const Settings& s) {
         nerror("TEMPERATURE must lie between 273.15 and 373.15 K ...");
 }
 
+std::vector<ParameterKey> parameter_keys(const Settings& settings) {
+    std::vector<ParameterKey> list;
+    for (const auto& k : keys) {
+        if (std::holds_alternative<int Settings::*>(k.field))
+            list.push_back(
+                {k.name, true, static_cast<double>(settings.*std::get<int Settings::*>(k.field))});
+        else
+            list.push_back({k.name, false, settings.*std::get<double Settings::*>(k.field)});
+    }
+    return list;
+}
+
 std::vector<std::string> parameter_key_names() {
     std::vector<std::string> names;
-    for (const auto& k : keys) names.emplace_back(k.name);
+    for (const auto& k : parameter_keys(Settings{})) names.push_back(k.name);
     return names;
 }
 

@@ -17,8 +17,9 @@ void apply_parameter_line(const std::string& line, Settings& settings,
 
 // Reads the open parameter file of -A to its end (the caller closes it), or
 // without one (nullptr) asks on `in`; then fixes atom_radius and max_obs_dim.
+// With a `file_name`, notes name the file and say what the reader ignored.
 void read_auto(std::FILE* parameter_file, Settings& settings, std::FILE* in,
-               Diagnostics& diagnostics);
+               Diagnostics& diagnostics, const std::string& file_name = {});
 
 // The fixes that follow the parameter file or the prompts: the atom radius
 // of the surface modes and the obstacle dimension of the medium.
@@ -26,6 +27,16 @@ void fix_settings(Settings& settings);
 
 // Ends the run for settings that no later stage can run with.
 void check_settings(const Settings& settings);
+
+// A key of the parameter file, colon included, with its setting's value.
+struct ParameterKey {
+    std::string name;
+    bool whole_number;
+    double value;
+};
+
+// Every key in lookup order, with the values of `settings`.
+std::vector<ParameterKey> parameter_keys(const Settings& settings);
 
 // The keys of the parameter file, colon included, in lookup order.
 std::vector<std::string> parameter_key_names();

@@ -7,6 +7,7 @@
 #include "comparison/coupling_comparison.h"
 #include "comparison/svd_fit.h"
 #include "core/version.h"
+#include "driver/command_line_notes.h"
 #include "driver/console.h"
 #include "driver/long_options.h"
 #include "driver/options.h"
@@ -65,14 +66,16 @@ int run_kavo(int argc_given, char** argv_given, std::FILE* in) {
 
     Settings settings;
     OptionState options;
-    Diagnostics diagnostics = console_diagnostics();
+    Diagnostics diagnostics = console_diagnostics(long_options.quiet);
 
     legal_notice();
+    note_command_line(argc, argv, diagnostics);
     const int no_options = read_flags(argc, argv, options);
     Aufruf_Check(2, argc - no_options, nerror);
 
     FilePtr parameter_file = std::move(options.files[1]);
-    read_auto(parameter_file.get(), settings, in, diagnostics);
+    read_auto(parameter_file.get(), settings, in, diagnostics,
+              option_file_name(argc, argv, 'A'));
     parameter_file.reset();
     check_settings(settings);
     refine_bicelle(settings);

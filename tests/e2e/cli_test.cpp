@@ -45,7 +45,7 @@ TEST(CommandLine, WrongCallsEndWithStatusOne) {
     for (const auto& c : cases) {
         const auto r = run_kavo(c.args, "1\n0.05\n");
         EXPECT_EQ(r.status, 1) << c.args[0];
-        EXPECT_EQ(r.err, c.err) << c.args[0];
+        EXPECT_EQ(kavo_test::without_notes(r.err), c.err) << c.args[0];
         EXPECT_EQ(r.out.substr(0, banner().size()), banner());
         EXPECT_EQ(r.out.find("KAVO is a program") != std::string::npos, c.usage) << c.args[0];
     }

@@ -70,6 +70,19 @@ inline RunResult run_kavo(const std::vector<std::string>& args, const std::strin
     return r;
 }
 
+// Standard error without its "note: " lines.
+inline std::string without_notes(const std::string& err) {
+    std::string kept;
+    size_t i = 0;
+    while (i < err.size()) {
+        size_t end = err.find('\n', i);
+        end = end == std::string::npos ? err.size() : end + 1;
+        if (err.compare(i, 6, "note: ") != 0) kept.append(err, i, end - i);
+        i = end;
+    }
+    return kept;
+}
+
 inline std::string source_path(const std::string& rel) {
     return std::string(KAVO_SOURCE_DIR) + "/" + rel;
 }

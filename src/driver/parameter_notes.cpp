@@ -1,0 +1,207 @@
+#include "driver/parameter_notes.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+
+#include "core/error.h"
+#include "driver/parameter_file.h"
+
+namespace kavo {
+namespace {
+
+bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Edit distance, given up beyond `limit` (words are short; lines may not be).
+size_t edit_distance(const std::string& a, const std::string& b, size_t limit) {
+    const size_t la = a.size(), lb = b.size();
+    if ((la > lb ? la - lb : lb - la) > limit) return limit + 1;
+    std::vector<size_t> row(lb + 1);
+    for (size_t j = 0; j <= lb; ++j) row[j] = j;
+    for (size_t i = 1; i <= la; ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= lb; ++j) {
+            const size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = up;
+        }
+    }
+    return row[lb];
+}
+
+std::string number(double v) { return format("%g", v); }
+
+std::string line_list(const std::vector<int>& lines) {
+    std::string s;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) s += i + 1 == lines.size() ? " and " : ", ";
+        s += std::to_string(lines[i]);
+    }
+    return s;
+}
+
+const ParameterKey* find_key(const std::vector<ParameterKey>& keys, const std::string& name) {
+    for (const auto& k : keys)
+        if (k.name == name) return &k;
+    return nullptr;
+}
+
+} // namespace
+
+std::string printable(const std::string& word, size_t limit) {
+    std::string q;
+    for (size_t i = 0; i < word.size() && i < limit; ++i) {
+        const auto c = static_cast<unsigned char>(word[i]);
+        q += c >= 0x20 && c < 0x7f ? static_cast<char>(c) : '?';
+    }
+    if (word.size() > limit) q += "...";
+    return q;
+}
+
+std::string quoted(const std::string& word, size_t limit) {
+    std::string q(1, '\'');
+    q += printable(word, limit);
+    q += '\'';
+    return q;
+}
+
+KeyGuess guess_key(const std::string& word) {
+    const auto keys = parameter_key_names();
+    const std::string w = upper(word);
+    for (const auto& k : keys)
+        if (w == upper(k)) return {KeyGuess::case_only, k, {}};
+    for (const auto& k : keys)
+        if (w.size() > k.size() && w.compare(0, k.size(), upper(k)) == 0)
+            return {KeyGuess::no_blank, k, word.substr(k.size())};
+    KeyGuess best;
+    size_t best_distance = 3;
+    for (const auto& k : keys) {
+        const size_t d = edit_distance(w, upper(k), 2);
+        if (d < best_distance) {
+            best_distance = d;
+            best = {KeyGuess::near, k, {}};
+        }
+    }
+    return best;
+}
+
+void ParameterFileNotes::note_at(int line, const std::string& text) {
+    diagnostics_.note(file_ + ":" + std::to_string(line) + ": " + text);
+}
+
+void ParameterFileNotes::line(const std::string& text, const Settings& settings) {
+    ++line_no_;
+    // The reader's scan: the first word (up to white space or NUL), then a number.
+    size_t i = 0;
+    while (i < text.size() && is_space(text[i])) ++i;
+    const size_t start = i;
+    while (i < text.size() && !is_space(text[i]) && text[i] != '\0') ++i;
+    if (i == start) {
+        note_at(line_no_, "the line is empty and is ignored");
+        return;
+    }
+    const std::string word = text.substr(start, i - start);
+    const std::string rest = text.substr(i);
+    double value = 0.0;
+    const bool has_number = std::sscanf(rest.c_str(), "%lf", &value) == 1;
+
+    const auto keys = parameter_keys(settings);
+    const ParameterKey* key = word.size() <= 49 ? find_key(keys, word) : nullptr;
+    if (key) {
+        if (has_number) {
+            given_[key->name].push_back({line_no_, value});
+            if (key->whole_number && std::trunc(value) != value)
+                note_at(line_no_, key->name + " " + number(value) +
+                                      " is not a whole number; " + number(key->value) +
+                                      " is used");
+            return;
+        }
+        size_t v = 0;
+        while (v < rest.size() && is_space(rest[v])) ++v;
+        size_t e = v;
+        while (e < rest.size() && !is_space(rest[e]) && rest[e] != '\0') ++e;
+        const std::string given = rest.substr(v, e - v);
+        note_at(line_no_, (given.empty() ? key->name + " has no value"
+                                         : "the value " + quoted(given) + " of " + key->name +
+                                               " is not a number") +
+                              " and the line is ignored; " + key->name + " stays " +
+                              number(key->value));
+        return;
+    }
+    const KeyGuess guess = guess_key(word);
+    const std::string head = quoted(word) + " is not a key";
+    switch (guess.kind) {
+    case KeyGuess::no_blank:
+        note_at(line_no_, quoted(word) + " has no blank after the key and the line is ignored: "
+                          "write " + guess.key + " " + printable(guess.value));
+        break;
+    case KeyGuess::case_only:
+        note_at(line_no_, head + " (keys are case-sensitive) and the line is ignored: write " +
+                              guess.key);
+        break;
+    case KeyGuess::near:
+        note_at(line_no_, head + " and the line is ignored; did you mean " + guess.key + "?");
+        break;
+    case KeyGuess::none:
+        note_at(line_no_, head + " and the line is ignored (kavo --help lists the keys)");
+        break;
+    }
+}
+
+void ParameterFileNotes::finish(const Settings& s) {
+    for (const auto& k : parameter_keys(s)) {
+        const auto it = given_.find(k.name);
+        if (it == given_.end() || it->second.size() < 2) continue;
+        std::vector<int> lines;
+        for (const auto& g : it->second) lines.push_back(g.line);
+        diagnostics_.note(file_ + ": " + k.name + " is given on lines " + line_list(lines) +
+                          "; the value of line " + std::to_string(lines.back()) + " (" +
+                          number(it->second.back().value) + ") is used");
+    }
+    const auto last = [this](const char* key) -> const Given* {
+        const auto it = given_.find(key);
+        return it == given_.end() ? nullptr : &it->second.back();
+    };
+    const bool phage = s.liquid_type == 2;
+    if (const Given* g = last("BICELLE_PHAGE:")) {
+        if (phage)
+            note_at(g->line, "BICELLE_PHAGE: has no effect in phage (ANISOTROPIC_MEDIUM: 2)");
+        else if (g->value != 1.0)
+            note_at(g->line, "BICELLE_PHAGE: " + number(g->value) +
+                                 " adds no bicelle rim: only exactly 1.0 does");
+    }
+    if (const Given* g = last("MOLAR_RATIO:")) {
+        if (phage)
+            note_at(g->line, "MOLAR_RATIO: has no effect in phage (ANISOTROPIC_MEDIUM: 2)");
+        else if (s.bic_phage != 1.0)
+            note_at(g->line, "MOLAR_RATIO: " + number(g->value) +
+                                 " shapes only the bicelle rim (BICELLE_PHAGE: 1.0), which "
+                                 "this run has not; here it only enters the check that "
+                                 "bicelles can form");
+    }
+    if (const Given* g = last("ROTATE_FLAG:"))
+        note_at(g->line, "ROTATE_FLAG: is accepted and not used");
+    if (const Given* g = last("ATOM_RADIUS:"))
+        if (s.select_flag == 0 || s.select_flag == 1)
+            note_at(g->line, "ATOM_RADIUS: " + number(g->value) + " is not used with SELECT_FLAG: " +
+                                 std::to_string(s.select_flag) +
+                                 " (surface atoms), which takes 1.4 A; it applies with "
+                                 "SELECT_FLAG: 2 or 12");
+}
+
+void note_prompt_answer(bool end_of_input, const char* what, const std::string& kept,
+                        Diagnostics& diagnostics) {
+    diagnostics.note(std::string(end_of_input ? "no answer to the " : "the answer to the ") +
+                     what + " prompt" + (end_of_input ? " (end of input)" : " is not a number") +
+                     ": the " + what + " stays " + kept +
+                     "; answer with a number, or give the settings with -Afile");
+}
+
+} // namespace kavo
