@@ -12,6 +12,7 @@
 #include "driver/long_options.h"
 #include "driver/options.h"
 #include "driver/parameter_file.h"
+#include "driver/run_notes.h"
 #include "core/file.h"
 #include "core/parallel.h"
 #include "core/settings.h"
@@ -81,7 +82,11 @@ int run_kavo(int argc_given, char** argv_given, std::FILE* in) {
     refine_bicelle(settings);
 
     Atoms atoms;
+    const StructureScan scan = scan_structure_file(argv[no_options + 1]);
+    note_structure_scan(argv[no_options + 1], scan, diagnostics);
+    const std::size_t read_from = diagnostics.entries().size();
     reading_PDBfile(argv[no_options + 1], atoms, diagnostics);
+    note_unknown_names(argv[no_options + 1], diagnostics, read_from, diagnostics);
 
     Couplings couplings;
     FilePtr coupling_file = std::move(options.files[3]);
@@ -90,6 +95,8 @@ int run_kavo(int argc_given, char** argv_given, std::FILE* in) {
                                        coupling_choice(long_options), diagnostics);
     coupling_file.reset();
     reading_vectors(couplings, atoms, diagnostics);
+    note_couplings_without_residue(option_file_name(argc, argv, 'D'), couplings, atoms,
+                                   diagnostics);
 
     // Charges come from every atom as read, before the steric selection.
     ProteinCharges charges;
@@ -105,10 +112,13 @@ int run_kavo(int argc_given, char** argv_given, std::FILE* in) {
     calculate_extreme_length(no_of_atoms, atoms.x, atoms.y, atoms.z, max_radius, min_radius);
 
     MediumModel model;
+    note_obstacle_limit(settings, min_radius + settings.atom_radius,
+                        max_radius + settings.atom_radius, diagnostics);
     setup_model(settings, min_radius + settings.atom_radius, max_radius + settings.atom_radius,
                 model);
 
     Orientations orient;
+    note_orientation_limit(settings, diagnostics);
     grid_orientation_sampling(settings.dig_theta, settings.dig_phi, settings.dig_psi, orient);
 
     int no_free_orient = 0, no_ph_free_orient = 0;
@@ -147,6 +157,7 @@ int run_kavo(int argc_given, char** argv_given, std::FILE* in) {
         comp_meas_pred(saupe_weight, couplings);
         SvdInput svd_in;
         const int nodc_svd = setup_svd(couplings, settings, svd_in);
+        note_svd_skipped(nodc_svd, diagnostics);
         // Five unknowns of the order matrix need at least six couplings.
         if (nodc_svd > 5) {
             std::printf("\n\nSVD\n");

@@ -83,7 +83,7 @@ TEST_P(BadInput, EndsWithItsMessageAndStatus) {
         std::string message = row.message;
         if (const size_t at = message.find("@DIR"); at != std::string::npos)
             message.replace(at, 4, dir.string());
-        EXPECT_EQ(stream, message);
+        EXPECT_EQ(kavo_test::without_notes(stream), message);  // notes: notes_test.cpp
     } else {
         EXPECT_NE(stream.find(row.message), std::string::npos) << stream;
     }

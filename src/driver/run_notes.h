@@ -1,0 +1,47 @@
+// Notes on what a run did with its structure and couplings and on the limits
+// it ran into, emitted by the run sequence around the stages it concerns.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "core/diagnostics.h"
+#include "core/records.h"
+#include "core/settings.h"
+
+namespace kavo {
+
+// What a structure file holds besides what the reader takes.
+struct StructureScan {
+    long long atom_lines = 0;             // lines beginning with ATOM
+    std::map<std::string, int> hetatm;    // residue name -> HETATM records
+};
+
+// Scans a regular file (anything else, such as a pipe, gives an empty scan).
+StructureScan scan_structure_file(const std::string& file_name);
+
+// Before reading (its fatal ends may follow): the HETATM records the reader
+// skips, and more ATOM records than a run can read.
+void note_structure_scan(const std::string& file_name, const StructureScan& scan,
+                         Diagnostics& notes);
+
+// After reading: one summary of the records left out for unknown names, from
+// the reader's messages emitted since entry `first`.
+void note_unknown_names(const std::string& file_name, const Diagnostics& diagnostics,
+                        std::size_t first, Diagnostics& notes);
+
+// Couplings whose residue has no atom in the structure.
+void note_couplings_without_residue(const std::string& file_name, const Couplings& couplings,
+                                    const Atoms& atoms, Diagnostics& diagnostics);
+
+// Before the orientation set is built: more orientations than the limit.
+void note_orientation_limit(const Settings& settings, Diagnostics& diagnostics);
+
+// Before the obstacle positions are laid out: more positions than the limit.
+void note_obstacle_limit(const Settings& settings, double min_length, double max_length,
+                         Diagnostics& diagnostics);
+
+// With -D: the fit is skipped for five or fewer usable measured couplings.
+void note_svd_skipped(int usable_couplings, Diagnostics& diagnostics);
+
+} // namespace kavo

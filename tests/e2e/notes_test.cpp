@@ -1,0 +1,240 @@
+// Notes on standard error, against the built executable: each row gives an
+// input that the run takes silently otherwise and the parts its note must
+// hold (file, line, value, what to do). Every row also runs with --quiet:
+// the note is gone, and standard output, exit status and the other standard
+// error text are byte for byte the same.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "e2e/run_kavo.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using kavo_test::run_kavo;
+
+std::string atom_line(const char* record, int serial, const char* name, const char* residue,
+                      int res, double x, double y, double z) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "%-6s%5d  %-4s%-3s A%4d    %8.3f%8.3f%8.3f  1.00  0.00\n",
+                  record, serial, name, residue, res, x, y, z);
+    return buf;
+}
+
+// Three residues of backbone with amide protons, in the archive's columns.
+std::string small_structure() {
+    std::string s;
+    int k = 1;
+    for (int r = 1; r <= 3; ++r) {
+        const double o = 3.8 * r;
+        s += atom_line("ATOM", k++, "N", "LYS", r, o, 0.0, 0.0);
+        s += atom_line("ATOM", k++, "H", "LYS", r, o, 1.0, 0.0);
+        s += atom_line("ATOM", k++, "CA", "LYS", r, o + 1.2, -0.5, 0.3);
+        s += atom_line("ATOM", k++, "HA", "LYS", r, o + 1.2, -1.4, 0.9);
+        s += atom_line("ATOM", k++, "C", "LYS", r, o + 2.4, 0.2, -0.4);
+        s += atom_line("ATOM", k++, "O", "LYS", r, o + 2.5, 1.4, -0.6);
+    }
+    return s;
+}
+
+struct Row {
+    std::string name;
+    std::vector<std::string> args;  // @dir/ stands for the scratch folder, @pdb for the
+                                    // structure file (last when absent)
+    std::string params;             // "" for no -A
+    std::string couplings;          // "" for no -D
+    std::string structure;          // "" for the small structure
+    std::string input;              // standard input
+    std::vector<std::string> note;  // parts of one note line, @dir/ as above
+};
+
+// Each row's files live in a folder of its own; the structure is "s.pdb".
+class Note : public testing::TestWithParam<Row> {};
+
+std::string in_dir(std::string text, const std::string& dir) {
+    for (size_t i = text.find("@dir/"); i != std::string::npos; i = text.find("@dir/"))
+        text.replace(i, 5, dir + "/");
+    return text;
+}
+
+// The note lines of a standard error text.
+std::vector<std::string> note_lines(const std::string& err) {
+    std::vector<std::string> lines;
+    size_t i = 0;
+    while (i < err.size()) {
+        size_t end = err.find('\n', i);
+        if (end == std::string::npos) end = err.size();
+        if (err.compare(i, 6, "note: ") == 0) lines.push_back(err.substr(i, end - i));
+        i = end + 1;
+    }
+    return lines;
+}
+
+// True when `with` is `without` with note lines put in, a note that starts in
+// the middle of a line taking one line end before it.
+bool only_notes_added(const std::string& with, const std::string& without) {
+    size_t i = 0, j = 0;
+    while (i < with.size()) {
+        const bool line_start = i == 0 || with[i - 1] == '\n';
+        if (line_start && with.compare(i, 6, "note: ") == 0) {
+            const size_t end = with.find('\n', i);
+            if (end == std::string::npos) return false;
+            i = end + 1;
+        } else if (j < without.size() && with[i] == without[j]) {
+            ++i;
+            ++j;
+        } else if (with[i] == '\n' && with.compare(i + 1, 6, "note: ") == 0 && i > 0 &&
+                   with[i - 1] != '\n') {
+            ++i;
+        } else {
+            return false;
+        }
+    }
+    return j == without.size();
+}
+
+TEST_P(Note, IsWrittenAndLeavesEverythingElseAlone) {
+    const Row& row = GetParam();
+    const kavo_test::TempDir scratch("kavo_note_" + row.name);
+    const std::filesystem::path& dir = scratch.path();
+    std::vector<std::string> args, after;
+    bool structure_placed = false;
+    for (const auto& a : row.args) {
+        if (a == "@pdb") {
+            structure_placed = true;
+            continue;
+        }
+        (structure_placed ? after : args).push_back(in_dir(a, dir.string()));
+    }
+    if (!row.params.empty()) {
+        std::ofstream(dir / "params", std::ios::binary) << row.params;
+        args.push_back("-A" + (dir / "params").string());
+    }
+    if (!row.couplings.empty()) {
+        std::ofstream(dir / "dc", std::ios::binary) << row.couplings;
+        args.push_back("-D" + (dir / "dc").string());
+    }
+    std::ofstream(dir / "s.pdb", std::ios::binary)
+        << (row.structure.empty() ? small_structure() : row.structure);
+    args.push_back((dir / "s.pdb").string());
+    args.insert(args.end(), after.begin(), after.end());
+
+    const auto r = run_kavo(args, row.input);
+    std::vector<std::string> quiet_args = args;
+    quiet_args.insert(quiet_args.begin(), "--quiet");
+    const auto q = run_kavo(quiet_args, row.input);
+
+    bool found = false;
+    for (const auto& line : note_lines(r.err)) {
+        bool all = true;
+        for (const auto& part : row.note) all = all && line.find(in_dir(part, dir.string())) != std::string::npos;
+        found = found || all;
+    }
+    EXPECT_TRUE(found) << "no note with all of its parts in:\n" << r.err;
+    EXPECT_EQ(q.status, r.status);
+    EXPECT_EQ(q.out, r.out);
+    EXPECT_TRUE(note_lines(q.err).empty()) << q.err;
+    EXPECT_TRUE(only_notes_added(r.err, q.err)) << "with notes:\n" << r.err << "\nquiet:\n" << q.err;
+}
+
+std::vector<Row> rows() {
+    const std::string ok = small_structure();
+    std::string many;
+    for (int i = 1; i <= 4999; ++i) many += atom_line("ATOM", i, "CA", "LYS", i, i * 0.01, 0, 0);
+    const std::string dc_three = "2 5.0 0\n3 -4.0 0\n3 2.0 1\n";
+    const std::string answers = "1\n0.05\n";
+    return {
+        // Parameter file: the line, its first word and the key meant.
+        {"key_lower_case", {}, "anisotropic_medium: 2\n", "", "", "",
+         {"@dir/params:1: ", "'anisotropic_medium:'", "case-sensitive", "write ANISOTROPIC_MEDIUM:"}},
+        {"key_misspelt", {}, "GRID_SPACING: 0.5\nLIPID_CONCENTRATON: 0.07\n", "", "", "",
+         {"@dir/params:2: ", "'LIPID_CONCENTRATON:'", "did you mean LIPID_CONCENTRATION:?"}},
+        {"key_without_colon", {}, "GRID_SPACING 0.4\n", "", "", "",
+         {"@dir/params:1: ", "'GRID_SPACING'", "did you mean GRID_SPACING:?"}},
+        {"key_without_blank", {}, "ANISOTROPIC_MEDIUM:2\n", "", "", "",
+         {"@dir/params:1: ", "'ANISOTROPIC_MEDIUM:2'", "no blank", "write ANISOTROPIC_MEDIUM: 2"}},
+        {"value_not_a_number", {}, "ANISOTROPIC_MEDIUM: phage\n", "", "", "",
+         {"@dir/params:1: ", "'phage'", "not a number", "ANISOTROPIC_MEDIUM: stays 1"}},
+        {"unknown_key", {}, "GRID_SPACING: 0.5\nFOO: 3\n", "", "", "",
+         {"@dir/params:2: ", "'FOO:' is not a key", "kavo --help"}},
+        {"comment_line", {}, "# bicelles\nGRID_SPACING: 0.5\n", "", "", "",
+         {"@dir/params:1: ", "'#' is not a key"}},
+        {"empty_line", {}, "GRID_SPACING: 0.5\n\n", "", "", "",
+         {"@dir/params:2: ", "empty", "ignored"}},
+        {"key_twice", {}, "GRID_SPACING: 0.5\nDIGIT_BETA: 9\nGRID_SPACING: 0.25\n", "", "", "",
+         {"@dir/params: GRID_SPACING: ", "lines 1 and 3", "line 3 (0.25) is used"}},
+        {"not_whole", {}, "DIGIT_BETA: 9.5\n", "", "", "",
+         {"@dir/params:1: ", "DIGIT_BETA: 9.5 is not a whole number; 9 is used"}},
+        // Settings that change nothing.
+        {"rim_not_one", {}, "BICELLE_PHAGE: 0.5\n", "", "", "",
+         {"@dir/params:1: ", "BICELLE_PHAGE: 0.5", "no bicelle rim", "exactly 1.0"}},
+        {"rim_in_phage", {}, "ANISOTROPIC_MEDIUM: 2\nBICELLE_PHAGE: 1.0\n", "", "", "",
+         {"@dir/params:2: ", "BICELLE_PHAGE: has no effect in phage"}},
+        {"ratio_in_phage", {}, "ANISOTROPIC_MEDIUM: 2\nMOLAR_RATIO: 3.5\n", "", "", "",
+         {"@dir/params:2: ", "MOLAR_RATIO: has no effect in phage"}},
+        {"ratio_without_rim", {}, "MOLAR_RATIO: 3.5\n", "", "", "",
+         {"@dir/params:1: ", "MOLAR_RATIO: 3.5", "only the bicelle rim", "BICELLE_PHAGE: 1.0"}},
+        {"rotate_flag", {}, "ROTATE_FLAG: 1\n", "", "", "",
+         {"@dir/params:1: ", "ROTATE_FLAG: is accepted and not used"}},
+        {"radius_with_surface", {}, "ATOM_RADIUS: 2.5\n", "", "", "",
+         {"@dir/params:1: ", "ATOM_RADIUS: 2.5 is not used with SELECT_FLAG: 0", "1.4"}},
+        // Prompts.
+        {"prompt_word", {}, "", "", "", "bicelle\n",
+         {"medium prompt is not a number", "the medium stays 1 (bicelle)"}},
+        {"prompt_end_of_input", {}, "", "", "", "",
+         {"no answer to the concentration prompt (end of input)",
+          "the concentration stays 0.05 g/ml"}},
+        // Command line.
+        {"option_after_structure", {"@pdb", "-Dx.dc"}, "", "", "", answers,
+         {"'-Dx.dc' stands after the structure file '@dir/s.pdb'",
+          "options go before the structure file"}},
+        {"file_name_apart", {"-D", "x.dc"}, "", "", "", answers,
+         {"-D is followed by a blank", "directly after the letter: -Dx.dc"}},
+        {"lower_case_letter", {"-dx.dc"}, "", "", "", answers,
+         {"'-dx.dc'", "upper case", "write -Dx.dc"}},
+        {"output_option", {"-O@dir/out.txt"}, "", "", "", answers,
+         {"-O@dir/out.txt only creates the empty file '@dir/out.txt'"}},
+        // Reading.
+        {"unknown_names", {}, "", "", ok + atom_line("ATOM", 19, "HG3", "LYS", 3, 9, 9, 9) +
+                                       atom_line("ATOM", 20, "HG3", "LYS", 3, 9, 8, 9) +
+                                       atom_line("ATOM", 21, "CA", "XYZ", 4, 9, 7, 9),
+         answers, {"@dir/s.pdb: 3 records left out", "HG3 \u00d72", "XYZ \u00d71"}},
+        {"hetatm", {}, "", "", ok + atom_line("HETATM", 19, "O", "HOH", 101, 9, 9, 9) +
+                                atom_line("HETATM", 20, "O", "HOH", 102, 9, 8, 9) +
+                                atom_line("HETATM", 21, "ZN", "ZN", 103, 9, 7, 9),
+         answers, {"@dir/s.pdb: 3 HETATM records skipped", "HOH \u00d72, ZN \u00d71", "never read"}},
+        {"only_hetatm", {}, "", "", atom_line("HETATM", 1, "O", "HOH", 1, 1, 2, 3), answers,
+         {"@dir/s.pdb: 1 HETATM record skipped (HOH \u00d71)"}},
+        // Couplings.
+        {"residue_not_in_structure", {}, "", dc_three + "999 3.0 0\n", "", answers,
+         {"@dir/dc: 1 coupling of residues not in the structure (999)"}},
+        {"svd_skipped", {}, "", dc_three, "", answers,
+         {"no SVD fit", "at least 6", "there are 3"}},
+        // Limits: the limit and the figure asked for.
+        {"orientations", {}, "DIGIT_ALPHA: 1e9\n", "", "", "",
+         // python: sum over the 9 bands of the rounded 1e9 * sin(theta) phi steps, times 18
+         {"DIGIT_BETA: 9, DIGIT_ALPHA: 1000000000, DIGIT_GAMMA: 18 ask for 103657868694 "
+          "orientations; the limit is 279998"}},
+        {"obstacle_positions", {}, "GRID_SPACING: 0.001\n", "", "", "",
+         {"GRID_SPACING: 0.001 asks for", "obstacle positions; the limit is 1000"}},
+        {"atoms", {}, "", "", many, answers,
+         {"@dir/s.pdb holds 4999 ATOM records; a run reads at most 4998 atoms"}},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Note, testing::ValuesIn(rows()),
+                         [](const testing::TestParamInfo<Row>& p) { return p.param.name; });
+
+TEST(NoteAlignment, TellsAddedNotesFromOtherChanges) {
+    EXPECT_TRUE(only_notes_added("a\nnote: x\nb\n", "a\nb\n"));
+    EXPECT_TRUE(only_notes_added("Error: in auto file\nnote: x\nb\n", "Error: in auto fileb\n"));
+    EXPECT_FALSE(only_notes_added("a\nnote: x\nb\n", "a\nc\n"));
+    EXPECT_FALSE(only_notes_added("a\n\nnote: x\n", "a\n"));
+    EXPECT_FALSE(only_notes_added("a\nb\n", "a\n"));
+}
+
+} // namespace
