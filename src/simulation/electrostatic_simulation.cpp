@@ -201,6 +201,10 @@ double position_of(const Stage& st, int j) {
     return st.rod ? g : g - st.max_obstruction;
 }
 
+// The stage of one obstacle with its potential table, as the run builds it.
+Stage make_stage(const Settings& settings, const MediumModel& model, bool rod,
+                 int no_add_orient, const std::vector<PointCharge>& charges);
+
 // U/kT at positions first..first+count-1 into u[0..count-1]. Plane at
 // x = -h: a charge at x lies x + h from it; rod axis at (-g, 0), the lists'
 // lateral offset being 0.
@@ -358,6 +362,41 @@ double total_abs(const std::vector<PointCharge>& charges) {
     return q;
 }
 
+Stage make_stage(const Settings& settings, const MediumModel& model, bool rod,
+                 int no_add_orient, const std::vector<PointCharge>& charges) {
+    // Positions beyond the list: never more than a million.
+    constexpr int most_added = 1000000;
+    const double charge = medium_charge(settings);
+    const double reach = largest_reach(charges), qabs = total_abs(charges);
+    const double max_obstruction = settings.max_obs_dim;
+    Stage st;
+    st.rod = rod;
+    st.spacing = settings.grid_spacing;
+    st.max_obstruction = max_obstruction;
+    if (!rod) {
+        st.grid = &model.model_grid;
+        st.last = std::min(model.no_of_grid_points, static_cast<int>(model.model_grid.size()) - 1);
+        st.cap = std::clamp(no_add_orient, 0, most_added);
+        const double far = position_of(st, st.last + st.cap) + reach;
+        st.table = PotentialTable(plane_potential(charge, settings), qabs, far);
+        return st;
+    }
+    const bool phage = settings.liquid_type == 2;
+    st.grid = &model.model_grid_ph;
+    st.last = std::min(model.no_of_grid_ph_pts, static_cast<int>(model.model_grid_ph.size()) - 1);
+    if (phage && st.last >= 0) {
+        const double room =
+            (phage_cell_radius(settings) - model.model_grid_ph[0][1]) / settings.grid_spacing -
+            st.last;
+        st.cap = room > 0.0 ? static_cast<int>(std::min(room, 1.0 * most_added)) : 0;
+    }
+    // The rim carries the bilayer's surface charge: 2 pi a sigma per length.
+    const double lambda = phage ? charge : 2.0 * pi_electro * (max_obstruction / 10.0) * charge;
+    const double far = position_of(st, st.last + st.cap) + reach - max_obstruction;
+    st.table = PotentialTable(rod_potential(lambda, max_obstruction, settings), qabs, far);
+    return st;
+}
+
 } // namespace
 
 void simulate_alignment_electrostatic(const Settings& settings, int no_atoms, int no_add_orient,
@@ -387,9 +426,6 @@ void simulate_alignment_electrostatic(const Settings& settings, int no_atoms, in
     const int no_pt_ph =
         std::min(model.no_of_grid_ph_pts, static_cast<int>(model.model_grid_ph.size()) - 1);
     const double charge = medium_charge(settings);
-    const double reach = largest_reach(charges), qabs = total_abs(charges);
-    // Positions beyond the list: never more than a million.
-    constexpr int most_added = 1000000;
 
     std::vector<Rows> rows(static_cast<size_t>(o_pts) + 1);
     for (int i = 1; i <= o_pts; ++i)
@@ -400,14 +436,7 @@ void simulate_alignment_electrostatic(const Settings& settings, int no_atoms, in
     Saupe saupe_bic_weight{}, saupe_ph_weight{};
 
     if (bicelle && t_pts >= 0) {
-        Stage st;
-        st.grid = &model.model_grid;
-        st.last = t_pts;
-        st.cap = std::clamp(no_add_orient, 0, most_added);
-        st.spacing = settings.grid_spacing;
-        st.max_obstruction = max_obstruction;
-        const double far = position_of(st, t_pts + st.cap) + reach;
-        st.table = PotentialTable(plane_potential(charge, settings), qabs, far);
+        const Stage st = make_stage(settings, model, false, no_add_orient, charges);
         WeightedSums sums;
         sums.resize(static_cast<size_t>(t_pts) + 1);
         listed_stage(st, settings, no_atoms, x, y, z, orient, rows, charges, sums);
@@ -419,23 +448,7 @@ void simulate_alignment_electrostatic(const Settings& settings, int no_atoms, in
     }
 
     if ((rim || phage) && no_pt_ph >= 0) {
-        Stage st;
-        st.rod = true;
-        st.grid = &model.model_grid_ph;
-        st.last = no_pt_ph;
-        st.spacing = settings.grid_spacing;
-        st.max_obstruction = max_obstruction;
-        if (phage) {
-            const double room = (phage_cell_radius(settings) - model.model_grid_ph[0][1]) /
-                                    settings.grid_spacing -
-                                no_pt_ph;
-            st.cap = room > 0.0 ? static_cast<int>(std::min(room, 1.0 * most_added)) : 0;
-        }
-        // The rim carries the bilayer's surface charge: 2 pi a sigma per length.
-        const double lambda =
-            phage ? charge : 2.0 * pi_electro * (max_obstruction / 10.0) * charge;
-        const double far = position_of(st, no_pt_ph + st.cap) + reach - max_obstruction;
-        st.table = PotentialTable(rod_potential(lambda, max_obstruction, settings), qabs, far);
+        const Stage st = make_stage(settings, model, true, no_add_orient, charges);
         WeightedSums sums;
         sums.resize(static_cast<size_t>(no_pt_ph) + 1);
         listed_stage(st, settings, no_atoms, x, y, z, orient, rows, charges, sums);
@@ -489,6 +502,17 @@ void simulate_alignment_electrostatic(const Settings& settings, int no_atoms, in
         summary->medium_charge = charge;
         summary->added_positions = added;
     }
+}
+
+double pair_energy(const Settings& settings, const MediumModel& model, int no_add_orient,
+                   const Orientations& orient, const std::vector<PointCharge>& charges, int i,
+                   int j) {
+    const Stage st = make_stage(settings, model, settings.liquid_type == 2, no_add_orient, charges);
+    TurnedCharges tc;
+    tc.turn(rows_of(dreh_matrix(orient.eulerangle[static_cast<size_t>(i)])), charges);
+    double u = 0.0;
+    energies(st, tc, j, 1, &u);
+    return u;
 }
 
 std::string electrostatic_note(const Settings& settings, const ProteinCharges& charges,

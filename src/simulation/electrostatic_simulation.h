@@ -54,6 +54,12 @@ void simulate_alignment_electrostatic(const Settings& settings, int no_atoms, in
                                       Saupe& saupe_weight,
                                       ElectrostaticSummary* summary = nullptr);
 
+// U/kT of the charges with the molecule in orientation i at position j of
+// the run's medium (bilayer face or phage rod; j beyond the list continues it).
+double pair_energy(const Settings& settings, const MediumModel& model, int no_add_orient,
+                   const Orientations& orient, const std::vector<PointCharge>& charges, int i,
+                   int j);
+
 // Text of the note on standard error: net charge, Debye length, medium charge.
 std::string electrostatic_note(const Settings& settings, const ProteinCharges& charges,
                                const ElectrostaticSummary& summary);
