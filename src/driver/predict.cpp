@@ -33,13 +33,6 @@ namespace kavo {
 
 namespace {
 
-// The file name written behind an option letter ("" when absent).
-std::string option_file_name(int argc, char** argv, char letter) {
-    for (int i = 1; i < argc && argv[i][0] == '-'; ++i)
-        if (argv[i][1] == letter) return argv[i] + 2;
-    return {};
-}
-
 CouplingChoice coupling_choice(const LongOptions& o) {
     CouplingChoice choice;
     if (!o.rdc_set.empty()) choice.rdc_set = o.rdc_set;

@@ -55,7 +55,8 @@ TEST_P(DepositedCouplings, ReportEqualsTheConvertedFile) {
         EXPECT_EQ(got.out, want.out);
     else
         EXPECT_EQ(sorted_lines(got.out), sorted_lines(want.out));
-    EXPECT_EQ(got.err, want.err + p.err);
+    // Notes name the coupling file, which differs; the other text must not.
+    EXPECT_EQ(kavo_test::without_notes(got.err), kavo_test::without_notes(want.err) + p.err);
 }
 
 std::vector<Pair> pairs() {
@@ -85,7 +86,7 @@ TEST(DepositedCouplingsCli, SeveralSetsEndWithTheirListing) {
                              "-D" + data("2OED.mr"),
                              source_path("tests/oracle/data/2OED.kavo-pdb")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Error: " + data("2OED.mr") +
+    EXPECT_EQ(kavo_test::without_notes(r.err), "Error: " + data("2OED.mr") +
                          " holds 5 coupling sets; choose one with --rdc-set=ID:\n"
                          "  501: 173 couplings\n  502: 177 couplings\n  503: 177 couplings\n"
                          "  504: 174 couplings\n  505: 176 couplings\n");
