@@ -79,13 +79,16 @@ void comp_meas_pred(const Saupe& saupe, const Couplings& couplings) {
             findD(couplings.coor_x[i], couplings.coor_y[i], couplings.coor_z[i], diVal, saupe));
     }
 
-    // Statistics run over couplings brought to the N-H scale.
+    // Statistics run over couplings brought to the N-H scale: a coupling of
+    // type t times dcNORMFACTORS[t], the ratio of the N-H maximal coupling to
+    // that of type t. (Dividing, as once done, doubled CA-HA couplings with
+    // the wrong sign and shrank C'-N ones eightfold.)
     Normalised nm;
     for (int i = 1; i <= nodc; ++i) {
         if (!(dc[i] < not_measured) || !couplings.has_vector[i]) continue;
         const int t = type[i];
-        const float dc_n = static_cast<float>(dc[i] / dcNORMFACTORS[t]);
-        const float pred_n = static_cast<float>(predicted[i] / dcNORMFACTORS[t]);
+        const float dc_n = static_cast<float>(dc[i] * dcNORMFACTORS[t]);
+        const float pred_n = static_cast<float>(predicted[i] * dcNORMFACTORS[t]);
         nm.dc_te.push_back(dc_n);
         nm.pred_te.push_back(pred_n);
         nm.sig_te.push_back(0.0f);

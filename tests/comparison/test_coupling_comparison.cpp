@@ -84,12 +84,19 @@ TEST(FindD, EqualsQuadraticFormOfOrderMatrix) {
     EXPECT_NEAR(findD(v[0], v[1], v[2], 1000.0, s), 1000.0 * q, 1e-12);
 }
 
+// The worked example on the N-H scale: the type-1 record enters the
+// statistics as 5.0 * -0.49912 = -2.4956 measured and -18.4334 * -0.49912 =
+// 9.2007 predicted. Differences (1.5231, -0.7616, 1.5458, 11.6963) give
+// rmsd 4.82 and Q = sqrt(142.10 / 650.23) = 0.47; pearsn gives r = 0.936 and
+// the line 3.51 +/- 3.42 + (1.01 +/- 0.27) x (computed with a float32 script
+// written from the description, which also gives the old 20.02/0.37/1.72 when
+// it divides).
 TEST(CompMeasPred, CompleteSection) {
     EXPECT_EQ(report(szz_only, five_records()),
               header +
                   "[statistics over all dipolar couplings normalized to 1D(NH)]\n"
-                  "rmsd: 20.02 [Hz]   corr r = 0.37   Q = 1.72\n"
-                  "linear regression:      offset:\t11.03 +/- 13.91 [Hz]  slope: 0.57 +/- 1.02\n" +
+                  "rmsd: 4.82 [Hz]   corr r = 0.94   Q = 0.47\n"
+                  "linear regression:      offset:\t3.51 +/- 3.42 [Hz]  slope: 1.01 +/- 0.27\n" +
                   table_head + five_rows);
 }
 
@@ -108,6 +115,27 @@ TEST(CompMeasPred, ThreeCouplings) {
         << out;
     EXPECT_NE(out.find("3        [0]        p:     3.00   m:    4.00     diff:  -1.00\n"),
               std::string::npos);
+}
+
+// Any type is brought to the N-H scale by its factor: C'-N and CA-C'
+// couplings that are the N-H ones of ThreeCouplings divided by the factor
+// of their type (predicted ones follow from the smaller maximal coupling)
+// give ThreeCouplings' statistics.
+TEST(CompMeasPred, OtherTypesCountOnTheNhScale) {
+    const double diVal = 21523.111328125;
+    const Saupe s{3.0 / diVal, 0, 0, 0, 0};
+    const double k3 = 8.249400137058982, k2 = -5.0231625890264935;
+    const auto c = make({{1, 1.0, 0, std::sqrt(4.0 / 9), 0, std::sqrt(5.0 / 9)},
+                         {2, 2.0 / k3, 3, std::sqrt(2.0 / 9), 0, std::sqrt(7.0 / 9)},
+                         {3, 4.0 / k2, 2, 0, 0, 1}});
+    const std::string out = report(s, c);
+    EXPECT_NE(out.find("rmsd: 0.47 [Hz]   corr r = 0.98   Q = 0.22\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("offset:\t0.50 +/- 0.33 [Hz]  slope: 0.64 +/- 0.12\n"), std::string::npos)
+        << out;
+    // The table keeps the raw values of each type.
+    EXPECT_NE(out.find("3        [2]        p:    -0.60   m:   -0.80     diff:   0.20\n"),
+              std::string::npos)
+        << out;
 }
 
 // Six equal differences: in the sums of the rmsd the rounding leaves a
@@ -177,8 +205,8 @@ TEST(CompMeasPred, RecordsWithoutVectorAreOnlyListed) {
     EXPECT_EQ(report(szz_only, c),
               header +
                   "[statistics over all dipolar couplings normalized to 1D(NH)]\n"
-                  "rmsd: 20.02 [Hz]   corr r = 0.37   Q = 1.72\n"
-                  "linear regression:      offset:\t11.03 +/- 13.91 [Hz]  slope: 0.57 +/- 1.02\n" +
+                  "rmsd: 4.82 [Hz]   corr r = 0.94   Q = 0.47\n"
+                  "linear regression:      offset:\t3.51 +/- 3.42 [Hz]  slope: 1.01 +/- 0.27\n" +
                   table_head + five_rows +
                   "2        [0]        p:       --   m:   -4.50     diff:    --\n"
                   "3        [3]        p:       --   m:     --      diff:    --\n"

@@ -1085,8 +1085,10 @@ def comparison(sp, recs, vecs, out):
     sm2 = ds = ds2 = 0.0
     for (res, dc, t), p in zip(recs, pred):
         if dc < 1000.0 and p is not None:
-            dc_te.append(f32(dc / DCNORM[t]))
-            pred_te.append(f32(p / DCNORM[t]))
+            # N-H scale: a coupling of type t times DCNORM[t] (the ratio of the N-H
+            # maximal coupling to that of type t).
+            dc_te.append(f32(dc * DCNORM[t]))
+            pred_te.append(f32(p * DCNORM[t]))
             sm2 += dc_te[-1] * dc_te[-1]
             d = pred_te[-1] - dc_te[-1]
             ds += d
@@ -1304,8 +1306,8 @@ def selftest():
           "\nComparison of predicted residual dipolar couplings with measured ones [Hz]\n"
           "==========================================================================\n"
           "[statistics over all dipolar couplings normalized to 1D(NH)]\n"
-          "rmsd: 20.02 [Hz]   corr r = 0.37   Q = 1.72\n"
-          "linear regression:      offset:\t11.03 +/- 13.91 [Hz]  slope: 0.57 +/- 1.02\n"
+          "rmsd: 4.82 [Hz]   corr r = 0.94   Q = 0.47\n"
+          "linear regression:      offset:\t3.51 +/- 3.42 [Hz]  slope: 1.01 +/- 0.27\n"
           "\nresid  [DC type]    predicted    measured     pred. - meas.\n"
           "-----  ---------    ---------    --------     -------------\n"
           "5        [0]        p:    21.52   m:   20.00     diff:   1.52\n"
