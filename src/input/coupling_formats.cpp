@@ -279,6 +279,7 @@ Couplings read_coupling_content(const std::string& content, const std::string& n
             // Today's reader, on the same bytes.
             FilePtr memory(fmemopen(const_cast<char*>(content.data()), content.size(), "r"));
             if (!memory) nerror("Not enough memory ...");
+            note_malformed_coupling_line(content, name, diagnostics);
             reading_DCfile(memory.get(), couplings);
         }
         if (choice.flip_15n) flip_15n_couplings(couplings);

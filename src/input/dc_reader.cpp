@@ -55,4 +55,34 @@ int reading_DCfile(std::FILE* file, Couplings& couplings) {
     return count;
 }
 
+void note_malformed_coupling_line(const std::string& content, const std::string& name,
+                                  Diagnostics& diagnostics) {
+    int count = 0, line_no = 0;
+    for (size_t start = 0; start < content.size() && count <= max_couplings;) {
+        size_t end = content.find('\n', start);
+        end = end == std::string::npos ? content.size() : end + 1;
+        const std::string line = content.substr(start, end - start);
+        start = end;
+        ++line_no;
+        int residue = 0, type = 0;
+        double value = 0.0;
+        const int got = std::sscanf(line.c_str(), "%d %lf %d", &residue, &value, &type);
+        std::string fault;
+        if (got == EOF || line.find_first_not_of(" \t\r\n") == std::string::npos)
+            fault = "the line is empty; the file takes no empty lines, not even at its end";
+        else if (got != 3)
+            fault = "the line is not 'residue value type' (a residue number, a value in Hz, "
+                    "a coupling type)";
+        else if (type < 0 || type >= no_dc_types)
+            fault = format("coupling type %d is none of 0 to %d", type, no_dc_types - 1);
+        else if (!std::isfinite(value))
+            fault = "the value is not a finite number";
+        if (!fault.empty()) {
+            diagnostics.note(name + ":" + std::to_string(line_no) + ": " + fault);
+            return;
+        }
+        ++count;
+    }
+}
+
 } // namespace kavo

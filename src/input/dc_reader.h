@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
+#include "core/diagnostics.h"
 #include "core/records.h"
 
 namespace kavo {
@@ -10,5 +12,10 @@ namespace kavo {
 // Reads the coupling records of an open file (the caller closes it) into
 // `couplings`; returns their number. No file (nullptr) gives no records.
 int reading_DCfile(std::FILE* file, Couplings& couplings);
+
+// Before the reader runs on `content`: a note naming the file `name`, the
+// number and the fault of the line that will end the reading, if any.
+void note_malformed_coupling_line(const std::string& content, const std::string& name,
+                                  Diagnostics& diagnostics);
 
 } // namespace kavo

@@ -212,6 +212,12 @@ std::vector<Row> rows() {
         // Couplings.
         {"residue_not_in_structure", {}, "", dc_three + "999 3.0 0\n", "", answers,
          {"@dir/dc: 1 coupling of residues not in the structure (999)"}},
+        {"coupling_line_empty", {}, "", dc_three + "\n", "", answers,
+         {"@dir/dc:4: the line is empty"}},
+        {"coupling_type_7", {}, "", dc_three + "3 1.0 7\n", "", answers,
+         {"@dir/dc:4: coupling type 7 is none of 0 to 5"}},
+        {"coupling_line_words", {}, "", "2 abc 0\n", "", answers,
+         {"@dir/dc:1: the line is not 'residue value type'"}},
         {"svd_skipped", {}, "", dc_three, "", answers,
          {"no SVD fit", "at least 6", "there are 3"}},
         // Limits: the limit and the figure asked for.
