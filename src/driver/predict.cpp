@@ -95,7 +95,8 @@ int run_kavo(int argc_given, char** argv_given, std::FILE* in) {
     ProteinCharges charges;
     if (settings.electrostatic == 1) charges = protein_charges(atoms, settings.ph);
 
-    const int no_of_atoms = select_atoms(atoms, settings, in, diagnostics);
+    ThreadPool pool(long_options.threads > 0 ? long_options.threads : available_cores());
+    const int no_of_atoms = select_atoms(atoms, settings, in, diagnostics, &pool);
     if (no_of_atoms <= 0) nerror("No atoms left for the steric model ...");
 
     double center_of_mass_xray[4] = {0.0, 0.0, 0.0, 0.0};
@@ -117,7 +118,6 @@ int run_kavo(int argc_given, char** argv_given, std::FILE* in) {
     int no_free_orient = 0, no_ph_free_orient = 0;
     calculate_scaling(settings, model.max_abstand, no_free_orient, no_ph_free_orient);
 
-    ThreadPool pool(long_options.threads > 0 ? long_options.threads : available_cores());
     setup_lists(orient, &pool);
     Saupe saupe_dev{};
     check_Saupe_uniformity(orient, saupe_dev);

@@ -544,7 +544,7 @@ int accessible_dots(const DotSet& dots, const std::vector<Neighb>& nb) {
 
 int nsc_dclm(std::span<const double> co, std::span<const double> radius, int nat, int densit,
              int mode, double& value_of_area, std::vector<double>& at_area,
-             Diagnostics& diagnostics) {
+             Diagnostics& diagnostics, ThreadPool* pool) {
     int num_dot = 0;
     DotSet dots;
     if (make_unsp(densit, -unsp_type(densit), num_dot, 4, dots, diagnostics) != 0) return 1;
@@ -560,20 +560,32 @@ int nsc_dclm(std::span<const double> co, std::span<const double> radius, int nat
 
     const Lattice lattice = make_lattice(s);
     const BoxedSpheres boxed = box_spheres(s, lattice);
-    std::vector<Neighb> wknb;
-    wknb.reserve(std::min(27 * boxed.maxcount, s.n));
-    std::vector<int> candidates;
+    // Boxes on the pool's threads, each sphere's area into its own slot;
+    // the total is then summed in the order of a one-thread loop.
+    struct Work {
+        std::vector<Neighb> wknb;
+        std::vector<int> candidates;
+    };
+    std::vector<Work> work(static_cast<std::size_t>(pool ? pool->threads() : 1));
+    for (Work& w : work) w.wknb.reserve(std::min(27 * boxed.maxcount, s.n));
+    std::vector<double> sphere_area(s.n);
+    parallel_for(pool, boxed.boxes.size(), 1, [&](std::size_t b, int slot) {
+        Work& w = work[static_cast<std::size_t>(slot)];
+        const Box& box = boxed.boxes[b];
+        neighbour_candidates(boxed, lattice, box, w.candidates);
+        for (std::size_t k = box.start; k < box.end; ++k) {
+            const int i_at = boxed.wkatm[k];
+            overlapping_neighbours(s, i_at, w.candidates, w.wknb);
+            const double ai = radius[static_cast<std::size_t>(i_at)];
+            sphere_area[k] = ai * ai * dotarea * accessible_dots(dots, w.wknb);
+        }
+    });
 
     double total = 0.0;
     for (const Box& box : boxed.boxes) {
-        neighbour_candidates(boxed, lattice, box, candidates);
         for (std::size_t k = box.start; k < box.end; ++k) {
-            const int i_at = boxed.wkatm[k];
-            overlapping_neighbours(s, i_at, candidates, wknb);
-            const double ai = radius[static_cast<std::size_t>(i_at)];
-            const double a = ai * ai * dotarea * accessible_dots(dots, wknb);
-            total += a;
-            if (want_atom_area) area[static_cast<std::size_t>(i_at)] = a;
+            total += sphere_area[k];
+            if (want_atom_area) area[static_cast<std::size_t>(boxed.wkatm[k])] = sphere_area[k];
         }
     }
 

@@ -10,6 +10,7 @@
 
 #include "core/allocate.h"
 #include "core/diagnostics.h"
+#include "core/parallel.h"
 
 namespace kavo {
 
@@ -86,9 +87,10 @@ inline constexpr int FLAG_ATOM_AREA = 04;
 // Solvent-accessible area of nat spheres (centres co[3i..3i+2], radii
 // radius[i]) with about densit dots per sphere. Writes the total area and,
 // with FLAG_ATOM_AREA, the per-sphere areas; returns 0, or 1 (outputs
-// untouched) when no dot set could be built or nat is 0.
+// untouched) when no dot set could be built or nat is 0. The spheres are
+// spread over the pool's threads (none: one thread), with the same areas.
 int nsc_dclm(std::span<const double> co, std::span<const double> radius, int nat, int densit,
              int mode, double& value_of_area, std::vector<double>& at_area,
-             Diagnostics& diagnostics);
+             Diagnostics& diagnostics, ThreadPool* pool = nullptr);
 
 } // namespace kavo

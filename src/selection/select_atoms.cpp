@@ -90,7 +90,7 @@ int select_atomtypes(int n, Atoms& atoms, int no_select, const std::vector<int>&
 }
 
 int select_atoms(Atoms& atoms, const Settings& settings, std::FILE* in,
-                 Diagnostics& diagnostics) {
+                 Diagnostics& diagnostics, ThreadPool* pool) {
     int n = atoms.n();
     if (settings.H_flag == 0) n = remove_protons(n, atoms);
 
@@ -113,7 +113,7 @@ int select_atoms(Atoms& atoms, const Settings& settings, std::FILE* in,
         n = select_atomtypes(n, atoms, no_select, select);
     }
     if (flag == 0 || flag == 1) {
-        if (routine_calling_NSC(n, atoms, diagnostics) != 0) nerror("NSC error occured");
+        if (routine_calling_NSC(n, atoms, diagnostics, pool) != 0) nerror("NSC error occured");
     }
     atoms.truncate(n);
     return n;

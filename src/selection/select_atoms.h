@@ -5,15 +5,17 @@
 #include <vector>
 
 #include "core/diagnostics.h"
+#include "core/parallel.h"
 #include "core/records.h"
 #include "core/settings.h"
 
 namespace kavo {
 
 // Compacts `atoms` in place; prompts (SELECT_FLAG 1, 2, 12) read from `in`.
-// Returns the number of atoms kept; the record is truncated to them.
+// Returns the number of atoms kept; the record is truncated to them. The
+// surface calculation runs on the pool's threads (none: one thread).
 int select_atoms(Atoms& atoms, const Settings& settings, std::FILE* in,
-                 Diagnostics& diagnostics);
+                 Diagnostics& diagnostics, ThreadPool* pool = nullptr);
 
 // Highest atom-type index of a heavy atom; hydrogens lie above it.
 inline constexpr int MAX_HEAVY_ATOM_TYPE = 328;

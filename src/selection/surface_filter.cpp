@@ -30,7 +30,8 @@ bool is_surface_atom(double accessible_area, float r) {
     return accessible_area / (rd * rd * FOURPI_RATIO) > 0.5;
 }
 
-int routine_calling_NSC(int& no_atom, Atoms& atoms, Diagnostics& diagnostics) {
+int routine_calling_NSC(int& no_atom, Atoms& atoms, Diagnostics& diagnostics,
+                        ThreadPool* pool) {
     const int n = std::clamp(no_atom, 0, atoms.n());
     const auto un = static_cast<std::size_t>(n);
     auto coordinates = allocate_or_fail<double>(3 * un, "allocation failure for coordinates");
@@ -51,8 +52,8 @@ int routine_calling_NSC(int& no_atom, Atoms& atoms, Diagnostics& diagnostics) {
 
     double total = 0.0;
     std::vector<double> area;
-    if (nsc_dclm(coordinates, radii, n, NSC_DENSITY, FLAG_ATOM_AREA, total, area, diagnostics) !=
-        0) {
+    if (nsc_dclm(coordinates, radii, n, NSC_DENSITY, FLAG_ATOM_AREA, total, area, diagnostics,
+                 pool) != 0) {
         diagnostics.message(Stream::out, "error occured\n");
         return 1;
     }

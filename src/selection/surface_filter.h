@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/diagnostics.h"
+#include "core/parallel.h"
 #include "core/records.h"
 
 namespace kavo {
@@ -22,6 +23,7 @@ bool is_surface_atom(double accessible_area, float r);
 // is_surface_atom, and stores their number in no_atom. Returns 0, or 1 after
 // the message "error occured\n" (standard output) when the surface
 // calculation failed (atoms and count unchanged).
-int routine_calling_NSC(int& no_atom, Atoms& atoms, Diagnostics& diagnostics);
+int routine_calling_NSC(int& no_atom, Atoms& atoms, Diagnostics& diagnostics,
+                        ThreadPool* pool = nullptr);
 
 } // namespace kavo

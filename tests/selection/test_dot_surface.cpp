@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "core/parallel.h"
 #include "selection/dot_surface.h"
 
 namespace kavo {
@@ -150,6 +153,27 @@ TEST(DotSurface, HugeExtentKeepsClusterAreas) {
     for (int i = 0; i < cluster.n(); ++i) {
         EXPECT_EQ(far[i], alone[i]) << i;
         EXPECT_EQ(far[i + cluster.n()], alone[i]) << i;
+    }
+}
+
+// Spheres spread over many lattice boxes, on several threads: the same
+// per-sphere areas and the same total, bit for bit, as on one thread.
+TEST(DotSurface, ThreadsGiveTheOneThreadAreas) {
+    Spheres s;
+    std::mt19937 gen(11);
+    std::uniform_real_distribution<double> u(-20.0, 20.0), r(1.5, 3.2);
+    for (int i = 0; i < 1500; ++i) s.add(u(gen), u(gen), 0.5 * u(gen), r(gen));
+    double one_total = 0.0;
+    std::vector<double> one;
+    Diagnostics d;
+    ASSERT_EQ(nsc_dclm(s.co, s.radius, s.n(), 700, FLAG_ATOM_AREA, one_total, one, d), 0);
+    for (int threads : {2, 3, 16}) {
+        ThreadPool pool(threads);
+        double total = 0.0;
+        std::vector<double> a;
+        ASSERT_EQ(nsc_dclm(s.co, s.radius, s.n(), 700, FLAG_ATOM_AREA, total, a, d, &pool), 0);
+        EXPECT_EQ(std::memcmp(&total, &one_total, sizeof total), 0) << threads << " threads";
+        EXPECT_EQ(a, one) << threads << " threads";
     }
 }
 
