@@ -20,7 +20,7 @@
 #include "input/bond_vectors.h"
 #include "input/coupling_formats.h"
 #include "input/dc_reader.h"
-#include "input/pdb_reader.h"
+#include "input/structure_reader.h"
 #include "selection/select_atoms.h"
 #include "simulation/electrostatic_simulation.h"
 #include "simulation/frame.h"
@@ -75,11 +75,19 @@ int run_kavo(int argc_given, char** argv_given, std::FILE* in) {
     refine_bicelle(settings);
 
     Atoms atoms;
-    const StructureScan scan = scan_structure_file(argv[no_options + 1]);
-    note_structure_scan(argv[no_options + 1], scan, diagnostics);
+    const std::string structure_name = argv[no_options + 1];
+    StructureSource source = load_structure(structure_name);
+    StructureSelection selection;
+    if (source.format == StructureFormat::pdb) {
+        StructureScan scan = scan_structure_text(source.text);
+        // A selection decides how many atoms are read.
+        if (selection.model != 0 || !selection.chains.empty()) scan.atom_lines = 0;
+        note_structure_scan(structure_name, scan, diagnostics);
+    }
     const std::size_t read_from = diagnostics.entries().size();
-    reading_PDBfile(argv[no_options + 1], atoms, diagnostics);
-    note_unknown_names(argv[no_options + 1], diagnostics, read_from, diagnostics);
+    StructureSummary summary;
+    read_structure(source, selection, atoms, summary, diagnostics);
+    note_unknown_names(structure_name, diagnostics, read_from, diagnostics);
 
     Couplings couplings;
     FilePtr coupling_file = std::move(options.files[3]);

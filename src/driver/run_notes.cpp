@@ -44,10 +44,17 @@ std::string trimmed(const std::string& s) {
 } // namespace
 
 StructureScan scan_structure_file(const std::string& file_name) {
-    StructureScan scan;
     struct stat st {};
-    if (stat(file_name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return scan;
+    if (stat(file_name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
     std::ifstream in(file_name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return scan_structure_text(text.str());
+}
+
+StructureScan scan_structure_text(const std::string& text) {
+    StructureScan scan;
+    std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
         if (starts_with(line, "ATOM")) {
             ++scan.atom_lines;

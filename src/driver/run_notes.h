@@ -19,6 +19,8 @@ struct StructureScan {
 
 // Scans a regular file (anything else, such as a pipe, gives an empty scan).
 StructureScan scan_structure_file(const std::string& file_name);
+// The same on PDB-format text already read (also decompressed).
+StructureScan scan_structure_text(const std::string& text);
 
 // Before reading (its fatal ends may follow): the HETATM records the reader
 // skips, and more ATOM records than a run can read.

@@ -194,6 +194,10 @@ int reading_PDBfile(const std::string& dateiname, Atoms& atoms, Diagnostics& dia
 int reading_PDBfile(std::FILE* file, const std::string& dateiname, Atoms& atoms,
                     Diagnostics& diagnostics) {
     std::string text = read_whole_file(file, dateiname);
+    return reading_PDBtext(text, atoms, diagnostics);
+}
+
+int reading_PDBtext(std::string& text, Atoms& atoms, Diagnostics& diagnostics) {
     atoms = Atoms{};
     int count = 0;
 

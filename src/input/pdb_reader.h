@@ -17,4 +17,7 @@ int reading_PDBfile(std::FILE* file, const std::string& dateiname, Atoms& atoms,
 // Opens the file (or ends the run naming it) and reads it as above.
 int reading_PDBfile(const std::string& dateiname, Atoms& atoms, Diagnostics& diagnostics);
 
+// The same on the file's text (the reader scans it in place).
+int reading_PDBtext(std::string& text, Atoms& atoms, Diagnostics& diagnostics);
+
 } // namespace kavo

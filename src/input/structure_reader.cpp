@@ -1,0 +1,54 @@
+#include "input/structure_reader.h"
+
+#include <cstdio>
+
+#include "core/file.h"
+#include "input/mmcif_reader.h"
+#include "input/pdb_reader.h"
+
+namespace kavo {
+
+namespace {
+
+std::string read_bytes(const std::string& name) {
+    FilePtr file = DateiOeffnen(name, "r");
+    std::string bytes;
+    char chunk[65536];
+    size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) bytes.append(chunk, got);
+    // A directory opens but does not read.
+    if (std::ferror(file.get())) nerror_datei(name);
+    return bytes;
+}
+
+} // namespace
+
+StructureSource load_structure(const std::string& name) {
+    StructureSource source;
+    source.name = name;
+    source.text = read_bytes(name);
+    if (is_gzip(source.text)) {
+        source.text = gunzip(source.text, name);
+        source.gzipped = true;
+    }
+    source.format = detect_format(source.text);
+    return source;
+}
+
+int read_structure(StructureSource& source, const StructureSelection& selection, Atoms& atoms,
+                   StructureSummary& summary, Diagnostics& diagnostics) {
+    summary = StructureSummary{};
+    summary.format = source.format;
+    summary.gzipped = source.gzipped;
+    if (source.format == StructureFormat::mmcif)
+        return read_mmcif(source.text, source.name, selection, atoms, summary, diagnostics);
+    return reading_PDBtext(source.text, atoms, diagnostics);
+}
+
+int read_structure(const std::string& name, const StructureSelection& selection, Atoms& atoms,
+                   StructureSummary& summary, Diagnostics& diagnostics) {
+    StructureSource source = load_structure(name);
+    return read_structure(source, selection, atoms, summary, diagnostics);
+}
+
+} // namespace kavo

@@ -1,0 +1,33 @@
+// Reads a structure file in whichever format its bytes show (see
+// structure_formats.h): PDB-format text, also decompressed, goes to the PDB
+// reader unchanged; mmCIF to the mmCIF reader.
+#pragma once
+
+#include <string>
+
+#include "core/diagnostics.h"
+#include "core/records.h"
+#include "input/structure_formats.h"
+
+namespace kavo {
+
+// A structure file's text, read once: decompressed, its format told.
+struct StructureSource {
+    std::string name;  // as given, for messages
+    std::string text;
+    StructureFormat format = StructureFormat::pdb;
+    bool gzipped = false;
+};
+
+// Opens and reads the file, or ends the run naming it.
+StructureSource load_structure(const std::string& name);
+
+// Reads the atoms of `selection` into `atoms` (positions 1..n) and returns n.
+int read_structure(StructureSource& source, const StructureSelection& selection, Atoms& atoms,
+                   StructureSummary& summary, Diagnostics& diagnostics);
+
+// Both steps.
+int read_structure(const std::string& name, const StructureSelection& selection, Atoms& atoms,
+                   StructureSummary& summary, Diagnostics& diagnostics);
+
+} // namespace kavo
