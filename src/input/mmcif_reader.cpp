@@ -14,7 +14,7 @@
 
 #include "core/error.h"
 #include "core/file.h"
-#include "input/toppar.h"
+#include "input/name_tables.h"
 
 namespace kavo {
 
