@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 which=${1:-all}
 seconds=${2:-30}
 bash fuzz/build.sh
-targets=(pdb dc params prompts run xplor nmrpipe nmrstar)
+targets=(pdb dc params prompts run xplor nmrpipe nmrstar gzip mmcif)
 [ "$which" != all ] && targets=("$which")
 mkdir -p fuzz/findings
 for t in "${targets[@]}"; do

@@ -66,15 +66,6 @@ std::string value(cif::Table::Row& row, int col) {
     return cif::as_string(row[col]);
 }
 
-cif::Document parse(const std::string& text, const std::string& name) {
-    try {
-        return cif::read_memory(text.data(), text.size(), name.c_str());
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception& e) {
-        nerror("The mmCIF file '" + name + "' cannot be read: " + e.what());
-    }
-}
 
 // The first block that holds the atom table.
 cif::Table atom_site(cif::Document& doc, const std::string& name, Columns& cols) {
@@ -121,10 +112,12 @@ bool is_atom(cif::Table::Row& row, const Columns& cols) {
 
 } // namespace
 
-int read_mmcif(const std::string& text, const std::string& name,
+namespace {
+
+int read_atoms(const std::string& text, const std::string& name,
                const StructureSelection& selection, Atoms& atoms, StructureSummary& summary,
                Diagnostics& diagnostics) {
-    cif::Document doc = parse(text, name);
+    cif::Document doc = cif::read_memory(text.data(), text.size(), name.c_str());
     Columns cols{};
     cif::Table table = atom_site(doc, name, cols);
     atoms = Atoms{};
@@ -204,6 +197,23 @@ int read_mmcif(const std::string& text, const std::string& name,
     }
     if (count == 0) nerror("No atoms found in the PDB file ...");
     return count;
+}
+
+} // namespace
+
+int read_mmcif(const std::string& text, const std::string& name,
+               const StructureSelection& selection, Atoms& atoms, StructureSummary& summary,
+               Diagnostics& diagnostics) {
+    // The parser and the document's look-ups throw on malformed input.
+    try {
+        return read_atoms(text, name, selection, atoms, summary, diagnostics);
+    } catch (const Fatal&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        nerror("The mmCIF file '" + name + "' cannot be read: " + e.what());
+    }
 }
 
 } // namespace kavo

@@ -274,6 +274,10 @@ TEST(MmcifReader, BadFiles) {
               0u)
         << syntax;
     EXPECT_NE(fatal_text([] { read_cif("data_x\n'unterminated\n"); }), "");
+    // The document's own look-ups refuse some well-formed text (fuzz finding).
+    EXPECT_EQ(fatal_text([] { read_cif("data_x\nloop_\n_atom_site.id\n_other.x\n1 2\n"); }),
+              "run-time error...\nThe mmCIF file 'm.cif' cannot be read: Tag _other.x in loop "
+              "with _atom_site." + end);
     EXPECT_NE(fatal_text([] { read_cif(std::string("data_x\n_a \0\n", 12)); }), "");
 }
 
