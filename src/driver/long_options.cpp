@@ -15,9 +15,9 @@ std::span<const LongOption> long_option_table() {
         {"version", nullptr, "print the version, then exit", flag<&O::version>},
         // structures
         {"model", "N", "read only model N (the MODEL record's serial number)",
-         not_available},
+         whole_number<&O::model>},
         {"chain", "IDS", "read only the chains listed (author chain ids: A or A,C)",
-         not_available},
+         id_list<&O::chains>},
         {"ensemble", nullptr, "predict every model on its own and report the ensemble",
          not_available},
         // couplings

@@ -77,7 +77,7 @@ int run_kavo(int argc_given, char** argv_given, std::FILE* in) {
     Atoms atoms;
     const std::string structure_name = argv[no_options + 1];
     StructureSource source = load_structure(structure_name);
-    StructureSelection selection;
+    StructureSelection selection{long_options.model, long_options.chains, long_options.ensemble};
     if (source.format == StructureFormat::pdb) {
         StructureScan scan = scan_structure_text(source.text);
         // A selection decides how many atoms are read.

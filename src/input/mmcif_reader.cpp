@@ -196,6 +196,8 @@ int read_atoms(const std::string& text, const std::string& name,
         ++count;
     }
     if (count == 0) nerror("No atoms found in the PDB file ...");
+    if (summary.model_count > 1 && selection.model == 0 && !selection.ensemble)
+        diagnostics.note(multi_model_note(name, summary.model_count));
     return count;
 }
 

@@ -5,11 +5,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
 #include "core/file.h"
 #include "input/name_tables.h"
@@ -197,9 +199,101 @@ int reading_PDBfile(std::FILE* file, const std::string& dateiname, Atoms& atoms,
     return reading_PDBtext(text, atoms, diagnostics);
 }
 
-int reading_PDBtext(std::string& text, Atoms& atoms, Diagnostics& diagnostics) {
+namespace {
+
+// The models of a PDB-format text: a line beginning with MODEL opens one (its
+// serial is the number after the word), ENDMDL or the next MODEL closes it.
+struct ModelSpan {
+    size_t begin, end;  // text offsets
+    std::optional<int> serial;
+};
+
+struct ModelMap {
+    std::vector<ModelSpan> spans;
+    int model_lines = 0;
+
+    explicit ModelMap(std::string_view text) {
+        size_t pos = 0;
+        while (pos < text.size()) {
+            size_t end = text.find('\n', pos);
+            if (end == std::string_view::npos) end = text.size();
+            const std::string_view line = text.substr(pos, end - pos);
+            if (line.substr(0, 5) == "MODEL") {
+                ++model_lines;
+                if (!spans.empty() && spans.back().end == std::string_view::npos)
+                    spans.back().end = pos;
+                spans.push_back({pos, std::string_view::npos, whole_int(line.substr(5))});
+            } else if (line.substr(0, 6) == "ENDMDL" && !spans.empty() &&
+                       spans.back().end == std::string_view::npos) {
+                spans.back().end = pos;
+            }
+            pos = end + 1;
+        }
+    }
+
+    // Model numbers in file order, each once; a file without MODEL lines holds model 1.
+    std::vector<int> numbers() const {
+        std::vector<int> out;
+        if (model_lines == 0) out.push_back(1);
+        for (const auto& s : spans)
+            if (s.serial && std::find(out.begin(), out.end(), *s.serial) == out.end())
+                out.push_back(*s.serial);
+        return out;
+    }
+};
+
+// Follows the records forward through the model spans.
+class ModelCursor {
+public:
+    ModelCursor(const ModelMap& map, int wanted) : map_(map), wanted_(wanted) {}
+    bool selected(size_t offset) {
+        if (wanted_ == 0) return true;
+        if (map_.model_lines == 0) return wanted_ == 1;
+        while (next_ < map_.spans.size() && map_.spans[next_].begin <= offset) ++next_;
+        if (next_ == 0) return false;  // before the first MODEL line
+        const ModelSpan& s = map_.spans[next_ - 1];
+        return offset < s.end && s.serial && *s.serial == wanted_;
+    }
+
+private:
+    const ModelMap& map_;
+    int wanted_;
+    size_t next_ = 0;
+};
+
+void limit_hint(Diagnostics& diagnostics) {
+    diagnostics.note("a PDB-format file is read up to 4998 atoms; choose one model with "
+                     "--model=N or chains with --chain=IDS, or give the structure as mmCIF");
+}
+
+} // namespace
+
+int reading_PDBtext(std::string& text, Atoms& atoms, Diagnostics& diagnostics,
+                    const StructureSelection& selection, StructureSummary* summary,
+                    const std::string& dateiname) {
     atoms = Atoms{};
     int count = 0;
+
+    const ModelMap model_map(text);
+    const std::vector<int> models = model_map.numbers();
+    if (summary) {
+        summary->model_count = model_map.model_lines;
+        summary->models = models;
+    }
+    if (selection.model != 0 &&
+        std::find(models.begin(), models.end(), selection.model) == models.end())
+        fatal_exit(no_model_text(selection.model, dateiname, models));
+    ModelCursor model(model_map, selection.model);
+    auto chain_selected = [&selection](char c) {
+        return c == ' ' || selection.chains.empty() ||
+               std::find(selection.chains.begin(), selection.chains.end(),
+                         std::string(1, c)) != selection.chains.end();
+    };
+    std::vector<std::string> chains_seen;
+    auto multi_model_note_once = [&] {
+        if (model_map.model_lines > 1 && selection.model == 0 && !selection.ensemble)
+            diagnostics.note(multi_model_note(dateiname, model_map.model_lines));
+    };
 
     // Alternate locations: the first letter seen per (chain, residue, atom name).
     std::map<std::tuple<char, int, std::string>, char> first_altloc;
@@ -225,6 +319,16 @@ int reading_PDBtext(std::string& text, Atoms& atoms, Diagnostics& diagnostics) {
         }
         const std::string_view line = std::string_view(text).substr(line_start,
                                                                     line_end - line_start);
+        const size_t next_line = line_end < text.size() ? line_end + 1 : text.size();
+
+        // Records outside the chosen model: no look-ups, no messages.
+        if (!model.selected(atom_at)) {
+            in.seek(next_line);
+            do {
+                word = in.next_word();
+            } while (word && *word != "ATOM" && *word != "END");
+            continue;
+        }
 
         const WordStream::Record r = in.next_record();
         const bool known = r.converted && find_atom_type_index(r.atom_name) != unknown_index &&
@@ -235,7 +339,14 @@ int reading_PDBtext(std::string& text, Atoms& atoms, Diagnostics& diagnostics) {
         std::optional<ColumnRecord> col;
         if (line.substr(0, 4) == "ATOM" && !known) col = read_columns(line);
 
-        if (col) {
+        if (col && col->chain != ' ') {
+            const std::string id(1, col->chain);
+            if (std::find(chains_seen.begin(), chains_seen.end(), id) == chains_seen.end())
+                chains_seen.push_back(id);
+        }
+        if (col && !chain_selected(col->chain)) {
+            in.seek(next_line);
+        } else if (col) {
             bool keep = true;
             if (col->altloc != ' ') {
                 const auto key = std::make_tuple(col->chain, col->resnr, col->atom_name);
@@ -245,7 +356,7 @@ int reading_PDBtext(std::string& text, Atoms& atoms, Diagnostics& diagnostics) {
             if (keep && store_record(atoms, col->atom_name, col->residue_name, col->serial,
                                      col->resnr, col->x, col->y, col->z, col->chain, diagnostics))
                 ++count;
-            in.seek(line_end < text.size() ? line_end + 1 : text.size());
+            in.seek(next_line);
         } else if (!r.converted) {
             report_ignored(diagnostics);
         } else if (store_record(atoms, r.atom_name, r.residue_name, r.serial, r.resnr, r.x, r.y,
@@ -258,8 +369,17 @@ int reading_PDBtext(std::string& text, Atoms& atoms, Diagnostics& diagnostics) {
         } while (word && *word != "ATOM" && *word != "END");
     }
 
-    if (count == max_atoms + 1) nerror("Too many atoms ...");
+    if (count == max_atoms + 1) {
+        multi_model_note_once();
+        limit_hint(diagnostics);
+        nerror("Too many atoms ...");
+    }
+    if (!selection.chains.empty() && !chains_seen.empty())
+        for (const std::string& c : selection.chains)
+            if (std::find(chains_seen.begin(), chains_seen.end(), c) == chains_seen.end())
+                fatal_exit(no_chain_text(c, dateiname, chains_seen));
     if (count == 0) nerror("No atoms found in the PDB file ...");
+    multi_model_note_once();
     return count;
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/diagnostics.h"
 #include "core/records.h"
+#include "input/structure_formats.h"
 
 namespace kavo {
 
@@ -17,7 +18,11 @@ int reading_PDBfile(std::FILE* file, const std::string& dateiname, Atoms& atoms,
 // Opens the file (or ends the run naming it) and reads it as above.
 int reading_PDBfile(const std::string& dateiname, Atoms& atoms, Diagnostics& diagnostics);
 
-// The same on the file's text (the reader scans it in place).
-int reading_PDBtext(std::string& text, Atoms& atoms, Diagnostics& diagnostics);
+// The same on the file's text (scanned in place), reading only the atoms of
+// `selection`; `summary` (if given) receives the models found. Messages
+// about models and chains name the file `dateiname`.
+int reading_PDBtext(std::string& text, Atoms& atoms, Diagnostics& diagnostics,
+                    const StructureSelection& selection = {},
+                    StructureSummary* summary = nullptr, const std::string& dateiname = "");
 
 } // namespace kavo

@@ -25,6 +25,7 @@ std::string gunzip(std::string_view bytes, const std::string& name);
 struct StructureSelection {
     int model = 0;
     std::vector<std::string> chains;
+    bool ensemble = false;  // every model on its own: no multi-model note
 };
 
 // What a reader saw besides the atoms: for the multi-model note and the

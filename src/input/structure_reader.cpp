@@ -42,7 +42,7 @@ int read_structure(StructureSource& source, const StructureSelection& selection,
     summary.gzipped = source.gzipped;
     if (source.format == StructureFormat::mmcif)
         return read_mmcif(source.text, source.name, selection, atoms, summary, diagnostics);
-    return reading_PDBtext(source.text, atoms, diagnostics);
+    return reading_PDBtext(source.text, atoms, diagnostics, selection, &summary, source.name);
 }
 
 int read_structure(const std::string& name, const StructureSelection& selection, Atoms& atoms,

@@ -82,6 +82,7 @@ struct Read {
     Atoms atoms;
     int n = 0;
     std::string out;  // messages, in order
+    std::string notes;
     StructureSummary summary;
 };
 
@@ -90,24 +91,17 @@ Read read_cif(const std::string& text, const StructureSelection& selection = {})
     Diagnostics d;
     r.n = read_mmcif(text, "m.cif", selection, r.atoms, r.summary, d);
     for (const auto& e : d.entries()) {
-        EXPECT_EQ(e.stream, Stream::out);
-        r.out += e.text;
+        EXPECT_EQ(e.stream == Stream::out, e.kind == DiagnosticKind::message);
+        (e.kind == DiagnosticKind::note ? r.notes : r.out) += e.text;
     }
     return r;
 }
 
 Read read_pdb(std::string text) {
     Read r;
-    testing::internal::CaptureStdout();
-    try {
-        r.n = reading_PDBtext(text, r.atoms);
-    } catch (...) {
-        std::fflush(stdout);
-        testing::internal::GetCapturedStdout();
-        throw;
-    }
-    std::fflush(stdout);
-    r.out = testing::internal::GetCapturedStdout();
+    Diagnostics d;
+    r.n = reading_PDBtext(text, r.atoms, d);
+    for (const auto& e : d.entries()) r.out += e.text;
     return r;
 }
 
@@ -208,9 +202,14 @@ TEST(MmcifReader, ModelsAndChains) {
     EXPECT_EQ(all.summary.format, StructureFormat::mmcif);
     EXPECT_EQ(all.summary.model_count, 4);  // distinct numbers, HETATM rows too
     EXPECT_EQ(all.summary.models, (std::vector<int>{1, 2, 5, 7}));
+    EXPECT_EQ(all.notes,
+              "note: m.cif holds 4 models; they are read one after the other as one molecule "
+              "(choose one with --model=N, or average them with --ensemble)\n");
+    EXPECT_EQ(read_cif(text, {0, {}, true}).notes, "");
 
     const Read two = read_cif(text, {2, {}});
     EXPECT_EQ(two.atoms.res_nr, (std::vector<int>{0, 2, 2}));
+    EXPECT_EQ(two.notes, "");
     const Read bb = read_cif(text, {0, {"BB"}});
     EXPECT_EQ(bb.atoms.res_nr, (std::vector<int>{0, 1, 2, 5}));
     EXPECT_EQ(bb.atoms.chain[1], 'B');
@@ -281,6 +280,94 @@ TEST(MmcifReader, BadFiles) {
     EXPECT_NE(fatal_text([] { read_cif(std::string("data_x\n_a \0\n", 12)); }), "");
 }
 
+Read read_pdb_selected(std::string text, const StructureSelection& selection) {
+    Read r;
+    Diagnostics d;
+    r.n = reading_PDBtext(text, r.atoms, d, selection, &r.summary, "p.pdb");
+    for (const auto& e : d.entries())
+        (e.kind == DiagnosticKind::note ? r.notes : r.out) += e.text;
+    return r;
+}
+
+std::string pdb_line(int serial, const char* atom, const char* residue, char chain, int resnr) {
+    return format("ATOM  %5d %-4s %-3s %c%4d    %8.3f%8.3f%8.3f  1.00  0.00\n", serial, atom,
+                  residue, chain, resnr, 1.0 * serial, 2.0, 3.0);
+}
+
+TEST(PdbSelection, ModelsAndChainsWhileReading) {
+    const std::string text =
+        "REMARK 500 RMSD 0.02 ANGSTROMS, OR AT LEAST ONE ATOM HAS\n"
+        "MODEL        1\n" + pdb_line(1, "CA", "ALA", 'A', 1) + pdb_line(2, "QQ", "ALA", 'A', 1) +
+        pdb_line(3, "CA", "GLY", 'B', 2) + "ENDMDL\n"
+        "ATOM 90 CA ALA 9 1.0 2.0 3.0\n"  // between models: in none
+        "MODEL        2\n" + pdb_line(4, "CA", "ALA", 'A', 1) +
+        "ATOM 5 CB ALA 1 5.0 2.0 3.0\n"  // word format: no chain identifier
+        + pdb_line(6, "CA", "GLY", 'B', 2) + "ENDMDL\nMODEL 3\n" +
+        pdb_line(7, "CA", "ALA", 'C', 1) + "END\n";
+    const Read all = read_pdb_selected(text, {});
+    EXPECT_EQ(all.atoms.atomno, (std::vector<int>{0, 1, 3, 90, 4, 5, 6, 7}));
+    EXPECT_EQ(all.out,
+              "Lines with unknown entries in the PDB file are ignored!\n"
+              "There is a atom of unknown type: QQ\n"
+              "Lines with unknown entries in the PDB file are ignored!\n");
+    EXPECT_EQ(all.notes,
+              "note: p.pdb holds 3 models; they are read one after the other as one molecule "
+              "(choose one with --model=N, or average them with --ensemble)\n");
+    EXPECT_EQ(all.summary.models, (std::vector<int>{1, 2, 3}));
+
+    // Outside the chosen model nothing is looked up; a record without a chain
+    // identifier (the REMARK, the word-format line) is not filtered by chain.
+    const std::string remark = "Lines with unknown entries in the PDB file are ignored!\n";
+    struct Case {
+        StructureSelection selection;
+        std::vector<int> serials;
+        std::string out;
+        bool note;
+    };
+    const Case cases[] = {
+        {{2, {}}, {0, 4, 5, 6}, "", false},
+        {{3, {}}, {0, 7}, "", false},
+        {{0, {"B"}}, {0, 3, 90, 5, 6}, remark, true},
+        {{2, {"A"}}, {0, 4, 5}, "", false},
+        {{0, {"C", "A"}, true}, {0, 1, 90, 4, 5, 7}, all.out, false},
+    };
+    for (const auto& c : cases) {
+        const Read r = read_pdb_selected(text, c.selection);
+        EXPECT_EQ(r.atoms.atomno, c.serials) << c.selection.model;
+        EXPECT_EQ(r.out, c.out) << c.selection.model;
+        EXPECT_EQ(r.notes, c.note ? all.notes : "") << c.selection.model;
+    }
+    EXPECT_EQ(fatal_text([&] { read_pdb_selected(text, {4, {}}); }),
+              "No model 4 in p.pdb (models: 1, 2, 3)\n");
+    EXPECT_EQ(fatal_text([&] { read_pdb_selected(text, {3, {"A"}}); }),
+              "No chain A in p.pdb (chains: C)\n");
+
+    // Without MODEL lines the file is model 1; without chain columns, one chain.
+    const std::string words = "ATOM 1 CA ALA 1 1.0 2.0 3.0\nATOM 2 CB ALA 1 1.5 2.0 3.0\n";
+    EXPECT_EQ(read_pdb_selected(words, {1, {"Z"}}).n, 2);
+    EXPECT_EQ(fatal_text([&] { read_pdb_selected(words, {2, {}}); }),
+              "No model 2 in p.pdb (models: 1)\n");
+}
+
+TEST(PdbSelection, TheAtomLimitCountsSelectedAtoms) {
+    std::string text;
+    for (int model = 1; model <= 3; ++model) {
+        text += format("MODEL     %4d\n", model);
+        for (int i = 1; i <= 2000; ++i) text += pdb_line(i, "CA", "ALA", 'A', i);
+        text += "ENDMDL\n";
+    }
+    EXPECT_EQ(read_pdb_selected(text, {3, {}}).n, 2000);
+    Diagnostics d;
+    Atoms atoms;
+    EXPECT_EQ(fatal_text([&] { reading_PDBtext(text, atoms, d, {}, nullptr, "p.pdb"); }),
+              "run-time error...\nToo many atoms ...\n...now exiting to system...\n");
+    ASSERT_EQ(d.entries().size(), 2u);
+    EXPECT_EQ(d.entries()[0].text.rfind("note: p.pdb holds 3 models;", 0), 0u);
+    EXPECT_EQ(d.entries()[1].text,
+              "note: a PDB-format file is read up to 4998 atoms; choose one model with "
+              "--model=N or chains with --chain=IDS, or give the structure as mmCIF\n");
+}
+
 TEST(ReadStructure, FormatsGiveTheSameAtoms) {
     const std::string pdb = as_pdb(mixed), cif = as_cif(mixed);
     Read expected = read_pdb(pdb);
@@ -289,10 +376,7 @@ TEST(ReadStructure, FormatsGiveTheSameAtoms) {
         ScratchFile f(content, name);
         Read r;
         Diagnostics d;
-        testing::internal::CaptureStdout();
         r.n = read_structure(f.path(), {}, r.atoms, r.summary, d);
-        std::fflush(stdout);
-        r.out = testing::internal::GetCapturedStdout();
         for (const auto& e : d.entries()) r.out += e.text;
         EXPECT_EQ(r.n, expected.n) << name;
         EXPECT_EQ(r.out, expected.out) << name;

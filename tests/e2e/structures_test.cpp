@@ -1,0 +1,186 @@
+// Structures as the archive gives them: models, chains, mmCIF and gzip, on
+// the bundled fixtures (tests/data/structures, made by make_fixtures.sh).
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "e2e/run_kavo.h"
+
+namespace {
+
+using kavo_test::banner;
+using kavo_test::run_kavo;
+using kavo_test::source_path;
+
+std::string fixture(const std::string& name) {
+    return source_path("tests/data/structures/" + name);
+}
+
+const std::string params = "-A" + source_path("examples/bicelle.params");
+const std::string couplings = "-D" + source_path("examples/2MJB.tensor501.Nflip.kavo-dc");
+
+std::string gunzip_file(const std::string& path) {
+    gzFile f = gzopen(path.c_str(), "rb");
+    EXPECT_NE(f, nullptr) << path;
+    std::string text;
+    char buf[65536];
+    int got = 0;
+    while ((got = gzread(f, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(got));
+    gzclose(f);
+    return text;
+}
+
+void write(const std::filesystem::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+class Scratch {
+public:
+    Scratch() {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("kavo_structures_" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir_);
+    }
+    ~Scratch() { std::filesystem::remove_all(dir_); }
+    std::string file(const std::string& name, const std::string& bytes) const {
+        write(dir_ / name, bytes);
+        return (dir_ / name).string();
+    }
+
+private:
+    std::filesystem::path dir_;
+};
+
+TEST(Structures, SelectionsAndFormatsGiveThePlainRunsOutput) {
+    Scratch scratch;
+    // The multi-model PDB-format text itself, not through gzip.
+    const std::string plain_2mjb = scratch.file("2MJB.pdb", gunzip_file(fixture("2MJB.pdb.gz")));
+    const std::string plain_model1 =
+        scratch.file("model1.pdb", gunzip_file(fixture("2MJB.model1.atoms.pdb.gz")));
+    struct Case {
+        std::vector<std::string> args;
+        std::string same_as;  // file holding only the selected ATOM lines
+    };
+    const Case cases[] = {
+        {{"--model=1", fixture("2MJB.pdb.gz")}, fixture("2MJB.model1.atoms.pdb.gz")},
+        {{fixture("2MJB.pdb.gz"), "--model=7"}, fixture("2MJB.model7.atoms.pdb.gz")},
+        {{"--model=1", plain_2mjb}, plain_model1},
+        {{"--model=1", fixture("1D3Z.pdb.gz")}, fixture("1D3Z.model1.atoms.pdb.gz")},
+        {{"--chain=A", fixture("2LWA.pdb")}, fixture("2LWA.chainA.atoms.pdb")},
+        {{"--model=1", "--chain=A", fixture("2LWA.pdb")}, fixture("2LWA.chainA.atoms.pdb")},
+        {{"--model=1", fixture("2MJB.cif.gz")}, fixture("2MJB.model1.atoms.pdb.gz")},
+        {{"--model=7", fixture("2MJB.cif.gz")}, fixture("2MJB.model7.atoms.pdb.gz")},
+        {{"--model=1", fixture("1D3Z.cif.gz")}, fixture("1D3Z.model1.atoms.pdb.gz")},
+        {{"--chain=A", fixture("2LWA.cif.gz")}, fixture("2LWA.chainA.atoms.pdb")},
+        {{fixture("2LWA.cif")}, fixture("2LWA.pdb")},
+        {{fixture("2LWA.cif.gz")}, fixture("2LWA.pdb")},
+        // A file without chain identifiers is the one chain.
+        {{"--chain=B", source_path("examples/2MJB.model1.kavo-pdb")},
+         source_path("examples/2MJB.model1.kavo-pdb")},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {params, couplings};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto selected = run_kavo(args);
+        const auto plain = run_kavo({params, couplings, c.same_as});
+        ASSERT_EQ(plain.status, 0) << c.same_as << plain.err;
+        EXPECT_EQ(selected.status, 0) << c.args[0] << " " << c.args.back() << selected.err;
+        EXPECT_EQ(selected.out, plain.out) << c.args[0] << " " << c.args.back();
+        EXPECT_EQ(selected.err, plain.err) << c.args[0] << " " << c.args.back();
+        EXPECT_NE(plain.out.find("\n\nSVD\n===\n"), std::string::npos);
+    }
+}
+
+std::string note(const std::string& file, int n) {
+    return "note: " + file + " holds " + std::to_string(n) +
+           " models; they are read one after the other as one molecule (choose one with "
+           "--model=N, or average them with --ensemble)\n";
+}
+
+TEST(Structures, NotesErrorsAndTheAtomLimitHint) {
+    const std::string fatal_end = "\n...now exiting to system...\n";
+    const std::string hint =
+        "note: a PDB-format file is read up to 4998 atoms; choose one model with --model=N or "
+        "chains with --chain=IDS, or give the structure as mmCIF\n";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const std::string lcd = fixture("1LCD.pdb.gz"), lcd_cif = fixture("1LCD.cif.gz");
+    const std::string mjb = fixture("2MJB.pdb.gz"), lwa = fixture("2LWA.pdb");
+    const Case cases[] = {
+        {{lcd}, 0, note(lcd, 3)},
+        {{lcd_cif}, 0, note(lcd_cif, 3)},
+        {{"--model=2", lcd}, 0, ""},
+        {{mjb}, 1, note(mjb, 20) + hint + "run-time error...\nToo many atoms ..." + fatal_end},
+        {{fixture("1D3Z.pdb.gz")}, 1,
+         note(fixture("1D3Z.pdb.gz"), 10) + hint + "run-time error...\nToo many atoms ..." +
+             fatal_end},
+        {{"--model=4", lcd}, 1, "No model 4 in " + lcd + " (models: 1, 2, 3)\n"},
+        {{"--model=4", lcd_cif}, 1, "No model 4 in " + lcd_cif + " (models: 1, 2, 3)\n"},
+        {{"--model=2", lwa}, 1, "No model 2 in " + lwa + " (models: 1)\n"},
+        {{"--chain=A,Z", lwa}, 1, "No chain Z in " + lwa + " (chains: A, B, C)\n"},
+        {{"--chain=b", fixture("2LWA.cif")}, 1,
+         "No chain b in " + fixture("2LWA.cif") + " (chains: A, B, C)\n"},
+        {{"--model=2", "--chain=D", lcd}, 1, "No chain D in " + lcd + " (chains: B, C, A)\n"},
+        {{"--model=x", lwa}, 1,
+         "kavo: bad value 'x' for --model: accepted is a whole number from 1 to 2147483647\n"},
+        {{"--chain=", lwa}, 1,
+         "kavo: bad value '' for --chain: accepted is a comma-separated list of identifiers, "
+         "such as A or A,C\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {params};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto r = run_kavo(args);
+        EXPECT_EQ(r.status, c.status) << c.args[0];
+        EXPECT_EQ(r.err, c.err) << c.args[0];
+    }
+    // The note comes once reading has finished, before the stages' messages.
+    const auto r = run_kavo({params, couplings, lcd});
+    EXPECT_EQ(r.err.rfind(note(lcd, 3), 0), 0u) << r.err.substr(0, 300);
+}
+
+TEST(Structures, BadFilesEndWithAMessage) {
+    Scratch scratch;
+    const std::string whole = kavo_test::slurp(fixture("2LWA.cif.gz"));
+    const std::string truncated = scratch.file("cut.gz", whole.substr(0, whole.size() / 2));
+    const std::string no_table =
+        scratch.file("cell.cif", "data_x\n_cell.length_a 10.0\n_cell.length_b 20.0\n");
+    const std::string text_coordinates = scratch.file(
+        "text.cif",
+        "data_x\nloop_\n_atom_site.group_PDB\n_atom_site.id\n_atom_site.auth_atom_id\n"
+        "_atom_site.auth_comp_id\n_atom_site.auth_seq_id\n_atom_site.Cartn_x\n"
+        "_atom_site.Cartn_y\n_atom_site.Cartn_z\nATOM 1 CA ALA 1 one 2 3\nATOM 2 QX ALA 1 1 2 3\n");
+    const std::string end = "\n...now exiting to system...\n";
+    struct Case {
+        std::string file, out_tail, err;
+    };
+    const Case cases[] = {
+        {truncated, banner(),
+         "run-time error...\nThe gzip file '" + truncated +
+             "' cannot be read: the stream ends before its end (truncated file)" + end},
+        {no_table, banner(),
+         "run-time error...\nThe mmCIF file '" + no_table + "' has no atom table (_atom_site)" +
+             end},
+        {text_coordinates,
+         "Lines with unknown entries in the PDB file are ignored!\n"
+         "There is a atom of unknown type: QX\n"
+         "Lines with unknown entries in the PDB file are ignored!\n",
+         "run-time error...\nNo atoms found in the PDB file ..." + end},
+    };
+    for (const auto& c : cases) {
+        const auto r = run_kavo({params, c.file});
+        EXPECT_EQ(r.status, 1) << c.file;
+        EXPECT_EQ(r.err, c.err) << c.file;
+        ASSERT_GE(r.out.size(), c.out_tail.size());
+        EXPECT_EQ(r.out.substr(r.out.size() - c.out_tail.size()), c.out_tail) << c.file;
+    }
+}
+
+} // namespace
