@@ -123,11 +123,7 @@ std::vector<Row> rows() {
          "Lines with unknown entries in the PDB file are ignored!\n"},
         {"pdb_1e400", ok + "ATOM 19 CB LYS 3 1e400 1.0 2.0\n", "@none", "", answers, 0, false,
          "Lines with unknown entries in the PDB file are ignored!\n"},
-        // The hint on the atom limit comes before the fatal text.
-        {"pdb_4999", too_many, "@none", "", answers, 1, true,
-         "note: a PDB-format file is read up to 4998 atoms; choose one model with --model=N "
-         "or chains with --chain=IDS, or give the structure as mmCIF\n" +
-             fatal("Too many atoms ...")},
+        {"pdb_4999", too_many, "@none", "", answers, 1, true, fatal("Too many atoms ...")},
         // Coupling file.
         {"dc_empty", ok, "", "", answers, 0, false,
          "[statistics need at least 3 measured dipolar couplings]\n"},

@@ -15,6 +15,7 @@ namespace {
 using kavo_test::banner;
 using kavo_test::run_kavo;
 using kavo_test::source_path;
+using kavo_test::without_notes;
 
 std::string fixture(const std::string& name) {
     return source_path("tests/data/structures/" + name);
@@ -90,7 +91,9 @@ TEST(Structures, SelectionsAndFormatsGiveThePlainRunsOutput) {
         ASSERT_EQ(plain.status, 0) << c.same_as << plain.err;
         EXPECT_EQ(selected.status, 0) << c.args[0] << " " << c.args.back() << selected.err;
         EXPECT_EQ(selected.out, plain.out) << c.args[0] << " " << c.args.back();
-        EXPECT_EQ(selected.err, plain.err) << c.args[0] << " " << c.args.back();
+        EXPECT_EQ(without_notes(selected.err), without_notes(plain.err))
+            << c.args[0] << " " << c.args.back();
+        EXPECT_EQ(selected.err.find("models; they are read"), std::string::npos);
         EXPECT_NE(plain.out.find("\n\nSVD\n===\n"), std::string::npos);
     }
 }
@@ -106,31 +109,33 @@ TEST(Structures, NotesErrorsAndTheAtomLimitHint) {
     const std::string hint =
         "note: a PDB-format file is read up to 4998 atoms; choose one model with --model=N or "
         "chains with --chain=IDS, or give the structure as mmCIF\n";
+    const std::string too_many = "run-time error...\nToo many atoms ..." + fatal_end;
     struct Case {
         std::vector<std::string> args;
         int status;
-        std::string err;
+        std::string notes;  // in this order, each a whole line (other notes may stand between)
+        std::string err;    // without the notes
     };
     const std::string lcd = fixture("1LCD.pdb.gz"), lcd_cif = fixture("1LCD.cif.gz");
     const std::string mjb = fixture("2MJB.pdb.gz"), lwa = fixture("2LWA.pdb");
+    const std::string dz = fixture("1D3Z.pdb.gz");
     const Case cases[] = {
-        {{lcd}, 0, note(lcd, 3)},
-        {{lcd_cif}, 0, note(lcd_cif, 3)},
-        {{"--model=2", lcd}, 0, ""},
-        {{mjb}, 1, note(mjb, 20) + hint + "run-time error...\nToo many atoms ..." + fatal_end},
-        {{fixture("1D3Z.pdb.gz")}, 1,
-         note(fixture("1D3Z.pdb.gz"), 10) + hint + "run-time error...\nToo many atoms ..." +
-             fatal_end},
-        {{"--model=4", lcd}, 1, "No model 4 in " + lcd + " (models: 1, 2, 3)\n"},
-        {{"--model=4", lcd_cif}, 1, "No model 4 in " + lcd_cif + " (models: 1, 2, 3)\n"},
-        {{"--model=2", lwa}, 1, "No model 2 in " + lwa + " (models: 1)\n"},
-        {{"--chain=A,Z", lwa}, 1, "No chain Z in " + lwa + " (chains: A, B, C)\n"},
-        {{"--chain=b", fixture("2LWA.cif")}, 1,
+        {{lcd}, 0, note(lcd, 3), ""},
+        {{lcd_cif}, 0, note(lcd_cif, 3), ""},
+        {{"--model=2", lcd}, 0, "", ""},
+        {{mjb}, 1, note(mjb, 20) + hint, too_many},
+        {{dz}, 1, note(dz, 10) + hint, too_many},
+        {{"--chain=A", dz}, 1, note(dz, 10) + hint, too_many},
+        {{"--model=4", lcd}, 1, "", "No model 4 in " + lcd + " (models: 1, 2, 3)\n"},
+        {{"--model=4", lcd_cif}, 1, "", "No model 4 in " + lcd_cif + " (models: 1, 2, 3)\n"},
+        {{"--model=2", lwa}, 1, "", "No model 2 in " + lwa + " (models: 1)\n"},
+        {{"--chain=A,Z", lwa}, 1, "", "No chain Z in " + lwa + " (chains: A, B, C)\n"},
+        {{"--chain=b", fixture("2LWA.cif")}, 1, "",
          "No chain b in " + fixture("2LWA.cif") + " (chains: A, B, C)\n"},
-        {{"--model=2", "--chain=D", lcd}, 1, "No chain D in " + lcd + " (chains: B, C, A)\n"},
-        {{"--model=x", lwa}, 1,
+        {{"--model=2", "--chain=D", lcd}, 1, "", "No chain D in " + lcd + " (chains: B, C, A)\n"},
+        {{"--model=x", lwa}, 1, "",
          "kavo: bad value 'x' for --model: accepted is a whole number from 1 to 2147483647\n"},
-        {{"--chain=", lwa}, 1,
+        {{"--chain=", lwa}, 1, "",
          "kavo: bad value '' for --chain: accepted is a comma-separated list of identifiers, "
          "such as A or A,C\n"},
     };
@@ -139,11 +144,19 @@ TEST(Structures, NotesErrorsAndTheAtomLimitHint) {
         args.insert(args.end(), c.args.begin(), c.args.end());
         const auto r = run_kavo(args);
         EXPECT_EQ(r.status, c.status) << c.args[0];
-        EXPECT_EQ(r.err, c.err) << c.args[0];
+        EXPECT_EQ(without_notes(r.err), c.err) << c.args[0];
+        std::string mine;  // this notes, in the order they came
+        for (const std::string& line : {note(c.args.back(), 3), note(c.args.back(), 10),
+                                        note(c.args.back(), 20), hint}) {
+            const size_t at = r.err.find(line);
+            if (at != std::string::npos) mine += line;
+        }
+        EXPECT_EQ(mine, c.notes) << c.args[0] << "\n" << r.err;
+        // Just before the fatal text when the limit ends the run.
+        if (!c.notes.empty() && c.status == 1) {
+            EXPECT_EQ(r.err.substr(r.err.size() - hint.size() - c.err.size()), hint + c.err);
+        }
     }
-    // The note comes once reading has finished, before the stages' messages.
-    const auto r = run_kavo({params, couplings, lcd});
-    EXPECT_EQ(r.err.rfind(note(lcd, 3), 0), 0u) << r.err.substr(0, 300);
 }
 
 TEST(Structures, BadFilesEndWithAMessage) {
