@@ -29,6 +29,8 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
+# The Python module in the package needs an interpreter of the version it was built for.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3, python3-numpy")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 
 set(CPACK_GENERATOR "DEB;TGZ")
@@ -41,7 +43,7 @@ if(BUILD_TESTING)
   add_test(NAME Package.DebInstallsAndRunsTheExample
            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/deb_roundtrip.sh
                    ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR} $<TARGET_FILE:kavo>
-                   ${PROJECT_VERSION})
+                   ${PROJECT_VERSION} $<IF:$<OR:$<BOOL:${KAVO_SANITIZE}>,$<BOOL:${KAVO_TSAN}>>,0,1>)
   set_tests_properties(Package.DebInstallsAndRunsTheExample PROPERTIES TIMEOUT 600)
   add_test(NAME Package.OneVersionEverywhere
            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/version_check.sh

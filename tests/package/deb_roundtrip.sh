@@ -2,9 +2,11 @@
 # Builds the Debian package and the tarball, unpacks the .deb into a scratch
 # root (dpkg -x, no installation) and runs the bundled example with the
 # installed program: its output must equal the build tree's, byte for byte.
-# usage: deb_roundtrip.sh BUILD_DIR SOURCE_DIR BUILT_KAVO VERSION
+# usage: deb_roundtrip.sh BUILD_DIR SOURCE_DIR BUILT_KAVO VERSION [IMPORT_PYTHON]
+# IMPORT_PYTHON 1: the installed Python module is imported too (not for
+# sanitizer builds, whose module needs the sanitizer runtime preloaded).
 set -euo pipefail
-build=$1 src=$2 built=$3 version=$4
+build=$1 src=$2 built=$3 version=$4 import_python=${5:-0}
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kavo_package.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -49,6 +51,22 @@ grep -qF "kavo $version" "$scratch/man.txt" || fail "man page does not show vers
 if "$built" --version >/dev/null 2>&1; then
   "$kavo" --version >"$scratch/version.txt"
   grep -qF "$version" "$scratch/version.txt" || fail "kavo --version: $(cat "$scratch/version.txt")"
+fi
+
+# The Python module, where the package carries one, reports the same version.
+module=$(find "$root/usr/lib" -name 'kavo*.so' 2>/dev/null | head -1)
+if [ -n "$module" ] && [ "$import_python" = 1 ]; then
+  printed=$(cd "$scratch" && PYTHONPATH=$(dirname "$module") /usr/bin/python3 -c \
+    'import kavo, sys; sys.stdout.write(kavo.__file__ + " " + kavo.__version__)')
+  case "$printed" in "$root"*" $version") ;; *) fail "installed Python module: $printed" ;; esac
+fi
+
+# The JSON report, once the program writes one, names the same version.
+if (cd "$src/examples" && "$built" --json=- -Abicelle.params 2MJB.model1.kavo-pdb \
+      >"$scratch/run.json" 2>/dev/null); then
+  json_version=$(/usr/bin/python3 -c \
+    'import json, sys; print(json.load(open(sys.argv[1]))["kavo_version"])' "$scratch/run.json")
+  [ "$json_version" = "$version" ] || fail "JSON kavo_version $json_version, project $version"
 fi
 
 # The bundled example, once from the build tree and once installed.
