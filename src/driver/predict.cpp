@@ -5,6 +5,7 @@
 
 #include "analysis/tensor_analysis.h"
 #include "comparison/coupling_comparison.h"
+#include "comparison/sign_convention.h"
 #include "comparison/svd_fit.h"
 #include "core/version.h"
 #include "driver/command_line_notes.h"
@@ -156,6 +157,10 @@ int run_kavo(int argc_given, char** argv_given, std::FILE* in) {
 
     if (options.flags[3] == 1) {
         comp_meas_pred(saupe_weight, couplings);
+        const std::string sign_note = sign_convention_note(
+            check_sign_convention(couplings, saupe_weight, settings),
+            option_file_name(argc, argv, 'D'), long_options.flip_15n);
+        if (!sign_note.empty()) diagnostics.note(sign_note);
         SvdInput svd_in;
         const int nodc_svd = setup_svd(couplings, settings, svd_in);
         note_svd_skipped(nodc_svd, diagnostics);

@@ -93,3 +93,30 @@ TEST(DepositedCouplingsCli, SeveralSetsEndWithTheirListing) {
 }
 
 } // namespace
+
+namespace {
+
+// GB3 medium A as deposited gives N-H and C'-N couplings with the other
+// sign: the note names --flip-15n; flipped as read, there is none.
+TEST(DepositedCouplingsCli, SignConventionNote) {
+    const std::string params = "-A" + source_path("tests/oracle/out/gb3_bicelle.params");
+    const std::string structure = source_path("tests/oracle/data/2OED.kavo-pdb");
+    const std::string file = data("2OED.mr");
+    const auto as_read = run_kavo({params, "-D" + file, "--rdc-set=501", structure});
+    EXPECT_EQ(as_read.status, 0);
+    EXPECT_NE(as_read.err.find("note: " + file +
+                               ": a fit with the 15N couplings negated reaches Q = 0.07 against "
+                               "Q = 0.99 as read (deposited lists often give 15N couplings as if "
+                               "the 15N gyromagnetic ratio were positive): --flip-15n negates "
+                               "the N-H and C'-N couplings as they are read\n"),
+              std::string::npos)
+        << as_read.err;
+    const auto flipped = run_kavo({params, "-D" + file, "--rdc-set=501", "--flip-15n", structure});
+    EXPECT_EQ(flipped.status, 0);
+    EXPECT_EQ(flipped.err.find("15N"), std::string::npos) << flipped.err;
+    const auto quiet =
+        run_kavo({params, "-D" + file, "--rdc-set=501", "--quiet", structure});
+    EXPECT_EQ(quiet.err.find("15N"), std::string::npos) << quiet.err;
+}
+
+} // namespace
