@@ -141,7 +141,8 @@ int run_kavo(int argc_given, char** argv_given, std::FILE* in) {
         ElectrostaticSummary es;
         simulate_alignment_electrostatic(settings, no_of_atoms, no_free_orient,
                                          no_ph_free_orient, atoms.x, atoms.y, atoms.z, model,
-                                         orient, saupe_dev, charges.charges, saupe_weight, &es);
+                                         orient, saupe_dev, charges.charges, saupe_weight, &es,
+                                         &pool);
         diagnostics.note(electrostatic_note(settings, charges, es));
     } else {
         simulate_alignment3(settings, no_of_atoms, no_free_orient, no_ph_free_orient, atoms.x,

@@ -242,74 +242,130 @@ void energies(const Stage& st, const TurnedCharges& tc, int first, int count, do
     }
 }
 
-// Listed positions, orientation outermost as in the steric stages.
+// Orientations per block of weights held at once (a few megabytes at most).
+constexpr int weight_block = 1024;
+
+// Weights of a block of orientations at positions first..first+n-1, one row
+// per orientation; a blocked pair holds -1 (a weight is never negative).
+// The rows are computed on the pool's threads, then added to the sums
+// position by position, each position's orientations in increasing order,
+// so the sums do not depend on the number of threads.
+struct WeightBlock {
+    std::vector<double> w;
+    int n = 0;
+
+    template <typename Row>
+    void fill(int first_i, int count, int positions, ThreadPool* pool, Row&& row) {
+        n = positions;
+        w.assign(static_cast<size_t>(count) * static_cast<size_t>(n), -1.0);
+        parallel_for(pool, static_cast<size_t>(count), 8, [&](size_t k, int slot) {
+            row(first_i + static_cast<int>(k), slot, w.data() + k * static_cast<size_t>(n));
+        });
+    }
+    void add_to(const Orientations& o, int first_i, int count, WeightedSums& sums,
+                size_t first_pos, ThreadPool* pool) const {
+        parallel_for(pool, static_cast<size_t>(n), 4, [&](size_t b, int) {
+            for (int k = 0; k < count; ++k) {
+                const double wt = w[static_cast<size_t>(k) * static_cast<size_t>(n) + b];
+                if (wt >= 0.0) sums.add(o, first_i + k, first_pos + b, wt);
+            }
+        });
+    }
+};
+
+// Per-thread scratch of the listed stage.
+struct ListedScratch {
+    std::vector<float> x_temp, y_temp;
+    std::vector<char> blocked;
+    std::vector<double> u;
+    TurnedCharges tc;
+    RodBlocker blocker;
+    ListedScratch(size_t atoms, const Stage& st, double radius2)
+        : x_temp(atoms), y_temp(atoms), u(static_cast<size_t>(st.last) + 1),
+          blocker(*st.grid, st.last, radius2) {}
+};
+
+int slots(ThreadPool* pool) { return pool ? pool->threads() : 1; }
+
+// Listed positions: the steric test of every pair, then the weight of the
+// allowed ones.
 void listed_stage(const Stage& st, const Settings& settings, int no_atoms,
                   const std::vector<double>& x, const std::vector<double>& y,
                   const std::vector<double>& z, const Orientations& o,
                   const std::vector<Rows>& rows, const std::vector<PointCharge>& charges,
-                  WeightedSums& sums) {
+                  WeightedSums& sums, ThreadPool* pool) {
     const size_t atoms = static_cast<size_t>(std::max(no_atoms, 0)) + 1;
-    std::vector<float> x_temp(atoms), y_temp(atoms), pot_dist;
     const double radius = settings.atom_radius;
+    std::vector<float> pot_dist;
     if (!st.rod) {
         pot_dist.resize(static_cast<size_t>(st.last) + 1);
         for (int j = 0; j <= st.last; ++j)
             pot_dist[static_cast<size_t>(j)] = static_cast<float>(
                 radius - ((*st.grid)[static_cast<size_t>(j)][1] - st.max_obstruction));
     }
-    RodBlocker blocker(*st.grid, st.last, st.max_obstruction + radius);
-    std::vector<char> blocked;
-    std::vector<double> u(static_cast<size_t>(st.last) + 1);
-    TurnedCharges tc;
-    for (int i = 1; i <= o.n(); ++i) {
+    std::vector<ListedScratch> scratch;
+    for (int t = 0; t < slots(pool); ++t)
+        scratch.emplace_back(atoms, st, st.max_obstruction + radius);
+    const auto row = [&](int i, int slot, double* w) {
+        ListedScratch& sc = scratch[static_cast<size_t>(slot)];
         const DrehMatrix d = dreh_matrix(o.eulerangle[static_cast<size_t>(i)]);
-        tc.turn(rows[static_cast<size_t>(i)], charges);
+        sc.tc.turn(rows[static_cast<size_t>(i)], charges);
         if (st.rod) {
             for (int m = 1; m <= no_atoms; ++m) {
-                x_temp[static_cast<size_t>(m)] = turned(d, 1, x[m], y[m], z[m]);
-                y_temp[static_cast<size_t>(m)] = turned(d, 2, x[m], y[m], z[m]);
+                sc.x_temp[static_cast<size_t>(m)] = turned(d, 1, x[m], y[m], z[m]);
+                sc.y_temp[static_cast<size_t>(m)] = turned(d, 2, x[m], y[m], z[m]);
             }
-            blocker.compute(x_temp.data(), y_temp.data(), no_atoms, blocked);
+            sc.blocker.compute(sc.x_temp.data(), sc.y_temp.data(), no_atoms, sc.blocked);
         } else {
             // The smallest turned x decides the plane test at every position.
             const float mn = turned_x_min(d, no_atoms, x.data(), y.data(), z.data());
-            blocked.assign(static_cast<size_t>(st.last) + 1, 0);
+            sc.blocked.assign(static_cast<size_t>(st.last) + 1, 0);
             for (int j = 0; j <= st.last; ++j)
-                blocked[static_cast<size_t>(j)] = mn <= pot_dist[static_cast<size_t>(j)];
+                sc.blocked[static_cast<size_t>(j)] = mn <= pot_dist[static_cast<size_t>(j)];
         }
-        energies(st, tc, 0, st.last + 1, u.data());
-        for (int j = 0; j <= st.last; ++j) {
-            if (blocked[static_cast<size_t>(j)]) continue;
-            sums.add(o, i, static_cast<size_t>(j), boltzmann_weight(u[static_cast<size_t>(j)]));
-        }
+        energies(st, sc.tc, 0, st.last + 1, sc.u.data());
+        for (int j = 0; j <= st.last; ++j)
+            if (!sc.blocked[static_cast<size_t>(j)])
+                w[j] = boltzmann_weight(sc.u[static_cast<size_t>(j)]);
+    };
+    WeightBlock wb;
+    for (int first = 1; first <= o.n(); first += weight_block) {
+        const int count = std::min(weight_block, o.n() - first + 1);
+        wb.fill(first, count, st.last + 1, pool, row);
+        wb.add_to(o, first, count, sums, 0, pool);
     }
 }
 
-// Added positions beyond the list, a block at a time, orientation inside:
-// a position counts when some orientation's weight differs from 1 by more
-// than the tolerance; the first that does not ends the stage. Returns the
-// number added (appended to sums).
+// Added positions beyond the list, a few at a time: a position counts when
+// some orientation's weight differs from 1 by more than the tolerance; the
+// first that does not ends the stage. Returns the number added (appended to
+// sums).
 int added_stage(const Stage& st, const Orientations& o, const std::vector<Rows>& rows,
-                const std::vector<PointCharge>& charges, WeightedSums& sums) {
+                const std::vector<PointCharge>& charges, WeightedSums& sums, ThreadPool* pool) {
     constexpr int block = 16;
     int added = 0;
-    TurnedCharges tc;
+    std::vector<TurnedCharges> tcs(static_cast<size_t>(slots(pool)));
     WeightedSums part;
+    WeightBlock wb;
     std::vector<char> differs;
-    double u[block];
     while (added < st.cap) {
         const int nb = std::min(block, st.cap - added);
-        const int first = st.last + 1 + added;
+        const int first_pos = st.last + 1 + added;
         part.resize(static_cast<size_t>(nb));
         differs.assign(static_cast<size_t>(nb), 0);
-        for (int i = 1; i <= o.n(); ++i) {
+        const auto row = [&](int i, int slot, double* w) {
+            TurnedCharges& tc = tcs[static_cast<size_t>(slot)];
             tc.turn(rows[static_cast<size_t>(i)], charges);
-            energies(st, tc, first, nb, u);
-            for (int b = 0; b < nb; ++b) {
-                const double w = boltzmann_weight(u[b]);
-                if (std::fabs(w - 1.0) > weight_tolerance) differs[static_cast<size_t>(b)] = 1;
-                part.add(o, i, static_cast<size_t>(b), w);
-            }
+            energies(st, tc, first_pos, nb, w);
+            for (int b = 0; b < nb; ++b) w[b] = boltzmann_weight(w[b]);
+        };
+        for (int first = 1; first <= o.n(); first += weight_block) {
+            const int count = std::min(weight_block, o.n() - first + 1);
+            wb.fill(first, count, nb, pool, row);
+            for (size_t k = 0; k < wb.w.size(); ++k)
+                if (std::fabs(wb.w[k] - 1.0) > weight_tolerance)
+                    differs[k % static_cast<size_t>(nb)] = 1;
+            wb.add_to(o, first, count, part, 0, pool);
         }
         int keep = 0;
         while (keep < nb && differs[static_cast<size_t>(keep)]) ++keep;
@@ -405,7 +461,8 @@ void simulate_alignment_electrostatic(const Settings& settings, int no_atoms, in
                                       const std::vector<double>& z, const MediumModel& model,
                                       const Orientations& orient, const Saupe& saupe_dev,
                                       const std::vector<PointCharge>& charges_in,
-                                      Saupe& saupe_weight, ElectrostaticSummary* summary) {
+                                      Saupe& saupe_weight, ElectrostaticSummary* summary,
+                                      ThreadPool* pool) {
     if (settings.grid_type != 2) return;
     const bool bicelle = settings.liquid_type == 1;
     const bool phage = settings.liquid_type == 2;
@@ -439,10 +496,10 @@ void simulate_alignment_electrostatic(const Settings& settings, int no_atoms, in
         const Stage st = make_stage(settings, model, false, no_add_orient, charges);
         WeightedSums sums;
         sums.resize(static_cast<size_t>(t_pts) + 1);
-        listed_stage(st, settings, no_atoms, x, y, z, orient, rows, charges, sums);
+        listed_stage(st, settings, no_atoms, x, y, z, orient, rows, charges, sums, pool);
         for (int j = 0; j <= t_pts; ++j)
             if (sums.allowed[static_cast<size_t>(j)] != 0) ++no_ok_pts_bic;
-        added = added_stage(st, orient, rows, charges, sums);
+        added = added_stage(st, orient, rows, charges, sums, pool);
         for (double w : sums.w) total_bic += w;
         saupe_bic_weight = reduce(st, sums, o_pts, saupe_dev);
     }
@@ -451,10 +508,10 @@ void simulate_alignment_electrostatic(const Settings& settings, int no_atoms, in
         const Stage st = make_stage(settings, model, true, no_add_orient, charges);
         WeightedSums sums;
         sums.resize(static_cast<size_t>(no_pt_ph) + 1);
-        listed_stage(st, settings, no_atoms, x, y, z, orient, rows, charges, sums);
+        listed_stage(st, settings, no_atoms, x, y, z, orient, rows, charges, sums, pool);
         for (int j = 0; j <= no_pt_ph; ++j)
             if (sums.allowed[static_cast<size_t>(j)] != 0) ++no_ok_pts_ph;
-        if (phage) added = added_stage(st, orient, rows, charges, sums);
+        if (phage) added = added_stage(st, orient, rows, charges, sums, pool);
         // The phage divisor counts every pair of the cell once; an allowed
         // pair now counts w, so the divisor grows by its excess w - 1.
         for (size_t k = 0; k < sums.w.size(); ++k)

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "core/parallel.h"
 #include "core/records.h"
 #include "core/settings.h"
 #include "simulation/electrostatics.h"
@@ -44,7 +45,8 @@ struct ElectrostaticSummary {
     int added_positions = 0;     // positions beyond the list that were weighted
 };
 
-// As simulate_alignment3, with `charges` in the same centred frame as x/y/z.
+// As simulate_alignment3 (also in its use of the pool: the same result for
+// any number of threads), with `charges` in the same centred frame as x/y/z.
 void simulate_alignment_electrostatic(const Settings& settings, int no_atoms, int no_add_orient,
                                       int no_add_ph_orient, const std::vector<double>& x,
                                       const std::vector<double>& y,
@@ -52,7 +54,8 @@ void simulate_alignment_electrostatic(const Settings& settings, int no_atoms, in
                                       const Orientations& orient, const Saupe& saupe_dev,
                                       const std::vector<PointCharge>& charges,
                                       Saupe& saupe_weight,
-                                      ElectrostaticSummary* summary = nullptr);
+                                      ElectrostaticSummary* summary = nullptr,
+                                      ThreadPool* pool = nullptr);
 
 // U/kT of the charges with the molecule in orientation i at position j of
 // the run's medium (bilayer face or phage rod; j beyond the list continues it).
