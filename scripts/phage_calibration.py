@@ -5,8 +5,9 @@ against MEDIUM_CHARGE (the calibration curve of docs/electrostatics.md).
     scripts/phage_calibration.py KAVO_BINARY [charge ...]
 
 Runs the program on each structure/coupling pair below with ELECTROSTATIC: 1 and
-prints r (Pearson, predicted against measured N-H couplings, three decimals) and
-the predicted Da(NH) for every MEDIUM_CHARGE given (default: a scan from 0 to -12).
+prints r (Pearson, predicted against measured N-H couplings, three decimals), the
+predicted Da(NH) and the Da(NH) of the program's SVD fit to the measured couplings, for
+every MEDIUM_CHARGE given (default: a scan from 0 to -12; "default" is the built-in value).
 """
 import math
 import os
@@ -51,22 +52,26 @@ def run(kavo, structure, couplings, charge, ionic, ph, tmp):
             f.write(f"MEDIUM_CHARGE: {charge!r}\n")
     res = subprocess.run([kavo, "-A" + params, "-D" + couplings, structure],
                          capture_output=True, text=True, check=True)
-    pred, meas, da = [], [], None
+    pred, meas, da, fit_da, in_svd = [], [], None, None, False
     for line in res.stdout.splitlines():
-        if line.startswith("Da(NH)") and da is None:
-            da = float(line.split("=")[1].split("[")[0])
+        if line.startswith("Da(NH)"):
+            value = float(line.split("=")[1].split("[")[0])
+            if in_svd:
+                fit_da = value
+            elif da is None:
+                da = value
         w = line.split()
-        if "p:" in w and "m:" in w:
+        if "p:" in w and "m:" in w and not in_svd:
             pred.append(float(w[w.index("p:") + 1]))
             meas.append(float(w[w.index("m:") + 1]))
         if line.startswith("SVD"):
-            break
+            in_svd = True
     n = len(pred)
     mp, mm = sum(pred) / n, sum(meas) / n
     sxy = sum((p - mp) * (m - mm) for p, m in zip(pred, meas))
     sxx = sum((p - mp) ** 2 for p in pred)
     syy = sum((m - mm) ** 2 for m in meas)
-    return sxy / math.sqrt(sxx * syy), da
+    return sxy / math.sqrt(sxx * syy), da, fit_da
 
 
 def main():
@@ -82,8 +87,8 @@ def main():
         for q in charges:
             cells = []
             for name, s, c, ionic, ph in sets:
-                r, da = run(kavo, s, c, q, ionic, ph, tmp)
-                cells.append(f"{r:.3f} ({da:g} Hz)")
+                r, da, fit = run(kavo, s, c, q, ionic, ph, tmp)
+                cells.append(f"{r:.3f} ({da:g} / {fit:g})")
             label = "default" if q is None else f"{q:g}"
             print(f"| {label} | " + " | ".join(cells) + " |")
 

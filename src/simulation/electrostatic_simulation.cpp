@@ -222,8 +222,7 @@ void energies(const Stage& st, const TurnedCharges& tc, int first, int count, do
     const double inv = st.table.inv_step(), last = st.table.last();
     const double* const pos = p.data();
     const auto at = [tab, inv, last](double d) {
-        const double t = (d > 0.0 ? d : 0.0) * inv;
-        if (!(t < last)) return 0.0;
+        const double t = std::min((d > 0.0 ? d : 0.0) * inv, last);
         const int i = static_cast<int>(t);
         const double f = t - i;
         return tab[i] + f * (tab[i + 1] - tab[i]);

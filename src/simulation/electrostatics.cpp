@@ -235,9 +235,11 @@ PotentialTable::PotentialTable(const Potential& p, double total_abs_charge,
         u_.push_back(v);
         if (std::fabs(v) * total_abs_charge < 1e-9) break;
     }
-    // Two entries beyond the last one used keep at() inside the vector.
+    // From the last entry on the table is zero (the entry cut is below 1e-9
+    // kT for all charges together), so a distance clamped to the end reads
+    // zero; one more entry keeps the interpolation inside the vector.
+    u_.back() = 0.0;
     last_ = static_cast<double>(u_.size() - 1);
-    u_.push_back(0.0);
     u_.push_back(0.0);
 }
 

@@ -3,6 +3,7 @@
 // charged plane) in units of kT per elementary charge.
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "core/records.h"
@@ -77,21 +78,21 @@ Potential rod_potential(double charge_per_nm, double radius, const Settings& set
 Potential plane_potential(double charge_per_nm2, const Settings& settings);
 
 // The potential tabulated at surface distances k * step, k = 0..n, linearly
-// interpolated; zero beyond the table. The table ends where the potential
+// interpolated; zero from the table's end on. The table ends where the potential
 // of every charge together falls below 1e-9 kT, or at max_distance.
 class PotentialTable {
 public:
     PotentialTable() = default;
     PotentialTable(const Potential& p, double total_abs_charge, double max_distance);
     double at(double surface_distance) const {
-        const double t = (surface_distance > 0.0 ? surface_distance : 0.0) * inv_step_;
-        if (!(t < last_)) return 0.0;
+        const double d = surface_distance > 0.0 ? surface_distance : 0.0;
+        const double t = std::min(d * inv_step_, last_);
         const int k = static_cast<int>(t);
         const double f = t - k;
         const double* u = u_.data() + k;
         return u[0] + f * (u[1] - u[0]);
     }
-    // Raw view for tight loops: values at k * step for k < last, then zeros.
+    // Raw view for tight loops: values at k * step, zero from k = last on.
     const double* values() const { return u_.data(); }
     double inv_step() const { return inv_step_; }
     double last() const { return last_; }
