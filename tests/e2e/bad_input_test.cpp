@@ -131,6 +131,35 @@ std::vector<Row> rows() {
         {"dc_type_7", ok, dc_ok + "3 1.0 7\n", "", answers, 1, true, dc_format + "3 1.0 7\n"},
         {"dc_not_a_number", ok, "2 abc 0\n", "", answers, 1, true, dc_format + "2 abc 0\n"},
         {"dc_nan", ok, "2 nan 0\n", "", answers, 1, true, dc_format + "2 nan 0\n"},
+        // Deposited formats: the file, the line, what was expected.
+        {"dc_xplor_truncated", ok,
+         "assign (resid 500 and name OO)\n (resid 500 and name Z)\n (resid 500 and name X)\n",
+         "", answers, 1, true,
+         "Error: @DIR/dc, line 1: expected six selections (OO, Z, X, Y and the two coupled "
+         "atoms) in this assign statement, found 3\n"},
+        {"dc_xplor_unbalanced", ok,
+         "assign (resid 500 and name OO)(resid 500 and name Z)(resid 500 and name X)\n"
+         "(resid 500 and name Y)(resid 2 and name N)\n(resid 2 and name HN 3.5 1.0\n",
+         "", answers, 1, true,
+         "Error: @DIR/dc, line 3: unbalanced parentheses: expected ')' to close the '(' of this "
+         "line (assign statement of line 1); the file ends first\n"},
+        {"dc_nmrpipe_vars_without_d", ok,
+         "DATA SEQUENCE MKL\nVARS RESID_I ATOMNAME_I RESID_J ATOMNAME_J DD\n2 N 2 H 1.0\n", "",
+         answers, 1, true,
+         "Error: @DIR/dc, line 2: expected RESID_I, ATOMNAME_I, RESID_J, ATOMNAME_J and D on "
+         "the VARS line; it lacks D\n"},
+        {"dc_nmrstar_loop_without_values", ok,
+         "data_x\nsave_l\n loop_\n  _RDC.ID\n  _RDC.Seq_ID_1\n  _RDC.Atom_ID_1\n"
+         "  _RDC.Seq_ID_2\n  _RDC.Atom_ID_2\n  _RDC.Val\n stop_\nsave_\n",
+         "", answers, 1, true,
+         "Error: @DIR/dc, line 3: expected coupling values in the _RDC loop that starts here; "
+         "it has none\n"},
+        {"dc_nmrpipe_binary_row", ok,
+         "VARS RESID_I ATOMNAME_I RESID_J ATOMNAME_J D\n2 N 2 H \x01\x02\xfe\xff\n", "",
+         answers, 1, true,
+         "Error: @DIR/dc, line 2: expected a number in column D, found '?" "?" "?" "?'\n"},
+        // Content of no format: today's reader reports the first line.
+        {"dc_binary", ok, binary, "", answers, 1, true, dc_format},
         {"dc_absent_residue", ok, dc_ok + "999 3.0 0\n", "", answers, 0, true,
          "No bond vector for residue 999 (coupling type 0): left out of the comparison and "
          "the fit\n"},

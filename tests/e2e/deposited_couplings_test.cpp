@@ -75,6 +75,13 @@ std::vector<Pair> pairs() {
         {"xplor_script_four_types", source_path("tests/oracle/data/2OED.kavo-pdb"),
          source_path("examples/1P7E.mediumA.Nflip.kavo-dc"),
          {"-D" + data("2OED.mr"), "--rdc-set=501", "--flip-15n"}, false, ""},
+        // Segid A of two; the structure is chain A.
+        {"xplor_segid", source_path("tests/data/input/1Q10.monomer.protein"),
+         data("1Q10.unitA.kavo-dc"),
+         {"-D" + data("1Q10.experimental.rdc"), "--chain=A"}, true,
+         "warning: " + data("1Q10.experimental.rdc") +
+             ": 1 coupling between NE1 and HE1 of one residue is none of the five backbone "
+             "types and left out (for example line 4)\n"},
     };
 }
 
