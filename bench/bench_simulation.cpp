@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "simulation/frame.h"
 #include "simulation/pipeline.h"
 #include "simulation/turn.h"
 
@@ -55,11 +56,11 @@ void BM_BilayerFast(benchmark::State& state) {
 // Only the turned x of every atom in every orientation.
 void BM_RotationOnly(benchmark::State& state) {
     const test::Prepared& p = bilayer_case();
-    std::vector<float> x_temp(static_cast<size_t>(p.mol.n()) + 1);
+    std::vector<float> x_temp(static_cast<size_t>(p.atoms.n()) + 1);
     for (auto _ : state) {
         for (int i = 1; i <= p.orient.n(); ++i) {
             const DrehMatrix d = dreh_matrix(p.orient.eulerangle[static_cast<size_t>(i)]);
-            turn_x(d, p.mol.n(), p.mol.x.data(), p.mol.y.data(), p.mol.z.data(), x_temp.data());
+            turn_x(d, p.atoms.n(), p.atoms.x.data(), p.atoms.y.data(), p.atoms.z.data(), x_temp.data());
             benchmark::DoNotOptimize(x_temp.data());
             benchmark::ClobberMemory();
         }

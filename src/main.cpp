@@ -1,6 +1,6 @@
 // Thin entry point: the run lives in the library; a fatal error ends here.
 #include <cstdio>
-#include <exception>
+#include <new>
 
 #include "core/error.h"
 #include "driver/predict.h"
@@ -14,8 +14,9 @@ int main(int argc, char** argv) {
         std::fwrite(e.text().data(), 1, e.text().size(), s);
         std::fflush(s);
         return 1;
-    } catch (const std::exception&) {
-        // Memory exhausted outside the stages that name their arrays.
+    } catch (const std::bad_alloc&) {
+        // Memory exhausted outside the stages that name their arrays. Any
+        // other exception is a fault of the program and is not caught.
         std::fflush(stdout);
         std::fputs("run-time error...\nNot enough memory ...\n...now exiting to system...\n",
                    stderr);

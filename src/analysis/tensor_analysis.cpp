@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstddef>
-#include <cstdio>
 
 #include "analysis/tensor_frames.h"
 #include "analysis/eigen_solver.h"
@@ -10,9 +9,6 @@
 namespace kavo {
 
 namespace {
-
-// Da of the order matrix expressed as an N-H coupling in Hz.
-constexpr double da_to_nh_hz = 21523.110491698444;
 
 // The traceless symmetric order matrix, rows and columns x, y, z, written at
 // offset `base` (1 for the solver, 0 for printing).
@@ -70,77 +66,14 @@ int pca_tensor(const double eigVal[3], double& da, double& dr) {
     return 0;
 }
 
-int print_analyzation(double da, double dr, const double alphalist[4],
-                      const double betalist[4], const double gammalist[4]) {
-    std::printf("\nMagnitude of alignment tensor\n");
-    std::printf("==============================\n");
-    const float daHz = static_cast<float>(da * da_to_nh_hz);
-    const float R = (da == 0.0) ? 0.0f : static_cast<float>(dr / da);
-    std::printf("Da(NH) =  %.1f [Hz]     R = Dr/Da = %.3f\n\n", static_cast<double>(daHz),
-                static_cast<double>(R));
-
-    std::printf("\nOrientation of alignment tensor\n");
-    std::printf("(Euler angles [deg.] for 4 equivalent orientations)\n");
-    std::printf("==================================================\n");
-    std::printf("alpha   :  ");
-    for (int k = 0; k < 4; ++k) std::printf("%7.2f  ", alphalist[k]);
-    std::printf("\nbeta    :  ");
-    for (int k = 0; k < 4; ++k) std::printf("%7.2f  ", betalist[k]);
-    std::printf("\ngamma   :  ");
-    for (int k = 0; k < 4; ++k) std::printf("%7.2f  ", gammalist[k]);
-    std::printf("\n\n");
-    return 0;
+TensorAnalysis analyse_tensor(const Saupe& saupe) {
+    TensorAnalysis result;
+    saupe2euler(saupe, result.alphalist, result.betalist, result.gammalist, result.eigVec,
+                result.eigVal);
+    pca_tensor(result.eigVal, result.da, result.dr);
+    return result;
 }
 
-int analyzeSaupe(const Saupe& saupe, TensorAnalysis& result) {
-    double alphalist[4], betalist[4], gammalist[4];
-    double eigVec[3][3], eigVal[3];
-    saupe2euler(saupe, alphalist, betalist, gammalist, eigVec, eigVal);
-
-    double da = 0.0, dr = 0.0;
-    pca_tensor(eigVal, da, dr);
-    print_analyzation(da, dr, alphalist, betalist, gammalist);
-
-    for (int i = 0; i < 3; ++i) {
-        result.eigVal[i] = eigVal[i];
-        for (int j = 0; j < 3; ++j) result.eigVec[i][j] = eigVec[i][j];
-    }
-    for (int k = 0; k < 4; ++k) {
-        result.alphalist[k] = alphalist[k];
-        result.betalist[k] = betalist[k];
-        result.gammalist[k] = gammalist[k];
-    }
-    result.da = da;
-    result.dr = dr;
-    return 0;
-}
-
-void print_eigensystem(int flag, const Saupe& saupe, const double eigVal[3],
-                       const double eigVec[3][3]) {
-    if (flag > 0) {
-        std::printf("\neigensystem\n");
-        std::printf("===========\n");
-    }
-    if (flag == 2) {
-        double S[3][3] = {};
-        order_matrix(saupe, S, 0);
-        std::printf("saupe matrix\n");
-        for (int i = 0; i < 3; ++i) {
-            for (int j = 0; j < 3; ++j) std::printf("%e  ", S[i][j]);
-            std::printf("\n");
-        }
-    }
-    if (flag > 0) {
-        std::printf("eigenvalues (Azz,Ayy,Axx)\n");
-        for (int k = 0; k < 3; ++k) std::printf("%e  ", eigVal[k]);
-        std::printf("\n");
-        std::printf("eigenvectors (z,y,x)\n");
-        for (int i = 0; i < 3; ++i) {
-            for (int j = 0; j < 3; ++j) std::printf("%e  ", eigVec[i][j]);
-            std::printf("\n");
-        }
-        std::printf("\n");
-    }
-}
+void order_matrix(const Saupe& saupe, double S[3][3]) { order_matrix(saupe, S, 0); }
 
 } // namespace kavo

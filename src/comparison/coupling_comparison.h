@@ -1,13 +1,59 @@
-// Coupling prediction and the comparison report.
+// Coupling prediction from an order vector and its comparison with the
+// measured couplings: per-coupling rows and the statistics on the N-H scale.
 #pragma once
+
+#include <optional>
+#include <vector>
 
 #include "core/records.h"
 
 namespace kavo {
 
+// A coupling of 1000 Hz or more marks a record that was not measured.
+inline constexpr double not_measured = 1000.0;
+
 double findD(double x, double y, double z, double diVal, const Saupe& saupe);
 
-// Prints the comparison section for the tensor `saupe`.
-void comp_meas_pred(const Saupe& saupe, const Couplings& couplings);
+// One coupling record, in file order.
+struct ComparisonRow {
+    int residue = 0;
+    int type = 0;
+    bool has_vector = false;  // false: nothing predicted
+    bool measured = false;    // the value is below the "not measured" mark
+    float predicted = 0.0f;   // Hz; 0 without a bond vector
+    double value = 0.0;       // the value of the file, Hz
+};
+
+// Statistics over the couplings brought to the N-H scale (single precision
+// as the report has always printed them).
+struct ComparisonStatistics {
+    float rmsd = 0.0f;
+    float r = 0.0f, prob = 0.0f, z = 0.0f;  // Pearson's r, its significance, Fisher's z
+    double q_factor = 0.0;
+    float offset = 0.0f, offset_error = 0.0f, slope = 0.0f, slope_error = 0.0f;
+    float chi2 = 0.0f, fit_q = 0.0f;
+};
+
+struct Comparison {
+    std::vector<ComparisonRow> rows;
+    // Measured couplings with a vector, on the N-H scale, positions 1..n
+    // (slot 0 unused, as the statistics read them).
+    std::vector<float> measured_nh{0.0f}, predicted_nh{0.0f};
+    double sum_meas2 = 0.0, diff_sum = 0.0, diff_sum2 = 0.0;
+    // Empty below 3 couplings: the significance of r needs one degree of freedom.
+    std::optional<ComparisonStatistics> statistics;
+
+    int n_statistics() const { return static_cast<int>(measured_nh.size()) - 1; }
+};
+
+// The rows and the N-H scaled couplings; no statistics yet.
+Comparison predict_couplings(const Saupe& saupe, const Couplings& couplings);
+
+// Fills c.statistics when there are at least 3 couplings; numerical failures
+// end the run (nrerror).
+void compare_statistics(Comparison& c);
+
+// Both steps.
+Comparison compare_couplings(const Saupe& saupe, const Couplings& couplings);
 
 } // namespace kavo

@@ -11,7 +11,6 @@ namespace kavo {
 
 namespace {
 
-constexpr double not_measured = 1000.0;
 
 bool measured(const Couplings& c, int k) { return c.dc[k] < not_measured && c.has_vector[k]; }
 bool with_15n(int type) { return type == 0 || type == 3; }

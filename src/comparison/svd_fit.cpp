@@ -2,11 +2,11 @@
 
 #include <cmath>
 #include <cstddef>
-#include <cstdio>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "comparison/coupling_comparison.h"
 #include "core/allocate.h"
 #include "core/numeric_error.h"
 #include "input/coupling_types.h"
@@ -20,7 +20,6 @@ namespace kavo {
 
 namespace {
 
-constexpr double not_measured = 1000.0;
 constexpr int ncol = 5;             // Syy, Szz, Sxy, Sxz, Syz
 constexpr double sv_cutoff = 1e-6;  // relative to the largest singular value
 
@@ -213,26 +212,6 @@ SvdFit svd_fit(const SvdInput& in) {
     if (fit.plausible) fit.out_of_range = out_of_range_rows(in, a, x);
     fit.saupe = {o[2][2], o[0][0] - o[1][1], o[0][1], o[0][2], o[1][2]};
     return fit;
-}
-
-void print_svd_fit(const SvdFit& fit) {
-    std::printf("# of DC: %ld\n", static_cast<long>(fit.m));
-    if (fit.info != 0) std::printf("svd barfed, info %ld\n", static_cast<long>(fit.info));
-    if (fit.singular_above_expectation)
-        std::printf(" the a matrix is singular above expactation\n");
-    if (fit.plausible) {
-        std::printf("Predicted residual dipolar couplings not within the experimental range:\n");
-        for (const SvdOutOfRange& r : fit.out_of_range)
-            std::printf("%ld: %f  %f  %f  >  %f  >  %f\n", static_cast<long>(r.index), r.dc, r.dc,
-                        r.hi, r.back, r.lo);
-    }
-}
-
-int svd_simple(const SvdInput& in, Saupe& saupe) {
-    const SvdFit fit = svd_fit(in);
-    print_svd_fit(fit);
-    saupe = fit.saupe;
-    return fit.m;
 }
 
 } // namespace kavo

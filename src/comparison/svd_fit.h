@@ -1,4 +1,5 @@
 // SVD fit of an order matrix to the measured couplings.
+// Five unknowns of the order matrix need at least six couplings (min_svd_couplings).
 #pragma once
 
 #include <array>
@@ -8,6 +9,8 @@
 #include "core/records.h"
 
 namespace kavo {
+
+inline constexpr int min_svd_couplings = 6;
 
 // Measured couplings gathered for the fit, positions 0..count-1.
 struct SvdInput {
@@ -38,10 +41,5 @@ struct SvdFit {
 // The fit in steps: design matrix, decomposition, cut-off, solution, check.
 SvdFit svd_fit(const SvdInput& in);
 
-// The fit's lines of the report.
-void print_svd_fit(const SvdFit& fit);
-
-// Fits, prints the fit's lines and writes the fitted order vector; returns m.
-int svd_simple(const SvdInput& in, Saupe& saupe);
 
 } // namespace kavo

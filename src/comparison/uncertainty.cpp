@@ -12,7 +12,6 @@ namespace kavo {
 
 namespace {
 
-constexpr double da_to_nh_hz = 21523.110491698444;  // as in the tensor report
 constexpr double rad_to_deg = 180.0 / 3.14159265358979323846;
 constexpr double cone_fraction = 0.95;
 constexpr std::uint64_t method_monte_carlo = 1, method_bootstrap = 2;

@@ -8,7 +8,7 @@
 #include "core/error.h"
 #include "core/file.h"
 #include "driver/parameter_notes.h"
-#include "simulation/electrostatics.h"
+#include "run/settings_rules.h"
 
 namespace kavo {
 namespace {
@@ -141,29 +141,6 @@ void read_auto(std::FILE* parameter_file, Settings& settings, std::FILE* in,
         ask_medium(settings, in, diagnostics);
     }
     fix_settings(settings);
-}
-
-void fix_settings(Settings& settings) {
-    if (settings.select_flag == 0 || settings.select_flag == 1) settings.atom_radius = 1.4;
-    if (settings.liquid_type == 1) settings.max_obs_dim = 20.0;
-    if (settings.liquid_type == 2) settings.max_obs_dim = 30.0;
-    settings.medium_charge = medium_charge(settings);  // the medium's default if not given
-}
-
-void check_settings(const Settings& s) {
-    if (s.liquid_type != 1 && s.liquid_type != 2)
-        nerror("Either 1 (bicelle) or 2 (phage) must be selected...");
-    if (s.grid_type != 2) nerror("GRID_TYPE must be 2 ...");
-    if (s.dig_theta < 1 || s.dig_phi < 1 || s.dig_psi < 1)
-        nerror("DIGIT_BETA, DIGIT_ALPHA and DIGIT_GAMMA must be at least 1 ...");
-    if (!(s.grid_spacing > 0.0)) nerror("GRID_SPACING must be greater than 0 ...");
-    if (s.atom_radius < 0.0) nerror("ATOM_RADIUS must not be negative ...");
-    if (s.electrostatic != 0 && s.electrostatic != 1) nerror("ELECTROSTATIC must be 0 or 1 ...");
-    if (!(s.ionic_strength > 0.0)) nerror("IONIC_STRENGTH must be greater than 0 ...");
-    if (!(s.ph >= 0.0 && s.ph <= 14.0)) nerror("PH must lie between 0 and 14 ...");
-    // The permittivity of water is known for liquid water only.
-    if (!(s.temperature >= 273.15 && s.temperature <= 373.15))
-        nerror("TEMPERATURE must lie between 273.15 and 373.15 K ...");
 }
 
 std::vector<ParameterKey> parameter_keys(const Settings& settings) {

@@ -7,6 +7,7 @@
 
 #include "core/diagnostics.h"
 #include "core/settings.h"
+#include "run/settings_rules.h"  // fix_settings, check_settings
 
 namespace kavo {
 
@@ -21,12 +22,6 @@ void apply_parameter_line(const std::string& line, Settings& settings,
 void read_auto(std::FILE* parameter_file, Settings& settings, std::FILE* in,
                Diagnostics& diagnostics, const std::string& file_name = {});
 
-// The fixes that follow the parameter file or the prompts: the atom radius
-// of the surface modes and the obstacle dimension of the medium.
-void fix_settings(Settings& settings);
-
-// Ends the run for settings that no later stage can run with.
-void check_settings(const Settings& settings);
 
 // A key of the parameter file, colon included, with its setting's value.
 struct ParameterKey {

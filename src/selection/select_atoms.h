@@ -1,7 +1,6 @@
 // Atom selection: the atoms that form the steric model.
 #pragma once
 
-#include <cstdio>
 #include <vector>
 
 #include "core/diagnostics.h"
@@ -11,10 +10,20 @@
 
 namespace kavo {
 
-// Compacts `atoms` in place; prompts (SELECT_FLAG 1, 2, 12) read from `in`.
-// Returns the number of atoms kept; the record is truncated to them. The
-// surface calculation runs on the pool's threads (none: one thread).
-int select_atoms(Atoms& atoms, const Settings& settings, std::FILE* in,
+// The user's lists of the selection modes.
+struct SelectionLists {
+    std::vector<int> excluded_residues;  // SELECT_FLAG 1 and 12
+    std::vector<int> atom_types;         // SELECT_FLAG 2 and 12: the types kept
+};
+
+inline bool uses_residue_list(int select_flag) { return select_flag == 1 || select_flag == 12; }
+inline bool uses_atom_type_list(int select_flag) { return select_flag == 2 || select_flag == 12; }
+
+// Compacts `atoms` in place: hydrogens (PROTON_FLAG 0), the lists of the
+// selection mode, then the surface filter (SELECT_FLAG 0 and 1). Returns the
+// number of atoms kept; the record is truncated to them. The surface
+// calculation runs on the pool's threads (none: one thread).
+int select_atoms(Atoms& atoms, const Settings& settings, const SelectionLists& lists,
                  Diagnostics& diagnostics, ThreadPool* pool = nullptr);
 
 // Highest atom-type index of a heavy atom; hydrogens lie above it.

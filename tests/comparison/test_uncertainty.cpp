@@ -17,19 +17,9 @@
 namespace kavo {
 namespace {
 
-// The program's fit, its printed lines sent to /dev/null.
+// The program's fit (which prints nothing).
 Saupe quiet_fit(const SvdInput& in) {
-    std::fflush(stdout);
-    const int saved = dup(1);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    close(null);
-    Saupe s{};
-    svd_simple(in, s);
-    std::fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-    return s;
+    return svd_fit(in).saupe;
 }
 
 // Unit vectors spread over the sphere (golden-angle spiral), as bond vectors

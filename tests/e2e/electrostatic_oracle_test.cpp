@@ -73,7 +73,7 @@ TEST_P(ElectrostaticOracle, AgreesWithTheReferenceComputation) {
     Atoms atoms;
     reading_PDBfile(oracle + "data/2LWA.chainA.kavo-pdb", atoms, diagnostics);
     ProteinCharges charges = protein_charges(atoms, s.ph);
-    const int n = select_atoms(atoms, s, stdin, diagnostics);
+    const int n = select_atoms(atoms, s, SelectionLists{}, diagnostics);
     double centre[4] = {};
     calculate_center_mass(n, atoms.x, atoms.y, atoms.z, centre);
     shift_coordinate_system(centre, n, atoms.x, atoms.y, atoms.z);

@@ -161,7 +161,7 @@ test::Prepared small_run(const Case& c, double medium_q) {
 }
 
 // Charges at some atoms of the centred molecule: a dipole and a net charge.
-std::vector<PointCharge> some_charges(const test::Molecule& m, double sign = 1.0) {
+std::vector<PointCharge> some_charges(const Atoms& m, double sign = 1.0) {
     std::vector<PointCharge> q;
     for (int i = 1; i <= m.n(); i += 25)
         q.push_back({m.x[i], m.y[i], m.z[i], sign * (m.x[i] > 0.0 ? 1.0 : -0.5)});
@@ -171,8 +171,8 @@ std::vector<PointCharge> some_charges(const test::Molecule& m, double sign = 1.0
 Saupe weighted(const test::Prepared& p, const std::vector<PointCharge>& q,
                ElectrostaticSummary* sum = nullptr) {
     Saupe w{};
-    simulate_alignment_electrostatic(p.settings, p.mol.n(), p.no_free_orient, p.no_ph_free_orient,
-                                     p.mol.x, p.mol.y, p.mol.z, p.model, p.orient, p.saupe_dev, q,
+    simulate_alignment_electrostatic(p.settings, p.atoms.n(), p.no_free_orient, p.no_ph_free_orient,
+                                     p.atoms.x, p.atoms.y, p.atoms.z, p.model, p.orient, p.saupe_dev, q,
                                      w, sum);
     return w;
 }
@@ -187,7 +187,7 @@ TEST(ElectrostaticSimulation, NoFieldOrNoChargeIsTheStericResultBitForBit) {
         const auto neutral = small_run(c, 0.0);
         const Saupe steric = test::run(neutral);
         ElectrostaticSummary sum;
-        expect_same(weighted(neutral, some_charges(neutral.mol), &sum), steric, "medium 0");
+        expect_same(weighted(neutral, some_charges(neutral.atoms), &sum), steric, "medium 0");
         EXPECT_EQ(sum.added_positions, 0);
         const auto charged = small_run(c, c.medium == 2 ? -6.0 : -0.3);
         expect_same(weighted(charged, {}), steric, "no protein charge");
@@ -202,8 +202,8 @@ TEST(ElectrostaticSimulation, ReversedChargesAndHighSalt) {
         const auto p = small_run(c, q);
         const auto rev = small_run(c, -q);
         ElectrostaticSummary sum;
-        const Saupe w = weighted(p, some_charges(p.mol), &sum);
-        expect_same(weighted(rev, some_charges(rev.mol, -1.0)), w, "reversed");
+        const Saupe w = weighted(p, some_charges(p.atoms), &sum);
+        expect_same(weighted(rev, some_charges(rev.atoms, -1.0)), w, "reversed");
         const Saupe steric = test::run(p);
         double diff = 0.0, size = 0.0;
         for (size_t e = 0; e < 5; ++e) {
@@ -216,7 +216,7 @@ TEST(ElectrostaticSimulation, ReversedChargesAndHighSalt) {
         }
         auto salty = p;
         salty.settings.ionic_strength = 100.0;
-        const Saupe hs = weighted(salty, some_charges(p.mol));
+        const Saupe hs = weighted(salty, some_charges(p.atoms));
         for (size_t e = 0; e < 5; ++e) EXPECT_NEAR(hs[e], steric[e], 1e-3 * size) << e;
     }
 }
@@ -224,7 +224,7 @@ TEST(ElectrostaticSimulation, ReversedChargesAndHighSalt) {
 TEST(ElectrostaticSimulation, AttractionTooStrongForABoltzmannFactor) {
     const auto p = small_run(media[2], -1e6);
     try {
-        weighted(p, some_charges(p.mol));
+        weighted(p, some_charges(p.atoms));
         FAIL() << "no error";
     } catch (const Fatal& f) {
         EXPECT_NE(f.text().find("Electrostatic energy too large for a Boltzmann weight: lower "

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "pipeline.h"
+#include "simulation/frame.h"
 
 namespace kavo {
 namespace {

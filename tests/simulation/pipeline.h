@@ -1,18 +1,14 @@
-// Runs the simulation stages in the driver's order on a small molecule.
+// Small molecules for the simulation tests, prepared by the run layer's
+// simulation step (prepare_simulation), as every run prepares them.
 #pragma once
 
-#include <array>
 #include <random>
 #include <vector>
 
-#include "core/settings.h"
 #include "core/records.h"
-#include "simulation/frame.h"
-#include "simulation/medium.h"
-#include "simulation/orientations.h"
-#include "simulation/scaling.h"
-#include "simulation/simulate.h"
-#include "simulation/simulate_reference.h"
+#include "core/settings.h"
+#include "run/run.h"
+#include "run/settings_rules.h"
 
 namespace kavo::test {
 
@@ -38,45 +34,20 @@ inline Molecule random_molecule(unsigned seed, int n, double a, double b, double
     return m;
 }
 
-// Everything the simulation needs, prepared as the driver does.
-struct Prepared {
-    Settings settings;
-    Molecule mol;
-    MediumModel model;
-    Orientations orient;
-    Saupe saupe_dev{};
-    int no_free_orient = 0, no_ph_free_orient = 0;
-};
+using Prepared = SimulationSetup;
 
-inline Prepared prepare(Settings s, Molecule mol) {
-    Prepared p{s, std::move(mol), {}, {}, {}, 0, 0};
-    Settings& st = p.settings;
-    st.max_obs_dim = st.liquid_type == 2 ? 30.0 : 20.0;
-    refine_bicelle(st);
-    double centre[4] = {};
-    const int n = p.mol.n();
-    calculate_center_mass(n, p.mol.x, p.mol.y, p.mol.z, centre);
-    shift_coordinate_system(centre, n, p.mol.x, p.mol.y, p.mol.z);
-    double max_r = 0.0, min_r = 0.0;
-    calculate_extreme_length(n, p.mol.x, p.mol.y, p.mol.z, max_r, min_r);
-    setup_model(st, min_r + st.atom_radius, max_r + st.atom_radius, p.model);
-    grid_orientation_sampling(st.dig_theta, st.dig_phi, st.dig_psi, p.orient);
-    calculate_scaling(st, p.model.max_abstand, p.no_free_orient, p.no_ph_free_orient);
-    setup_lists(p.orient);
-    check_Saupe_uniformity(p.orient, p.saupe_dev);
-    return p;
+// The molecule as the steric model of a run with settings s. SELECT_FLAG 2
+// keeps the test's ATOM_RADIUS (the surface modes would set 1.4); the
+// selection itself takes no part here.
+inline Prepared prepare(Settings s, const Molecule& mol) {
+    s.select_flag = 2;
+    Atoms atoms;
+    for (int i = 1; i <= mol.n(); ++i) atoms.push(1, 1, i, i, mol.x[i], mol.y[i], mol.z[i]);
+    return prepare_simulation(effective_settings(s), atoms);
 }
 
 inline Saupe run(const Prepared& p, bool reference = false) {
-    Saupe w{};
-    if (reference)
-        simulate_alignment3_reference(p.settings, p.mol.n(), p.no_free_orient,
-                                      p.no_ph_free_orient, p.mol.x, p.mol.y, p.mol.z, p.model,
-                                      p.orient, p.saupe_dev, w);
-    else
-        simulate_alignment3(p.settings, p.mol.n(), p.no_free_orient, p.no_ph_free_orient,
-                            p.mol.x, p.mol.y, p.mol.z, p.model, p.orient, p.saupe_dev, w);
-    return w;
+    return reference ? simulate_setup_reference(p) : simulate_setup(p);
 }
 
 // Settings of the three media.

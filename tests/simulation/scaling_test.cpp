@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "pipeline.h"
+#include "simulation/scaling.h"
 
 namespace kavo {
 namespace {

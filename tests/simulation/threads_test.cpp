@@ -10,6 +10,7 @@
 #include "core/parallel.h"
 #include "pipeline.h"
 #include "simulation/orientation_blocks.h"
+#include "simulation/simulate.h"
 #include "simulation/simulate_stages.h"
 
 namespace kavo {
@@ -24,8 +25,8 @@ bool same_bits(const Saupe& a, const Saupe& b) { return std::memcmp(&a, &b, size
 
 Saupe run_on(const Prepared& p, ThreadPool* pool) {
     Saupe w{};
-    simulate_alignment3(p.settings, p.mol.n(), p.no_free_orient, p.no_ph_free_orient, p.mol.x,
-                        p.mol.y, p.mol.z, p.model, p.orient, p.saupe_dev, w, pool);
+    simulate_alignment3(p.settings, p.atoms.n(), p.no_free_orient, p.no_ph_free_orient, p.atoms.x,
+                        p.atoms.y, p.atoms.z, p.model, p.orient, p.saupe_dev, w, pool);
     return w;
 }
 

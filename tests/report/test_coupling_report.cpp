@@ -6,6 +6,7 @@
 #include <string>
 
 #include "comparison/coupling_comparison.h"
+#include "report/coupling_report.h"
 #include "core/error.h"
 
 namespace kavo {

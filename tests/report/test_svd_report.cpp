@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "comparison/svd_fit.h"
+#include "report/svd_report.h"
 
 namespace kavo {
 namespace {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "driver/prompts.h"
 #include "selection/select_atoms.h"
 
 namespace kavo {
@@ -47,7 +48,7 @@ Outcome run(Atoms& a, int select_flag, int h_flag, const std::string& answers) {
         std::fputs(e.text.c_str(), e.stream == Stream::out ? stdout : stderr);
     });
     testing::internal::CaptureStdout();
-    const int kept = select_atoms(a, s, in.f, d);
+    const int kept = select_atoms(a, s, ask_selection_lists(s, in.f), d);
     std::fflush(stdout);
     return {kept, testing::internal::GetCapturedStdout()};
 }

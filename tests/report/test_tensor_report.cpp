@@ -5,6 +5,7 @@
 #include <string>
 
 #include "analysis/tensor_analysis.h"
+#include "report/tensor_report.h"
 
 namespace kavo {
 namespace {

@@ -1,0 +1,24 @@
+// The text report of a run, byte for byte as the program has always printed
+// it. As an observer it prints each section the moment its stage is done, so
+// that a fatal error later in the run leaves the earlier sections standing.
+#pragma once
+
+#include <cstdio>
+
+#include "run/run.h"
+
+namespace kavo {
+
+class TextReport final : public RunObserver {
+public:
+    explicit TextReport(std::FILE* out = stdout) : out_(out) {}
+    void stage_done(RunStage stage, const RunResult& so_far) override;
+
+private:
+    std::FILE* out_;
+};
+
+// The whole report of a finished run at once.
+void print_text_report(const RunResult& result, std::FILE* out = stdout);
+
+} // namespace kavo

@@ -1,0 +1,151 @@
+// The library entry point: one whole prediction as a value.
+//
+//   kavo::RunInput input;
+//   input.settings = settings;       // as given: defaults, parameter-file keys
+//   input.atoms = atoms;             // every atom read (reading_PDBfile)
+//   input.couplings = couplings;     // optional: comparison and SVD fit
+//   kavo::Diagnostics diagnostics;   // collects the stages' messages
+//   const kavo::RunResult r = kavo::run_prediction(input, diagnostics);
+//   r.tensor.da, r.comparison->statistics->r, r.svd->fit.saupe, ...
+//
+// - RunInput.settings are the settings as the user gave them; the run applies
+//   fix_settings, check_settings and the bicelle refinement itself
+//   (RunResult.settings holds the outcome). Do not pass settings that went
+//   through effective_settings already: MOLAR_RATIO would be refined twice.
+// - The bond vectors of the couplings come from every atom read, before the
+//   selection; the selection lists come from RunInput.lists, or from
+//   RunInput.ask_lists when set (the command line prompts there).
+// - Every figure is a plain value in RunResult; the text report
+//   (report/text_report.h) prints it byte for byte. Messages of the stages go
+//   to `diagnostics` as they happen.
+// - A fatal condition throws kavo::Fatal with the program's exact text;
+//   results of the stages finished before it were already passed to the
+//   observer, which is how the command line keeps the sections printed
+//   before a late failure.
+// - Re-entrant: no global state. Concurrent predictions need only their own
+//   RunInput, Diagnostics and observer; they give the same results as one
+//   after the other.
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include "analysis/tensor_analysis.h"
+#include "comparison/coupling_comparison.h"
+#include "comparison/svd_fit.h"
+#include "core/diagnostics.h"
+#include "core/parallel.h"
+#include "core/records.h"
+#include "core/settings.h"
+#include "selection/select_atoms.h"
+#include "simulation/electrostatic_simulation.h"
+#include "simulation/electrostatics.h"
+#include "simulation/medium.h"
+#include "simulation/orientations.h"
+
+namespace kavo {
+
+struct RunInput {
+    Settings settings;                    // as given (see above)
+    Atoms atoms;                          // every atom read, positions 1..n
+    std::optional<Couplings> couplings;   // measured couplings; vectors are filled by the run
+    SelectionLists lists;                 // SELECT_FLAG 1, 2, 12
+    // When set, called once just before the selection (only for SELECT_FLAG
+    // 1, 2, 12) instead of taking `lists`.
+    std::function<SelectionLists(const Settings&)> ask_lists;
+    // Threads of the steric simulation (results do not depend on it);
+    // below 1 counts as 1.
+    int threads = 1;
+};
+
+// The counts a user wants to know.
+struct RunCounts {
+    int atoms_read = 0;          // atom records stored by the reader
+    int atoms_in_model = 0;      // atoms of the steric model (after the selection)
+    int bilayer_positions = 0;   // rows of the bilayer obstacle list (0 for phage)
+    int rod_positions = 0;       // rows of the rod list (phage, bicelle rim)
+    int orientations = 0;        // orientations sampled
+    int no_free_orient = 0;      // free bilayer positions beyond the list
+    int no_ph_free_orient = 0;   // free rod positions (density-weighted cell)
+};
+
+// The molecule frame: centre of the model atoms and their extreme distances.
+struct MoleculeFrame {
+    double centre[3]{};
+    double max_radius = 0.0, min_radius = 0.0;
+};
+
+// The SVD fit of the measured couplings and what follows from it.
+struct FittedTensor {
+    SvdInput input;          // the couplings of the fit
+    SvdFit fit;              // fitted order vector, singular values, out-of-range rows
+    TensorAnalysis tensor;   // of fit.saupe
+    Comparison comparison;   // of fit.saupe with the measured couplings
+};
+
+struct RunResult {
+    Settings settings;        // the settings the run used (effective_settings)
+    Couplings couplings;      // with bond vectors; empty without couplings
+    Atoms model;              // the steric model, centred
+    MoleculeFrame frame;
+    RunCounts counts;
+    Saupe saupe_dev{};        // isotropy residue of the orientation set
+    Saupe saupe{};            // simulated order vector (times the order parameter)
+    TensorAnalysis tensor;    // of saupe
+    std::optional<Comparison> comparison;  // with couplings only
+    int svd_couplings = 0;                 // measured couplings with a vector
+    std::optional<FittedTensor> svd;       // when svd_couplings >= min_svd_couplings
+    // ELECTROSTATIC 1: the protein's charges and what the weighted run found.
+    std::optional<ProteinCharges> charges;
+    std::optional<ElectrostaticSummary> electrostatics;
+};
+
+// The moments a result becomes available, in run order.
+enum class RunStage {
+    couplings,             // couplings: bond vectors filled (with couplings only)
+    frame,                 // frame, counts.atoms_in_model: the medium comes next
+    medium,                // counts of the obstacle positions: orientations next
+    simulation,            // counts, saupe
+    tensor,                // tensor
+    comparison_rows,       // comparison: rows (statistics still to come)
+    comparison,            // comparison->statistics
+    svd_couplings,         // svd_couplings counted (with couplings only)
+    svd_start,             // the fit begins (svd_couplings >= min_svd_couplings)
+    svd_fit,               // svd->input, svd->fit
+    svd_tensor,            // svd->tensor
+    svd_comparison_rows,   // svd->comparison rows
+    svd_comparison,        // svd->comparison statistics
+};
+
+// Told about each stage as soon as its part of the result is filled in.
+class RunObserver {
+public:
+    virtual ~RunObserver() = default;
+    virtual void stage_done(RunStage stage, const RunResult& so_far) = 0;
+};
+
+RunResult run_prediction(const RunInput& input, Diagnostics& diagnostics,
+                         RunObserver* observer = nullptr);
+
+// The simulation step of run_prediction on its own, for callers that look
+// inside it (kernel tests, benchmarks): the molecule frame, the medium, the
+// orientations and the density scaling of a steric model.
+struct SimulationSetup {
+    Settings settings;   // effective settings (effective_settings)
+    Atoms atoms;         // the steric model, centred by prepare_simulation
+    MoleculeFrame frame;
+    MediumModel model;
+    Orientations orient;
+    Saupe saupe_dev{};
+    int no_free_orient = 0, no_ph_free_orient = 0;
+};
+
+SimulationSetup prepare_simulation(const Settings& settings, Atoms model_atoms,
+                                   ThreadPool* pool = nullptr);
+
+// The order vector of the set-up (before the order parameter) with the fast
+// kernels, and with the straightforward ones that they must match bit for bit.
+Saupe simulate_setup(const SimulationSetup& setup, ThreadPool* pool = nullptr);
+Saupe simulate_setup_reference(const SimulationSetup& setup);
+
+} // namespace kavo
