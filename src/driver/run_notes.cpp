@@ -64,7 +64,9 @@ StructureScan scan_structure_text(const std::string& text) {
             std::istringstream words(line);
             std::string w[4];
             for (auto& x : w) words >> x;
-            std::string residue = w[0] == "HETATM" ? w[3] : trimmed(line.substr(17, 3));
+            std::string residue = w[0] == "HETATM"  ? w[3]
+                                  : line.size() > 17 ? trimmed(line.substr(17, 3))
+                                                     : std::string();
             ++scan.hetatm[residue.empty() ? "?" : residue];
         }
     }

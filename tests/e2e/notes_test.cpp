@@ -207,6 +207,8 @@ std::vector<Row> rows() {
                                 atom_line("HETATM", 20, "O", "HOH", 102, 9, 8, 9) +
                                 atom_line("HETATM", 21, "ZN", "ZN", 103, 9, 7, 9),
          answers, {"@dir/s.pdb: 3 HETATM records skipped", "HOH \u00d72, ZN \u00d71", "never read"}},
+        {"hetatm_cut_short", {}, "", "", ok + "HETATM12345\n", answers,
+         {"@dir/s.pdb: 1 HETATM record skipped (? \u00d71)"}},
         {"only_hetatm", {}, "", "", atom_line("HETATM", 1, "O", "HOH", 1, 1, 2, 3), answers,
          {"@dir/s.pdb: 1 HETATM record skipped (HOH \u00d71)"}},
         // Couplings.
