@@ -6,6 +6,10 @@
 #include <limits>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/error.h"
 #include "core/file.h"
 #include "simulation/scaling.h"
@@ -188,6 +192,7 @@ struct Stage {
     double spacing = 0.0;  // step of the added positions
     double max_obstruction = 0.0;
     PotentialTable table;
+    int steps_per_position = 0;  // plane: table steps per spacing (0: not a divisor)
 };
 
 // Obstacle coordinate of position j: distance of the bilayer surface (plane)
@@ -231,10 +236,42 @@ void energies(const Stage& st, const TurnedCharges& tc, int first, int count, do
         const double xk = tc.x[k], qk = tc.q[k];
         if (st.rod) {
             const double yk2 = tc.y2[k];
-            for (int b = 0; b < count; ++b) {
+            int b = 0;
+#if defined(__SSE2__)
+            // Two positions at a time, each operation as in the loop below.
+            const __m128d vx = _mm_set1_pd(xk), vy2 = _mm_set1_pd(yk2), va = _mm_set1_pd(a);
+            const __m128d vinv = _mm_set1_pd(inv), vlast = _mm_set1_pd(last);
+            const __m128d vq = _mm_set1_pd(qk), zero = _mm_setzero_pd();
+            for (; b + 2 <= count; b += 2) {
+                const __m128d dx = _mm_add_pd(vx, _mm_loadu_pd(pos + b));
+                const __m128d r = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), vy2));
+                const __m128d d = _mm_sub_pd(r, va);
+                const __m128d pick = _mm_cmpgt_pd(d, zero);  // d > 0 ? d : 0
+                const __m128d t = _mm_min_pd(_mm_mul_pd(_mm_and_pd(pick, d), vinv), vlast);
+                const __m128i ii = _mm_cvttpd_epi32(t);
+                const __m128d f = _mm_sub_pd(t, _mm_cvtepi32_pd(ii));
+                const int i0 = _mm_cvtsi128_si32(ii);
+                const int i1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(ii, 1));
+                const __m128d lo = _mm_set_pd(tab[i1], tab[i0]);
+                const __m128d hi = _mm_set_pd(tab[i1 + 1], tab[i0 + 1]);
+                const __m128d v = _mm_add_pd(lo, _mm_mul_pd(f, _mm_sub_pd(hi, lo)));
+                _mm_storeu_pd(u + b, _mm_add_pd(_mm_loadu_pd(u + b), _mm_mul_pd(vq, v)));
+            }
+#endif
+            for (; b < count; ++b) {
                 const double dx = xk + pos[b];
                 u[b] += qk * at(std::sqrt(dx * dx + yk2) - a);
             }
+        } else if (st.steps_per_position > 0 && xk + pos[0] >= 0.0) {
+            // The table step divides the spacing: the fraction between two
+            // table entries is the same at every position, and the entries
+            // lie steps_per_position apart; zero from the table's end on.
+            const double t0 = std::min((xk + pos[0]) * inv, last);
+            const int i0 = static_cast<int>(t0);
+            const double f = t0 - i0;
+            const int m = st.steps_per_position, end = static_cast<int>(last);
+            for (int b = 0, i = i0; b < count && i < end; ++b, i += m)
+                u[b] += qk * (tab[i] + f * (tab[i + 1] - tab[i]));
         } else {
             for (int b = 0; b < count; ++b) u[b] += qk * at(xk + pos[b]);
         }
@@ -433,7 +470,13 @@ Stage make_stage(const Settings& settings, const MediumModel& model, bool rod,
         st.last = std::min(model.no_of_grid_points, static_cast<int>(model.model_grid.size()) - 1);
         st.cap = std::clamp(no_add_orient, 0, most_added);
         const double far = position_of(st, st.last + st.cap) + reach;
-        st.table = PotentialTable(plane_potential(charge, settings), qabs, far);
+        // A table step near 0.01 A that divides the spacing; spacings below
+        // 0.001 A keep 0.01 and the general lookup.
+        const double spacing = settings.grid_spacing;
+        const long m = spacing >= 0.001 && spacing <= 1e4 ? std::lround(spacing / 0.01) : 0;
+        if (spacing >= 0.001 && spacing <= 1e4) st.steps_per_position = static_cast<int>(std::max(m, 1L));
+        const double step = st.steps_per_position > 0 ? spacing / st.steps_per_position : 0.01;
+        st.table = PotentialTable(plane_potential(charge, settings), qabs, far, step);
         return st;
     }
     const bool phage = settings.liquid_type == 2;

@@ -221,10 +221,10 @@ Potential plane_potential(double charge_per_nm2, const Settings& s) {
 }
 
 PotentialTable::PotentialTable(const Potential& p, double total_abs_charge,
-                               double max_distance) {
-    // 0.01 Angstrom: linear interpolation then errs by less than 1e-6 of
-    // the contact value for Debye lengths above 3 Angstrom (I below 1 mol/L).
-    step_ = 0.01;
+                               double max_distance, double step) {
+    // About 0.01 Angstrom: linear interpolation then errs by less than 1e-6
+    // of the contact value for Debye lengths above 3 Angstrom (I below 1 mol/L).
+    step_ = step;
     inv_step_ = 1.0 / step_;
     constexpr int max_entries = 4000000;
     const double span = std::min(std::max(max_distance, 0.0), max_entries * step_);

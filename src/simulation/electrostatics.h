@@ -77,13 +77,14 @@ struct Potential {
 Potential rod_potential(double charge_per_nm, double radius, const Settings& settings);
 Potential plane_potential(double charge_per_nm2, const Settings& settings);
 
-// The potential tabulated at surface distances k * step, k = 0..n, linearly
+// The potential tabulated at surface distances k * step (about 0.01 A), linearly
 // interpolated; zero from the table's end on. The table ends where the potential
 // of every charge together falls below 1e-9 kT, or at max_distance.
 class PotentialTable {
 public:
     PotentialTable() = default;
-    PotentialTable(const Potential& p, double total_abs_charge, double max_distance);
+    PotentialTable(const Potential& p, double total_abs_charge, double max_distance,
+                   double step = 0.01);
     double at(double surface_distance) const {
         const double d = surface_distance > 0.0 ? surface_distance : 0.0;
         const double t = std::min(d * inv_step_, last_);

@@ -221,6 +221,20 @@ TEST(ElectrostaticSimulation, ReversedChargesAndHighSalt) {
     }
 }
 
+TEST(ElectrostaticSimulation, ThreadsChangeNoDigit) {
+    ThreadPool pool(3);
+    for (const Case& c : media) {
+        SCOPED_TRACE(c.name);
+        const auto p = small_run(c, c.medium == 2 ? -6.0 : -0.3);
+        Saupe threaded{};
+        simulate_alignment_electrostatic(p.settings, p.atoms.n(), p.no_free_orient,
+                                         p.no_ph_free_orient, p.atoms.x, p.atoms.y, p.atoms.z, p.model,
+                                         p.orient, p.saupe_dev, some_charges(p.atoms), threaded,
+                                         nullptr, &pool);
+        expect_same(threaded, weighted(p, some_charges(p.atoms)), "3 threads");
+    }
+}
+
 TEST(ElectrostaticSimulation, AttractionTooStrongForABoltzmannFactor) {
     const auto p = small_run(media[2], -1e6);
     try {
