@@ -44,6 +44,14 @@ Comparison predict_couplings(const Saupe& saupe, const Couplings& couplings) {
         }
         c.rows.push_back(row);
     }
+    scale_to_nh(c);
+    return c;
+}
+
+void scale_to_nh(Comparison& c) {
+    c.measured_nh.assign(1, 0.0f);
+    c.predicted_nh.assign(1, 0.0f);
+    c.sum_meas2 = c.diff_sum = c.diff_sum2 = 0.0;
     // Statistics run over couplings brought to the N-H scale: a coupling of
     // type t times dcNORMFACTORS[t], the ratio of the N-H maximal coupling to
     // that of type t. (Dividing, as once done, doubled CA-HA couplings with
@@ -59,7 +67,6 @@ Comparison predict_couplings(const Saupe& saupe, const Couplings& couplings) {
         c.diff_sum += d;
         c.diff_sum2 += d * d;
     }
-    return c;
 }
 
 void compare_statistics(Comparison& c) {

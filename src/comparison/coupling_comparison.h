@@ -49,6 +49,9 @@ struct Comparison {
 // The rows and the N-H scaled couplings; no statistics yet.
 Comparison predict_couplings(const Saupe& saupe, const Couplings& couplings);
 
+// The N-H scaled couplings and sums of the rows (predict_couplings does it).
+void scale_to_nh(Comparison& c);
+
 // Fills c.statistics when there are at least 3 couplings; numerical failures
 // end the run (nrerror).
 void compare_statistics(Comparison& c);

@@ -94,8 +94,6 @@ int setup_svd(const Couplings& couplings, const Settings& settings, SvdInput& in
     return in.count();
 }
 
-namespace {
-
 // The design matrix (m x 5, column by column): one row per coupling from its
 // unit vector, each square rounded to float as the rows have always been built.
 std::vector<double> design_matrix(const SvdInput& in) {
@@ -116,6 +114,8 @@ std::vector<double> design_matrix(const SvdInput& in) {
     }
     return a;
 }
+
+namespace {
 
 // A rebuilt from the factors; it serves the back-calculation.
 void rebuild(int m, const Factors& f, std::vector<double>& a) {
@@ -189,12 +189,13 @@ std::vector<SvdOutOfRange> out_of_range_rows(const SvdInput& in, const std::vect
 
 } // namespace
 
-SvdFit svd_fit(const SvdInput& in) {
+SvdFit svd_fit(const SvdInput& in) { return svd_fit(in, design_matrix(in)); }
+
+SvdFit svd_fit(const SvdInput& in, std::vector<double> a) {
     SvdFit fit;
     const int m = in.count();
     fit.m = m;
     const auto mm = static_cast<size_t>(m);
-    std::vector<double> a = design_matrix(in);
     Factors f;
     f.u = alloc(mm * ncol, "u");
     f.v = alloc(ncol * ncol, "v");

@@ -41,5 +41,10 @@ struct SvdFit {
 // The fit in steps: design matrix, decomposition, cut-off, solution, check.
 SvdFit svd_fit(const SvdInput& in);
 
+// The design matrix of the fit (count() x 5, column by column), and the fit
+// to a given one of that shape (an ensemble's rows averaged over its models).
+std::vector<double> design_matrix(const SvdInput& in);
+SvdFit svd_fit(const SvdInput& in, std::vector<double> design);
+
 
 } // namespace kavo

@@ -19,7 +19,7 @@ std::span<const LongOption> long_option_table() {
         {"chain", "IDS", "read only the chains listed (author chain ids: A or A,C)",
          id_list<&O::chains>},
         {"ensemble", nullptr, "predict every model on its own and report the ensemble",
-         not_available},
+         flag<&O::ensemble>},
         // couplings
         {"rdc-set", "ID", "use the coupling set ID of a file holding several", text<&O::rdc_set>},
         {"flip-15n", nullptr, "negate measured couplings that involve a 15N nucleus",

@@ -9,6 +9,7 @@
 #include "core/version.h"
 #include "driver/command_line_notes.h"
 #include "driver/console.h"
+#include "driver/ensemble_command.h"
 #include "driver/long_options.h"
 #include "driver/options.h"
 #include "driver/parameter_file.h"
@@ -119,13 +120,20 @@ int run_kavo(int argc_given, char** argv_given, std::FILE* in) {
     if (source.format == StructureFormat::pdb) {
         StructureScan scan = scan_structure_text(source.text);
         // A selection decides how many atoms are read.
-        if (selection.model != 0 || !selection.chains.empty()) scan.atom_lines = 0;
+        if (selection.model != 0 || !selection.chains.empty() || selection.ensemble)
+            scan.atom_lines = 0;
         note_structure_scan(structure_name, scan, diagnostics);
     }
-    const std::size_t read_from = diagnostics.entries().size();
-    StructureSummary summary;
-    read_structure(source, selection, input.atoms, summary, diagnostics);
-    note_unknown_names(structure_name, diagnostics, read_from, diagnostics);
+    EnsembleMessages ensemble_messages(diagnostics);
+    std::vector<EnsembleModel> models;
+    if (long_options.ensemble) {
+        models = read_ensemble_models(source, selection, ensemble_messages);
+    } else {
+        const std::size_t read_from = diagnostics.entries().size();
+        StructureSummary summary;
+        read_structure(source, selection, input.atoms, summary, diagnostics);
+        note_unknown_names(structure_name, diagnostics, read_from, diagnostics);
+    }
 
     const std::string coupling_name = option_file_name(argc, argv, 'D');
     if (options.flags[3] == 1) {
@@ -137,6 +145,16 @@ int run_kavo(int argc_given, char** argv_given, std::FILE* in) {
     }
     input.ask_lists = [in](const Settings& s) { return ask_selection_lists(s, in); };
     input.threads = long_options.threads > 0 ? long_options.threads : available_cores();
+
+    if (long_options.ensemble) {
+        // The selection lists are asked once for all models.
+        const Settings run_settings = effective_settings(input.settings);
+        if (uses_residue_list(run_settings.select_flag) ||
+            uses_atom_type_list(run_settings.select_flag))
+            input.lists = ask_selection_lists(run_settings, in);
+        return report_ensemble(input, std::move(models), coupling_name, ensemble_messages,
+                               diagnostics);
+    }
 
     CommandLineReport report(input.atoms, coupling_name, long_options.flip_15n, diagnostics);
     run_prediction(input, diagnostics, &report);

@@ -203,6 +203,22 @@ int read_atoms(const std::string& text, const std::string& name,
 
 } // namespace
 
+std::vector<int> mmcif_model_numbers(const std::string& text, const std::string& name) {
+    // A selection of no model reads nothing but the model list; the absent
+    // model ends the reading with the list in hand.
+    StructureSelection none;
+    none.model = INT_MIN;
+    Atoms atoms;
+    StructureSummary summary;
+    Diagnostics quiet;
+    try {
+        read_mmcif(text, name, none, atoms, summary, quiet);
+    } catch (const Fatal&) {
+        if (summary.models.empty()) throw;
+    }
+    return summary.models;
+}
+
 int read_mmcif(const std::string& text, const std::string& name,
                const StructureSelection& selection, Atoms& atoms, StructureSummary& summary,
                Diagnostics& diagnostics) {

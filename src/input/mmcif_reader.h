@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/diagnostics.h"
 #include "core/records.h"
@@ -16,5 +17,8 @@ namespace kavo {
 int read_mmcif(const std::string& text, const std::string& name,
                const StructureSelection& selection, Atoms& atoms, StructureSummary& summary,
                Diagnostics& diagnostics);
+
+// The model numbers of the atom table in file order, each once.
+std::vector<int> mmcif_model_numbers(const std::string& text, const std::string& name);
 
 } // namespace kavo

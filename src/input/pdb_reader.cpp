@@ -261,6 +261,14 @@ private:
     size_t next_ = 0;
 };
 
+} // namespace
+
+std::vector<int> pdb_model_numbers(const std::string& text) {
+    return ModelMap(text).numbers();
+}
+
+namespace {
+
 void limit_hint(Diagnostics& diagnostics) {
     diagnostics.note("a PDB-format file is read up to 4998 atoms; choose one model with "
                      "--model=N or chains with --chain=IDS, or give the structure as mmCIF");

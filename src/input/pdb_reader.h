@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/diagnostics.h"
 #include "core/records.h"
@@ -24,5 +25,9 @@ int reading_PDBfile(const std::string& dateiname, Atoms& atoms, Diagnostics& dia
 int reading_PDBtext(std::string& text, Atoms& atoms, Diagnostics& diagnostics,
                     const StructureSelection& selection = {},
                     StructureSummary* summary = nullptr, const std::string& dateiname = "");
+
+// The model numbers of a PDB-format text in file order (lines beginning with
+// MODEL; a text without them holds model 1).
+std::vector<int> pdb_model_numbers(const std::string& text);
 
 } // namespace kavo

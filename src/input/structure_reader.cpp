@@ -45,6 +45,11 @@ int read_structure(StructureSource& source, const StructureSelection& selection,
     return reading_PDBtext(source.text, atoms, diagnostics, selection, &summary, source.name);
 }
 
+std::vector<int> structure_models(const StructureSource& source) {
+    return source.format == StructureFormat::mmcif ? mmcif_model_numbers(source.text, source.name)
+                                                   : pdb_model_numbers(source.text);
+}
+
 int read_structure(const std::string& name, const StructureSelection& selection, Atoms& atoms,
                    StructureSummary& summary, Diagnostics& diagnostics) {
     StructureSource source = load_structure(name);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/diagnostics.h"
 #include "core/records.h"
@@ -25,6 +26,9 @@ StructureSource load_structure(const std::string& name);
 // Reads the atoms of `selection` into `atoms` (positions 1..n) and returns n.
 int read_structure(StructureSource& source, const StructureSelection& selection, Atoms& atoms,
                    StructureSummary& summary, Diagnostics& diagnostics);
+
+// The model numbers of the structure in file order, each once.
+std::vector<int> structure_models(const StructureSource& source);
 
 // Both steps.
 int read_structure(const std::string& name, const StructureSelection& selection, Atoms& atoms,

@@ -1,0 +1,192 @@
+// Ensembles: the averages against the models' own runs, the one-model and
+// repeated-model cases, and couplings whose vector one model lacks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/file.h"
+#include "driver/parameter_file.h"
+#include "input/dc_reader.h"
+#include "input/name_tables.h"
+#include "input/structure_reader.h"
+#include "run/ensemble.h"
+#include "run/run.h"
+
+namespace kavo {
+namespace {
+
+std::string source(const std::string& path) { return std::string(KAVO_SOURCE_DIR) + "/" + path; }
+
+RunInput base_input() {
+    RunInput in;
+    Diagnostics ignored;
+    FilePtr params = DateiOeffnen(source("examples/bicelle.params"), "r");
+    read_auto(params.get(), in.settings, nullptr, ignored);
+    FilePtr dc = DateiOeffnen(source("examples/2MJB.tensor501.Nflip.kavo-dc"), "r");
+    in.couplings.emplace();
+    reading_DCfile(dc.get(), *in.couplings);
+    in.threads = 4;
+    return in;
+}
+
+EnsembleModel model_of_2mjb(int number) {
+    EnsembleModel m;
+    m.number = number;
+    StructureSelection s;
+    s.model = number;
+    StructureSummary summary;
+    Diagnostics ignored;
+    read_structure(source("tests/data/structures/2MJB.pdb.gz"), s, m.atoms, summary, ignored);
+    return m;
+}
+
+RunResult plain_run(const RunInput& base, const Atoms& atoms) {
+    RunInput in = base;
+    in.atoms = atoms;
+    Diagnostics ignored;
+    return run_prediction(in, ignored);
+}
+
+TEST(Ensemble, AveragesAreTheMeansOfTheModelsOwnRuns) {
+    const RunInput base = base_input();
+    std::vector<EnsembleModel> models = {model_of_2mjb(1), model_of_2mjb(4), model_of_2mjb(17)};
+    std::vector<RunResult> own;
+    for (const auto& m : models) own.push_back(plain_run(base, m.atoms));
+    const EnsembleResult r = run_ensemble(base, models);
+    ASSERT_EQ(r.members.size(), 3u);
+
+    for (size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(r.members[k].number, models[k].number);
+        EXPECT_EQ(r.members[k].result.saupe, own[k].saupe) << k;
+        EXPECT_EQ(r.members[k].result.tensor.da, own[k].tensor.da) << k;
+    }
+    for (size_t j = 0; j < 5; ++j)
+        EXPECT_DOUBLE_EQ(r.ensemble.saupe[j],
+                         (own[0].saupe[j] + own[1].saupe[j] + own[2].saupe[j]) / 3.0)
+            << j;
+
+    const Comparison& c = *r.ensemble.comparison;
+    ASSERT_EQ(c.rows.size(), own[0].comparison->rows.size());
+    int averaged = 0;
+    for (size_t i = 0; i < c.rows.size(); ++i) {
+        bool everywhere = true;
+        double sum = 0.0;
+        for (const auto& o : own) {
+            everywhere = everywhere && o.comparison->rows[i].has_vector;
+            sum += o.comparison->rows[i].predicted;
+        }
+        EXPECT_EQ(c.rows[i].has_vector, everywhere) << i;
+        if (!everywhere) continue;
+        ++averaged;
+        EXPECT_NEAR(c.rows[i].predicted, sum / 3.0, 1e-4) << i;
+        EXPECT_EQ(c.rows[i].value, own[0].comparison->rows[i].value);
+    }
+    EXPECT_GT(averaged, 250);
+    ASSERT_TRUE(c.statistics);
+    EXPECT_EQ(c.n_statistics(), averaged);
+    // The ensemble average fits the couplings better than its worst model.
+    double worst = 0.0;
+    for (const auto& o : own) worst = std::max(worst, o.comparison->statistics->q_factor);
+    EXPECT_LT(c.statistics->q_factor, worst);
+
+    // The fitted tensor reproduces the averaged design rows: its prediction
+    // for each coupling is the mean of the models' predictions with it.
+    ASSERT_TRUE(r.ensemble.svd);
+    const Saupe& fitted = r.ensemble.svd->fit.saupe;
+    const Comparison& fc = r.ensemble.svd->comparison;
+    for (size_t i = 0; i < fc.rows.size(); ++i) {
+        if (!fc.rows[i].has_vector) continue;
+        double sum = 0.0;
+        for (const auto& o : own)
+            sum += predict_couplings(fitted, o.couplings).rows[i].predicted;
+        EXPECT_NEAR(fc.rows[i].predicted, sum / 3.0, 1e-4) << i;
+    }
+    EXPECT_EQ(r.ensemble.svd->input.count(), r.ensemble.svd_couplings);
+
+    // Least squares on the averaged rows: the residual is orthogonal to every
+    // column (normal equations), rows rebuilt here from each model's vectors.
+    const SvdInput& in = r.ensemble.svd->input;
+    const size_t m = static_cast<size_t>(in.count());
+    std::vector<double> avg(m * 5, 0.0);
+    for (const auto& o : own) {
+        Couplings masked = o.couplings;
+        masked.has_vector = r.ensemble.couplings.has_vector;
+        SvdInput one;
+        setup_svd(masked, o.settings, one);
+        ASSERT_EQ(static_cast<size_t>(one.count()), m);
+        const std::vector<double> rows = design_matrix(one);
+        for (size_t j = 0; j < avg.size(); ++j) avg[j] += rows[j] / 3.0;
+    }
+    const auto& x = r.ensemble.svd->fit.x;
+    double gradient = 0.0, scale = 0.0;
+    for (size_t col = 0; col < 5; ++col) {
+        double g = 0.0, t = 0.0;
+        for (size_t i = 0; i < m; ++i) {
+            double ax = 0.0;
+            for (size_t k = 0; k < 5; ++k) ax += avg[i + m * k] * x[k];
+            const double b = static_cast<double>(in.dc2[i]) / in.dcmax_val[i];
+            g += avg[i + m * col] * (ax - b);
+            t += std::fabs(avg[i + m * col] * b);
+        }
+        gradient = std::max(gradient, std::fabs(g));
+        scale = std::max(scale, t);
+    }
+    EXPECT_LT(gradient, 1e-9 * scale);
+}
+
+TEST(Ensemble, OneModelAndARepeatedModelGiveThePlainRunsNumbers) {
+    const RunInput base = base_input();
+    const EnsembleModel m = model_of_2mjb(7);
+    const RunResult plain = plain_run(base, m.atoms);
+    // Two equal terms average exactly: (a + a) / 2 == a.
+    for (size_t copies : {size_t{1}, size_t{2}}) {
+        const EnsembleResult r = run_ensemble(base, std::vector<EnsembleModel>(copies, m));
+        const RunResult& e = r.ensemble;
+        EXPECT_EQ(e.saupe, plain.saupe) << copies;
+        EXPECT_EQ(e.tensor.da, plain.tensor.da);
+        EXPECT_EQ(e.tensor.dr, plain.tensor.dr);
+        ASSERT_TRUE(e.comparison && e.svd && plain.svd);
+        for (size_t i = 0; i < plain.comparison->rows.size(); ++i) {
+            EXPECT_EQ(e.comparison->rows[i].predicted, plain.comparison->rows[i].predicted);
+            EXPECT_EQ(e.svd->comparison.rows[i].predicted,
+                      plain.svd->comparison.rows[i].predicted);
+        }
+        EXPECT_EQ(e.comparison->statistics->q_factor, plain.comparison->statistics->q_factor);
+        EXPECT_EQ(e.svd->fit.saupe, plain.svd->fit.saupe) << copies;
+        EXPECT_EQ(e.svd->fit.out_of_range.size(), plain.svd->fit.out_of_range.size());
+        EXPECT_EQ(e.svd->comparison.statistics->r, plain.svd->comparison.statistics->r);
+    }
+}
+
+TEST(Ensemble, ACouplingWithoutAVectorInOneModelIsLeftOut) {
+    const RunInput base = base_input();
+    EnsembleModel a = model_of_2mjb(1), b = a;
+    b.number = 2;
+    // Model 2 loses the amide proton of residue 2, and with it that N-H vector.
+    const int h = find_atom_type_index("H");
+    ASSERT_NE(h, unknown_index);
+    Atoms kept;
+    for (int i = 1; i <= b.atoms.n(); ++i)
+        if (!(b.atoms.res_nr[i] == 2 && b.atoms.atom[i] == h))
+            kept.push(b.atoms.atom[i], b.atoms.aa[i], b.atoms.atomno[i], b.atoms.res_nr[i],
+                      b.atoms.x[i], b.atoms.y[i], b.atoms.z[i]);
+    ASSERT_EQ(kept.n(), b.atoms.n() - 1);
+    b.atoms = kept;
+    const RunResult plain_a = plain_run(base, a.atoms), plain_b = plain_run(base, b.atoms);
+    const EnsembleResult r = run_ensemble(base, {a, b});
+    int lost = 0;
+    for (size_t i = 0; i < plain_a.comparison->rows.size(); ++i) {
+        const bool both = plain_a.comparison->rows[i].has_vector &&
+                          plain_b.comparison->rows[i].has_vector;
+        EXPECT_EQ(r.ensemble.comparison->rows[i].has_vector, both) << i;
+        lost += plain_a.comparison->rows[i].has_vector && !both;
+    }
+    EXPECT_GE(lost, 1);
+    EXPECT_EQ(r.ensemble.svd_couplings, plain_a.svd_couplings - lost);
+}
+
+} // namespace
+} // namespace kavo
