@@ -82,12 +82,11 @@ bool star_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'
 // The line of every value of the loop that starts on line `loop_line`
 // (empty when the text does not read as expected: messages then name the
 // loop's line).
-std::vector<int> value_lines(std::string_view text, int loop_line, size_t ntags,
-                             size_t nvalues) {
-    size_t i = 0;
-    int line = 1;
-    while (line < loop_line && i < text.size())
-        if (text[i++] == '\n') ++line;
+std::vector<int> value_lines(std::string_view text, const std::vector<size_t>& line_starts,
+                             int loop_line, size_t ntags, size_t nvalues) {
+    if (loop_line < 1 || static_cast<size_t>(loop_line) > line_starts.size()) return {};
+    size_t i = line_starts[static_cast<size_t>(loop_line) - 1];
+    int line = loop_line;
     std::vector<int> lines;
     size_t tokens = 0;
     bool line_start = true;
@@ -141,6 +140,7 @@ std::vector<int> value_lines(std::string_view text, int loop_line, size_t ntags,
 struct Reader {
     const std::string& content;
     const std::string& file;
+    std::vector<size_t> line_starts;  // offset of each line, for the rows' lines
     std::vector<ListedCoupling> out;
     int null_rows = 0, first_null_line = 0;
 
@@ -176,7 +176,7 @@ struct Reader {
 
         const size_t rows = loop.length();
         const std::vector<int> lines =
-            value_lines(content, item.line_number, loop.width(), loop.values.size());
+            value_lines(content, line_starts, item.line_number, loop.width(), loop.values.size());
         size_t kept = 0;
         for (size_t r = 0; r < rows; ++r) {
             const int line = lines.empty() ? item.line_number : lines[r * loop.width()];
@@ -253,7 +253,9 @@ std::vector<ListedCoupling> read_nmrstar_rdc(const std::string& content, const s
                        what + "\n",
                    Stream::err);
     }
-    Reader reader{content, file, {}, 0, 0};
+    Reader reader{content, file, {0}, {}, 0, 0};
+    for (size_t i = 0; i < content.size(); ++i)
+        if (content[i] == '\n') reader.line_starts.push_back(i + 1);
     for (const cif::Block& block : doc.blocks) reader.read_items(block.items, "");
     if (reader.out.empty())
         listed_error(file, 1,
