@@ -78,6 +78,13 @@ std::vector<ListedCoupling> choose_set(const std::vector<ListedCoupling>& listed
                                        const std::string& file, const CouplingChoice& choice) {
     Tally sets;
     for (const ListedCoupling& c : listed) tally(sets, c.set);
+    // A second name of a set (an NMR-STAR list ID) is shown beside it.
+    for (auto& [name, count] : sets)
+        for (const ListedCoupling& c : listed)
+            if (c.set == name && !c.set_alias.empty() && c.set_alias != name) {
+                name += " (or " + c.set_alias + ")";
+                break;
+            }
     if (!choice.rdc_set) {
         if (sets.size() > 1)
             fatal_exit("Error: " + file + " holds " + std::to_string(sets.size()) +

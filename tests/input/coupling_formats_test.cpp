@@ -199,6 +199,11 @@ TEST(CouplingFormats, SetsAreChosenWithRdcSet) {
               "Error: f holds no coupling set '600' (--rdc-set); its sets are:\n"
               "  501: 1 coupling\n"
               "  502: 2 couplings\n");
+    // NMR-STAR lists go by their save frame or their list ID.
+    EXPECT_EQ(fatal_text([&] { read(read_file(coupling_data("2ltm.rdc-excerpt.str"))); }),
+              "Error: f holds 2 coupling sets; choose one with --rdc-set=ID:\n"
+              "  nef_rdc_restraint_list_cya-1 (or 1): 60 couplings\n"
+              "  nef_rdc_restraint_list_cya-2 (or 2): 61 couplings\n");
     // One set needs no choice; a choice must name it.
     EXPECT_EQ(read(xplor_nh(600, 3, 1.0)).couplings.n(), 1);
     EXPECT_EQ(read(xplor_nh(600, 3, 1.0), set("600")).couplings.n(), 1);
