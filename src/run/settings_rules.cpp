@@ -1,5 +1,7 @@
 #include "run/settings_rules.h"
 
+#include <cmath>
+
 #include "core/file.h"  // nerror
 #include "simulation/electrostatics.h"
 #include "simulation/medium.h"
@@ -27,6 +29,10 @@ void check_settings(const Settings& s) {
     // The permittivity of water is known for liquid water only.
     if (!(s.temperature >= 273.15 && s.temperature <= 373.15))
         nerror("TEMPERATURE must lie between 273.15 and 373.15 K ...");
+    // Far beyond any medium (Pf1 carries about 10 e/nm bare, a fully charged
+    // bilayer about 2.5 e/nm^2); not given (NaN) passes.
+    if (std::fabs(s.medium_charge) > 1000.0)
+        nerror("MEDIUM_CHARGE must lie between -1000 and 1000 ...");
 }
 
 Settings effective_settings(const Settings& given) {

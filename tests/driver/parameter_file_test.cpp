@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "core/error.h"
@@ -208,6 +209,10 @@ TEST(CheckSettings, ImpossibleSettingsInOrder) {
          "TEMPERATURE must lie between 273.15 and 373.15 K ..."},
         {[](Settings& s) { s.temperature = 400.0; },
          "TEMPERATURE must lie between 273.15 and 373.15 K ..."},
+        {[](Settings& s) { s.medium_charge = -1000.5; },
+         "MEDIUM_CHARGE must lie between -1000 and 1000 ..."},
+        {[](Settings& s) { s.medium_charge = 2e300; },
+         "MEDIUM_CHARGE must lie between -1000 and 1000 ..."},
     };
     for (const auto& c : cases) {
         Settings s;
@@ -221,6 +226,8 @@ TEST(CheckSettings, ImpossibleSettingsInOrder) {
     ok.ph = 0.0;
     ok.temperature = 373.15;
     ok.medium_charge = -1e3;
+    EXPECT_NO_THROW(check_settings(ok));
+    ok.medium_charge = std::numeric_limits<double>::quiet_NaN();  // not given
     EXPECT_NO_THROW(check_settings(ok));
     ok.ph = 14.0;
     ok.temperature = 273.15;

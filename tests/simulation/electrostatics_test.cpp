@@ -236,7 +236,9 @@ TEST(ElectrostaticSimulation, ThreadsChangeNoDigit) {
 }
 
 TEST(ElectrostaticSimulation, AttractionTooStrongForABoltzmannFactor) {
-    const auto p = small_run(media[2], -1e6);
+    // Beyond what the settings check lets through: the kernel guards itself.
+    auto p = small_run(media[2], -6.0);
+    p.settings.medium_charge = -1e6;
     try {
         weighted(p, some_charges(p.atoms));
         FAIL() << "no error";
