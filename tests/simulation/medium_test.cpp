@@ -24,7 +24,7 @@ std::string nerror_text(const std::string& text) {
 }
 
 TEST(RefineBicelle, DefaultsGiveTheDerivedQuantities) {
-    // Reference values: tests/simulation/oracle.py, refine(0.05, 3.0, 20.0).
+    // Reference values: tests/oracle/simulation_oracle.py, refine(0.05, 3.0, 20.0).
     Settings s;
     refine_bicelle(s);
     EXPECT_DOUBLE_EQ(s.molar_ratio, 3.993254062803238);

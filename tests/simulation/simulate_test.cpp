@@ -43,7 +43,7 @@ Settings radius3(Settings s) {
     return s;
 }
 
-// Independent computation: tests/simulation/oracle.py (the same molecule,
+// Independent computation: tests/oracle/simulation_oracle.py (the same molecule,
 // defaults with ATOM_RADIUS 3.0, 9/18/18 orientations, spacing 0.5).
 TEST(SimulateAlignment, MatchesIndependentComputation) {
     struct Case {
