@@ -24,7 +24,9 @@ void check_settings(const Settings& s) {
     if (!(s.grid_spacing > 0.0)) nerror("GRID_SPACING must be greater than 0 ...");
     if (s.atom_radius < 0.0) nerror("ATOM_RADIUS must not be negative ...");
     if (s.electrostatic != 0 && s.electrostatic != 1) nerror("ELECTROSTATIC must be 0 or 1 ...");
-    if (!(s.ionic_strength > 0.0)) nerror("IONIC_STRENGTH must be greater than 0 ...");
+    // Below 0.1 mM the Debye length exceeds 300 A and the weights reach 1
+    // only thousands of positions out: no sample is that salt-free.
+    if (!(s.ionic_strength >= 1e-4)) nerror("IONIC_STRENGTH must be at least 0.0001 mol/L ...");
     if (!(s.ph >= 0.0 && s.ph <= 14.0)) nerror("PH must lie between 0 and 14 ...");
     // The permittivity of water is known for liquid water only.
     if (!(s.temperature >= 273.15 && s.temperature <= 373.15))

@@ -201,8 +201,12 @@ TEST(CheckSettings, ImpossibleSettingsInOrder) {
         {[](Settings& s) { s.atom_radius = -0.1; }, "ATOM_RADIUS must not be negative ..."},
         {[](Settings& s) { s.electrostatic = 2; s.ph = 15; }, "ELECTROSTATIC must be 0 or 1 ..."},
         {[](Settings& s) { s.electrostatic = -1; }, "ELECTROSTATIC must be 0 or 1 ..."},
-        {[](Settings& s) { s.ionic_strength = -0.1; }, "IONIC_STRENGTH must be greater than 0 ..."},
-        {[](Settings& s) { s.ionic_strength = 0; }, "IONIC_STRENGTH must be greater than 0 ..."},
+        {[](Settings& s) { s.ionic_strength = -0.1; },
+         "IONIC_STRENGTH must be at least 0.0001 mol/L ..."},
+        {[](Settings& s) { s.ionic_strength = 0; },
+         "IONIC_STRENGTH must be at least 0.0001 mol/L ..."},
+        {[](Settings& s) { s.ionic_strength = 0.99e-4; },
+         "IONIC_STRENGTH must be at least 0.0001 mol/L ..."},
         {[](Settings& s) { s.ph = -0.01; }, "PH must lie between 0 and 14 ..."},
         {[](Settings& s) { s.ph = 14.5; s.temperature = 0; }, "PH must lie between 0 and 14 ..."},
         {[](Settings& s) { s.temperature = 273.0; },
@@ -226,6 +230,7 @@ TEST(CheckSettings, ImpossibleSettingsInOrder) {
     ok.ph = 0.0;
     ok.temperature = 373.15;
     ok.medium_charge = -1e3;
+    ok.ionic_strength = 1e-4;
     EXPECT_NO_THROW(check_settings(ok));
     ok.medium_charge = std::numeric_limits<double>::quiet_NaN();  // not given
     EXPECT_NO_THROW(check_settings(ok));
