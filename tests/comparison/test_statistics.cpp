@@ -8,6 +8,7 @@
 
 #include "comparison/statistics.h"
 #include "core/error.h"
+#include "support/fatal.h"
 
 namespace kavo {
 namespace {
@@ -17,16 +18,7 @@ const std::string betacf_failure =
     "a or b too big, or MAXIT too small in betacf\n"
     "...now exiting to system...\n";
 
-template <class F>
-std::string fatal_text(F&& body) {
-    try {
-        body();
-    } catch (const Fatal& e) {
-        EXPECT_EQ(e.stream(), Stream::err);
-        return e.text();
-    }
-    return "(no fatal)";
-}
+using kavo_test::fatal_text;
 
 // Slot 0 is never read: fill it with a value that would spoil any sum.
 std::vector<float> one_based(std::initializer_list<float> v) {

@@ -7,6 +7,7 @@
 #include "core/error.h"
 #include "core/file.h"
 #include "driver/parameter_file.h"
+#include "support/fatal.h"
 
 namespace kavo {
 namespace {
@@ -18,19 +19,11 @@ FilePtr file_with(const std::string& text) {
     return f;
 }
 
-// The text of the fatal error that `f` ends with ("" when it returns).
+using kavo_test::nerror_text;
+
 template <class F>
 std::string fatal_of(F f) {
-    try {
-        f();
-    } catch (const Fatal& e) {
-        return e.text();
-    }
-    return "";
-}
-
-std::string nerror_text(const std::string& text) {
-    return "run-time error...\n" + text + "\n...now exiting to system...\n";
+    return kavo_test::fatal_text(f);
 }
 
 struct Outcome {

@@ -2,6 +2,8 @@
 // exit status and the message expected on its stream.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -52,6 +54,9 @@ struct Row {
     bool on_stderr;         // the stream that carries the message
     std::string message;    // expected exactly (fatal) or as a part (otherwise)
 };
+
+// Test names and failure messages show the row by its name.
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 class BadInput : public testing::TestWithParam<Row> {};
 

@@ -106,16 +106,23 @@ TEST(CommandLine, SvdSectionNeedsSixMeasuredCouplings) {
     }
 }
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// The program is built like this test: with a sanitizer it reserves more
+// address space than any memory limit leaves.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool sanitized_build = true;
+#else
+constexpr bool sanitized_build = false;
+#endif
+
 // An endless structure file exhausts the memory it may use: a message and
 // status 1, not an abort.
 TEST(CommandLine, ExhaustedMemoryEndsWithAMessage) {
+    if (sanitized_build) GTEST_SKIP() << "a sanitizer's shadow memory exceeds the limit";
     const auto r = run_kavo({"-A" + source_path("examples/bicelle.params"), "/dev/zero"}, "",
                             {}, "ulimit -v 1000000; ");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "run-time error...\nNot enough memory ...\n...now exiting to system...\n");
 }
-#endif
 
 } // namespace
 

@@ -1,6 +1,8 @@
 // Deposited coupling files through -D against their converted siblings.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <sstream>
 #include <string>
@@ -37,6 +39,9 @@ struct Pair {
     bool same_order;
     std::string err;  // standard error of the deposited run
 };
+
+// Test names and failure messages show the row by its name.
+void PrintTo(const Pair& row, std::ostream* os) { *os << row.name; }
 
 class DepositedCouplings : public testing::TestWithParam<Pair> {};
 

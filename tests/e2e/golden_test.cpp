@@ -3,6 +3,8 @@
 // independent reimplementation in tests/oracle, not by this program.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +22,9 @@ struct Golden {
     const char* couplings;
     const char* structure;
 };
+
+// Test names and failure messages show the row by its name.
+void PrintTo(const Golden& row, std::ostream* os) { *os << row.name; }
 
 class GoldenRun : public testing::TestWithParam<Golden> {};
 

@@ -5,6 +5,8 @@
 // error text are byte for byte the same.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -53,6 +55,9 @@ struct Row {
 };
 
 // Each row's files live in a folder of its own; the structure is "s.pdb".
+// Test names and failure messages show the row by its name.
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
 class Note : public testing::TestWithParam<Row> {};
 
 std::string in_dir(std::string text, const std::string& dir) {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "core/error.h"
+#include "support/fatal.h"
 
 namespace kavo::testing_input {
 
@@ -49,17 +50,6 @@ inline std::string data_path(const std::string& name) {
     return std::string(KAVO_SOURCE_DIR) + "/tests/data/input/" + name;
 }
 
-// Runs f, which must throw Fatal; gives its text (and checks the stream).
-template <typename F>
-std::string fatal_text(F&& f, Stream stream = Stream::err) {
-    try {
-        f();
-    } catch (const Fatal& e) {
-        EXPECT_EQ(e.stream() == Stream::err, stream == Stream::err);
-        return e.text();
-    }
-    ADD_FAILURE() << "no fatal error";
-    return {};
-}
+using kavo_test::fatal_text;
 
 } // namespace kavo::testing_input

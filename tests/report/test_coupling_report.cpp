@@ -152,13 +152,16 @@ TEST(CompMeasPred, EqualDifferencesGiveZeroRmsd) {
 }
 
 TEST(CompMeasPred, ExactPredictionsGiveZeroRmsdAndQ) {
-    // Measured values equal to the single-precision predictions.
+    // Measured values equal to the predictions D = diVal (c0 Szz + c1 (Sxx - Syy)),
+    // c0 = (3 z^2 - 1) / 2, c1 = (x^2 - y^2) / 2 on the unit vector, by hand:
+    // z: diVal * 1e-3; x: diVal * (-0.5e-3 + 0.5 * 2e-4); (0.6, 0.2, 0.7) / sqrt(0.89):
+    // diVal * (0.29e-3 + 0.16 * 2e-4) / 0.89.
     const Saupe s{1e-3, 2e-4, 0, 0, 0};
     const double v[3][3] = {{0, 0, 1}, {1, 0, 0}, {0.6, 0.2, 0.7}};
+    const double measured[3] = {21.523111328125, -8.60924453125, 7.787013311973315};
     Couplings c;
     for (int i = 0; i < 3; ++i) {
-        const double p = static_cast<float>(findD(v[i][0], v[i][1], v[i][2], 21523.111328125, s));
-        c.push(i + 1, p, 0);
+        c.push(i + 1, measured[i], 0);
         c.coor_x.back() = v[i][0];
         c.coor_y.back() = v[i][1];
         c.coor_z.back() = v[i][2];

@@ -9,6 +9,7 @@
 
 #include "core/error.h"
 #include "selection/dot_surface.h"
+#include "support/fatal.h"
 
 namespace kavo {
 namespace {
@@ -160,15 +161,11 @@ TEST(DotSets, DivarcRejectsDegenerateArcs) {
     };
     for (const auto& c : cases) {
         double x, y, z;
-        try {
-            divarc(c.v[0], c.v[1], c.v[2], c.v[3], c.v[4], c.v[5], 1, 2, x, y, z);
-            ADD_FAILURE() << c.message;
-        } catch (const Fatal& e) {
-            EXPECT_EQ(e.stream(), Stream::err);
-            EXPECT_EQ(e.text(), "\n---> ERROR when executing line " + std::to_string(c.line) +
-                                    " in file nsc !\n" + c.message +
-                                    "\n---> Execution stopped !\n\n");
-        }
+        EXPECT_EQ(kavo_test::fatal_text([&] {
+                      divarc(c.v[0], c.v[1], c.v[2], c.v[3], c.v[4], c.v[5], 1, 2, x, y, z);
+                  }),
+                  "\n---> ERROR when executing line " + std::to_string(c.line) + " in file nsc !\n" +
+                      c.message + "\n---> Execution stopped !\n\n");
     }
 }
 

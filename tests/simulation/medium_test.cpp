@@ -5,19 +5,12 @@
 
 #include "core/error.h"
 #include "pipeline.h"
+#include "support/fatal.h"
 
 namespace kavo {
 namespace {
 
-std::string fatal_text(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Fatal& e) {
-        EXPECT_EQ(e.stream(), Stream::err);
-        return e.text();
-    }
-    return "(no fatal error)";
-}
+using kavo_test::fatal_text;
 
 std::string nerror_text(const std::string& text) {
     return "run-time error...\n" + text + "\n...now exiting to system...\n";

@@ -5,6 +5,7 @@
 
 #include "core/error.h"
 #include "pipeline.h"
+#include "support/fatal.h"
 
 namespace kavo {
 namespace {
@@ -48,12 +49,8 @@ TEST(OrientationSampling, RefusesTooManyOrientations) {
         "run-time error...\nToo many requested orientations ...\n...now exiting to system...\n";
     for (auto [dt, dp, dps] : {std::tuple{1, 3, 93333}, {18, 360, 360}, {2000000000, 1, 1}}) {
         Orientations o;
-        try {
-            grid_orientation_sampling(dt, dp, dps, o);
-            ADD_FAILURE() << dt << " " << dp << " " << dps;
-        } catch (const Fatal& e) {
-            EXPECT_EQ(e.text(), msg);
-        }
+        EXPECT_EQ(kavo_test::fatal_text([&] { grid_orientation_sampling(dt, dp, dps, o); }), msg)
+            << dt << " " << dp << " " << dps;
     }
 }
 
@@ -112,15 +109,9 @@ TEST(OrientationLists, TraceTestEndsTheRunOnStandardOutput) {
     EXPECT_NO_THROW(check_traceless(3, 0.25, 0.25, -0.5));
     EXPECT_NO_THROW(check_traceless(3, 1e-15, 0.0, 0.0));
     EXPECT_NO_THROW(check_traceless(3, -1.0, 0.0, 0.0));  // a negative sum is not tested
-    try {
-        check_traceless(7, 0.5, 0.5, 1e-14);
-        ADD_FAILURE();
-    } catch (const Fatal& e) {
-        EXPECT_EQ(e.stream(), Stream::out);
-        EXPECT_EQ(e.text(),
-                  "Saupe matrix not traceless ...\n"
-                  "7: sum = 1.000000e+00   5.000000e-01   5.000000e-01   1.000000e-14\n");
-    }
+    EXPECT_EQ(kavo_test::fatal_text([] { check_traceless(7, 0.5, 0.5, 1e-14); }, Stream::out),
+              "Saupe matrix not traceless ...\n"
+              "7: sum = 1.000000e+00   5.000000e-01   5.000000e-01   1.000000e-14\n");
 }
 
 TEST(Rotation, AxisVectorsAreTheColumnsOfM) {

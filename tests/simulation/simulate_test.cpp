@@ -7,6 +7,7 @@
 #include "core/error.h"
 #include "pipeline.h"
 #include "simulation/simulate_stages.h"
+#include "support/fatal.h"
 
 namespace kavo {
 namespace {
@@ -17,14 +18,7 @@ using test::prepare;
 using test::Prepared;
 using test::run;
 
-std::string fatal_text(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Fatal& e) {
-        return e.text();
-    }
-    return "(no fatal error)";
-}
+using kavo_test::fatal_text;
 
 const std::string too_dense =
     "run-time error...\nMedium too dense for this molecule: no free positions ...\n"
@@ -95,6 +89,23 @@ TEST(SimulateAlignment, FastKernelsMatchTheReferenceExactly) {
     }
 }
 
+// The order vector of one kernel set, or the text it ends the run with.
+struct Outcome {
+    Saupe saupe{};
+    std::string error;
+};
+
+template <class F>
+Outcome outcome(F&& simulate) {
+    Outcome o;
+    try {
+        o.saupe = simulate();
+    } catch (const Fatal& e) {
+        o.error = e.text();
+    }
+    return o;
+}
+
 // Many small random cases: radii, spacings, shapes (long rods of atoms whose
 // blocked runs start inside the list) and media.
 TEST(SimulateAlignment, FastKernelsMatchTheReferenceOnRandomSettings) {
@@ -111,16 +122,14 @@ TEST(SimulateAlignment, FastKernelsMatchTheReferenceOnRandomSettings) {
         const Prepared p = prepare(s, test::random_molecule(100u + static_cast<unsigned>(k),
                                                             20 + k * 3, a, 4.0 + 10.0 * u(gen),
                                                             4.0 + 10.0 * u(gen)));
-        Saupe fast{}, ref{};
-        try {
-            fast = run(p);
-            ref = run(p, true);
-        } catch (const Fatal& e) {
-            EXPECT_EQ(e.text(), too_dense) << k;  // both must refuse alike
-            EXPECT_EQ(fatal_text([&] { run(p, true); }), too_dense) << k;
-            continue;
+        // Each kernel set on its own: both give a result, or both refuse alike.
+        const Outcome fast = outcome([&] { return run(p); });
+        const Outcome ref = outcome([&] { return run(p, true); });
+        EXPECT_EQ(fast.error, ref.error) << k;
+        if (!fast.error.empty()) {
+            EXPECT_EQ(fast.error, too_dense) << k;
         }
-        for (size_t e = 0; e < 5; ++e) EXPECT_EQ(fast[e], ref[e]) << k << " " << e;
+        for (size_t e = 0; e < 5; ++e) EXPECT_EQ(fast.saupe[e], ref.saupe[e]) << k << " " << e;
     }
 }
 
@@ -268,15 +277,14 @@ TEST(SimulateAlignment, FastKernelsMatchTheReferenceOnExactTies) {
                     s.dig_phi = 4;
                     s.dig_psi = 8;
                     const Prepared p = prepare(s, star);
-                    Saupe fast{}, ref{};
-                    std::string fast_err, ref_err;
-                    try { fast = run(p); } catch (const Fatal& f) { fast_err = f.text(); }
-                    try { ref = run(p, true); } catch (const Fatal& f) { ref_err = f.text(); }
-                    EXPECT_EQ(fast_err, ref_err);
+                    const Outcome fast = outcome([&] { return run(p); });
+                    const Outcome ref = outcome([&] { return run(p, true); });
+                    EXPECT_EQ(fast.error, ref.error);
                     for (size_t e = 0; e < 5; ++e)
-                        EXPECT_EQ(fast[e], ref[e]) << base.liquid_type << " " << radius << " "
-                                                   << spacing << " " << digits << " " << e;
-                    compared += fast_err.empty();
+                        EXPECT_EQ(fast.saupe[e], ref.saupe[e])
+                            << base.liquid_type << " " << radius << " " << spacing << " "
+                            << digits << " " << e;
+                    compared += fast.error.empty();
                 }
     EXPECT_GT(compared, 30);
 }
