@@ -1,0 +1,41 @@
+// The JSON document of a run (--json), written with nlohmann/json. Numbers
+// are at full double precision; a figure that is not finite becomes null.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "comparison/uncertainty.h"
+#include "core/diagnostics.h"
+#include "core/records.h"
+#include "core/settings.h"
+
+namespace kavo {
+
+inline constexpr int json_format_version = 1;
+
+// A number, or null when it is not finite.
+nlohmann::json json_number(double v);
+
+// Da(NH), R, Da, Dr, eigenvalues, eigenvectors (one row per axis z, y, x)
+// and the four Euler-angle triples.
+nlohmann::json tensor_json(const TensorAnalysis& t);
+
+// The order matrix of an order vector, rows x, y, z.
+nlohmann::json order_matrix_json(const Saupe& saupe);
+
+// Every parameter-file key (without its colon) with the value used, and the
+// derived bicelle quantities.
+nlohmann::json settings_json(const Settings& s);
+
+nlohmann::json uncertainty_json(const FitUncertainty& u);
+
+nlohmann::json diagnostics_json(const std::vector<Diagnostic>& entries);
+
+// Writes the document to `path` ("-": standard output) with a final line end.
+// A file goes through a temporary beside it; Fatal when it cannot be written.
+void write_json(const std::string& path, const nlohmann::json& doc);
+
+} // namespace kavo
