@@ -87,33 +87,54 @@ bool finite(const Saupe& s) {
     return true;
 }
 
-struct Collector {
+// What one replica gives; collected in replica order afterwards, so the
+// figures do not depend on how many threads computed them.
+struct Outcome {
+    bool ok = false;
+    FitFigures figures;
+    std::array<double, 3> angles{};
+};
+
+Outcome outcome_of(const Saupe& fitted, const SvdInput& data, const Axes& best) {
+    Outcome o;
+    if (!finite(fitted)) return o;
+    o.ok = true;
+    o.figures = fit_figures(fitted, data);
+    o.angles = matched_angles(best, axes_of(fitted));
+    return o;
+}
+
+ReplicaSpread spread_of(const std::vector<Outcome>& outcomes) {
     std::vector<double> da, r, q, angle[3];
     int failed = 0;
-
-    void add(const Saupe& fitted, const SvdInput& data, const Axes& best) {
-        if (!finite(fitted)) {
+    for (const auto& o : outcomes) {
+        if (!o.ok) {
             ++failed;
-            return;
+            continue;
         }
-        const FitFigures f = fit_figures(fitted, data);
-        da.push_back(f.da_nh_hz);
-        r.push_back(f.r);
-        q.push_back(f.q);
-        const auto a = matched_angles(best, axes_of(fitted));
-        for (int k = 0; k < 3; ++k) angle[k].push_back(a[k]);
+        da.push_back(o.figures.da_nh_hz);
+        r.push_back(o.figures.r);
+        q.push_back(o.figures.q);
+        for (int k = 0; k < 3; ++k) angle[k].push_back(o.angles[k]);
     }
-    ReplicaSpread spread() const {
-        ReplicaSpread s;
-        s.used = static_cast<int>(da.size());
-        s.failed = failed;
-        s.sd_da_nh_hz = sample_sd(da);
-        s.sd_r = sample_sd(r);
-        s.sd_q = sample_sd(q);
-        for (int k = 0; k < 3; ++k) s.cone_deg[k] = cone(angle[k]);
-        return s;
-    }
-};
+    ReplicaSpread s;
+    s.used = static_cast<int>(da.size());
+    s.failed = failed;
+    s.sd_da_nh_hz = sample_sd(da);
+    s.sd_r = sample_sd(r);
+    s.sd_q = sample_sd(q);
+    for (int k = 0; k < 3; ++k) s.cone_deg[k] = cone(angle[k]);
+    return s;
+}
+
+// Replica r for r in [0, n), on the pool's threads when there is one.
+template <typename Body>
+void each_replica(ThreadPool* pool, std::size_t n, Body body) {
+    if (pool)
+        pool->for_each(n, 1, std::move(body));
+    else
+        for (std::size_t r = 0; r < n; ++r) body(r, 0);
+}
 
 SvdInput pick_row(const SvdInput& in, int i, SvdInput out) {
     out.x1.push_back(in.x1[i]);
@@ -192,7 +213,7 @@ FitFigures fit_figures(const Saupe& saupe, const SvdInput& in) {
 
 FitUncertainty fit_uncertainty(const SvdInput& in, const std::vector<double>& sigma,
                                const Saupe& best, int replicas, std::uint64_t seed,
-                               const TensorFit& fit) {
+                               const TensorFit& fit, ThreadPool* pool) {
     FitUncertainty u;
     u.replicas = replicas;
     u.seed = seed;
@@ -200,26 +221,25 @@ FitUncertainty fit_uncertainty(const SvdInput& in, const std::vector<double>& si
     if (m == 0 || replicas <= 0) return u;
     const Axes best_axes = axes_of(best);
 
-    Collector mc;
-    for (int r = 0; r < replicas; ++r) {
-        ReplicaRandom rng(seed, method_monte_carlo, static_cast<std::uint64_t>(r));
+    const auto n = static_cast<std::size_t>(replicas);
+    std::vector<Outcome> mc(n), bs(n);
+    each_replica(pool, n, [&](std::size_t r, int) {
+        ReplicaRandom rng(seed, method_monte_carlo, r);
         SvdInput rep = in;
         for (int i = 0; i < m; ++i) {
             const double s = sigma.empty() ? static_cast<double>(in.error[i]) : sigma[i];
             rep.dc2[i] = static_cast<float>(in.dc2[i] + s * rng.gaussian());
         }
-        mc.add(fit(rep), rep, best_axes);
-    }
-    u.monte_carlo = mc.spread();
-
-    Collector bs;
-    for (int r = 0; r < replicas; ++r) {
-        ReplicaRandom rng(seed, method_bootstrap, static_cast<std::uint64_t>(r));
+        mc[r] = outcome_of(fit(rep), rep, best_axes);
+    });
+    each_replica(pool, n, [&](std::size_t r, int) {
+        ReplicaRandom rng(seed, method_bootstrap, r);
         SvdInput rep;
         for (int i = 0; i < m; ++i) rep = pick_row(in, rng.below(m), std::move(rep));
-        bs.add(fit(rep), rep, best_axes);
-    }
-    u.bootstrap = bs.spread();
+        bs[r] = outcome_of(fit(rep), rep, best_axes);
+    });
+    u.monte_carlo = spread_of(mc);
+    u.bootstrap = spread_of(bs);
     return u;
 }
 

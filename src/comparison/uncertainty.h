@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "comparison/svd_fit.h"
+#include "core/parallel.h"
 #include "core/records.h"
 
 namespace kavo {
@@ -62,9 +63,11 @@ FitFigures fit_figures(const Saupe& saupe, const SvdInput& in);
 
 // Replicas of the couplings in `in` around the best fit `best`. `sigma` holds
 // the error of each coupling of `in` (Hz, its own type); empty: in.error.
+// With a pool the replicas run on its threads (`fit` must then be safe to
+// call from several at once); the figures are the same for any number.
 FitUncertainty fit_uncertainty(const SvdInput& in, const std::vector<double>& sigma,
                                const Saupe& best, int replicas, std::uint64_t seed,
-                               const TensorFit& fit);
+                               const TensorFit& fit, ThreadPool* pool = nullptr);
 
 // Angle in degrees between two axes (lines through the origin: sign ignored).
 double axis_angle_deg(const double a[3], const double b[3]);

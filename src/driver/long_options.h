@@ -37,7 +37,7 @@ struct LongOptions {
     std::string json;  // "-": standard output
     std::string plot;
     int errors = 0;
-    int seed = 0;
+    int seed = -1;  // -1: not given, the default seed
     bool verbose = false;
 
     // scale
