@@ -1,9 +1,6 @@
 // Monte Carlo and bootstrap uncertainty of the fitted tensor.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -17,10 +14,8 @@
 namespace kavo {
 namespace {
 
-// The program's fit (which prints nothing).
-Saupe quiet_fit(const SvdInput& in) {
-    return svd_fit(in).saupe;
-}
+// The program's fit.
+Saupe quiet_fit(const SvdInput& in) { return svd_fit(in).saupe; }
 
 // Unit vectors spread over the sphere (golden-angle spiral), as bond vectors
 // of N-H couplings computed from `saupe` by the prediction rule, plus noise.
@@ -152,6 +147,13 @@ TEST(FitUncertainty, SameSeedSameFiguresOtherSeedOthers) {
     EXPECT_EQ(a.bootstrap.sd_q, b.bootstrap.sd_q);
     for (int k = 0; k < 3; ++k) EXPECT_EQ(a.monte_carlo.cone_deg[k], b.monte_carlo.cone_deg[k]);
     EXPECT_NE(a.monte_carlo.sd_da_nh_hz, c.monte_carlo.sd_da_nh_hz);
+    // The same figures, to the last bit, on four threads.
+    ThreadPool pool(4);
+    const auto d = fit_uncertainty(in, {}, best, 30, 11, quiet_fit, &pool);
+    EXPECT_EQ(d.monte_carlo.sd_da_nh_hz, a.monte_carlo.sd_da_nh_hz);
+    EXPECT_EQ(d.monte_carlo.sd_r, a.monte_carlo.sd_r);
+    EXPECT_EQ(d.bootstrap.sd_q, a.bootstrap.sd_q);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(d.bootstrap.cone_deg[k], a.bootstrap.cone_deg[k]);
     EXPECT_NE(a.bootstrap.cone_deg[0], c.bootstrap.cone_deg[0]);
 }
 
