@@ -1,5 +1,7 @@
 #include "driver/ensemble_command.h"
 
+#include "driver/run_outputs.h"
+
 #include <exception>
 
 #include "analysis/tensor_analysis.h"
@@ -87,7 +89,7 @@ void print_ensemble_table(const EnsembleResult& r, bool with_couplings, std::FIL
 
 int report_ensemble(const RunInput& input, std::vector<EnsembleModel> models,
                     const std::string& coupling_name, EnsembleMessages& messages,
-                    Diagnostics& console, std::FILE* out) {
+                    Diagnostics& console, std::FILE* out, RunOutputs* outputs) {
     const Atoms first_atoms = models.empty() ? Atoms{} : models.front().atoms;
     Replay replay(messages);
     const EnsembleResult r = run_ensemble(input, std::move(models), &replay);
@@ -96,9 +98,16 @@ int report_ensemble(const RunInput& input, std::vector<EnsembleModel> models,
         note_couplings_without_residue(coupling_name, e.couplings, first_atoms, console);
         note_svd_skipped(e.svd_couplings, console);
     }
-    print_ensemble_table(r, input.couplings.has_value(), out);
-    print_text_report(e, out);
+    if (outputs && !r.members.empty()) outputs->before_stage(RunStage::tensor, r.members[0].result);
+    if (!outputs || outputs->text_report()) {
+        print_ensemble_table(r, input.couplings.has_value(), out);
+        print_text_report(e, out);
+    }
     std::fflush(out);
+    if (outputs) {
+        outputs->after_stage(RunStage::svd_comparison, e);
+        outputs->finish(e, &r);
+    }
     return 0;
 }
 

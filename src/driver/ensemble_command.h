@@ -32,10 +32,14 @@ std::vector<EnsembleModel> read_ensemble_models(StructureSource& source,
                                                 StructureSelection selection,
                                                 EnsembleMessages& messages);
 
-// Runs the ensemble and prints its report; returns the exit status.
+class RunOutputs;
+
+// Runs the ensemble and prints its report; returns the exit status. With
+// `outputs`, also what the output options ask for (--json, --errors, ...).
 int report_ensemble(const RunInput& input, std::vector<EnsembleModel> models,
                     const std::string& coupling_name, EnsembleMessages& messages,
-                    Diagnostics& console, std::FILE* out = stdout);
+                    Diagnostics& console, std::FILE* out = stdout,
+                    RunOutputs* outputs = nullptr);
 
 // "model  atoms ..." lines of the members.
 void print_ensemble_table(const EnsembleResult& r, bool with_couplings, std::FILE* out);

@@ -26,13 +26,13 @@ std::span<const LongOption> long_option_table() {
          flag<&O::flip_15n>},
         // outputs
         {"json", "FILE", "write the whole run as one JSON document (- : standard output)",
-         not_available},
+         text<&O::json>},
         {"plot", "FILE", "plot predicted against measured couplings (.svg, .png or .pdf)",
-         not_available},
+         text<&O::plot>},
         {"errors", "N", "fit uncertainty from N Monte Carlo and N bootstrap replicas",
-         not_available},
-        {"seed", "S", "seed of the random replicas of --errors", not_available},
-        {"verbose", nullptr, "summary of the run on standard error", not_available},
+         whole_number<&O::errors, 1>},
+        {"seed", "S", "seed of the random replicas of --errors", whole_number<&O::seed, 0>},
+        {"verbose", nullptr, "summary of the run on standard error", flag<&O::verbose>},
         // scale
         {"threads", "N", "threads to use (default: the cores available; 1: none)",
          whole_number<&O::threads>},

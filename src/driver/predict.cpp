@@ -1,6 +1,9 @@
 #include "driver/predict.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "comparison/sign_convention.h"
@@ -13,7 +16,9 @@
 #include "driver/long_options.h"
 #include "driver/options.h"
 #include "driver/parameter_file.h"
+#include "driver/output_options.h"
 #include "driver/prompts.h"
+#include "driver/run_outputs.h"
 #include "driver/run_notes.h"
 #include "input/coupling_formats.h"
 #include "input/structure_reader.h"
@@ -37,11 +42,22 @@ CouplingChoice coupling_choice(const LongOptions& o) {
 class CommandLineReport final : public RunObserver {
 public:
     CommandLineReport(const Atoms& atoms_read, const std::string& coupling_name, bool flip_15n,
-                      Diagnostics& diagnostics)
+                      Diagnostics& diagnostics, RunOutputs& outputs)
         : atoms_read_(atoms_read), coupling_name_(coupling_name), flip_15n_(flip_15n),
-          diagnostics_(diagnostics) {}
+          diagnostics_(diagnostics), outputs_(outputs) {}
 
     void stage_done(RunStage stage, const RunResult& r) override {
+        outputs_.before_stage(stage, r);
+        report_stage(stage, r);
+        outputs_.after_stage(stage, r);
+    }
+
+private:
+    void text(RunStage stage, const RunResult& r) {
+        if (outputs_.text_report()) text_.stage_done(stage, r);
+    }
+
+    void report_stage(RunStage stage, const RunResult& r) {
         const Settings& s = r.settings;
         switch (stage) {
         case RunStage::couplings:
@@ -56,7 +72,7 @@ public:
             note_orientation_limit(s, diagnostics_);
             break;
         case RunStage::comparison: {
-            text_.stage_done(stage, r);
+            text(stage, r);
             const std::string sign_note = sign_convention_note(
                 check_sign_convention(r.couplings, r.saupe, s), coupling_name_, flip_15n_);
             if (!sign_note.empty()) diagnostics_.note(sign_note);
@@ -66,17 +82,53 @@ public:
             note_svd_skipped(r.svd_couplings, diagnostics_);
             break;
         default:
-            text_.stage_done(stage, r);
+            text(stage, r);
         }
     }
 
-private:
     const Atoms& atoms_read_;
     std::string coupling_name_;
     bool flip_15n_;
     Diagnostics& diagnostics_;
+    RunOutputs& outputs_;
     TextReport text_;
 };
+
+const char* coupling_format_name(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    switch (detect_coupling_format(ss.str())) {
+    case CouplingFormat::nmrpipe: return "nmrpipe";
+    case CouplingFormat::xplor: return "xplor";
+    case CouplingFormat::nmrstar: return "nmrstar";
+    default: return "kavo";
+    }
+}
+
+// What the JSON document and the summary say about the inputs.
+JsonInputs json_inputs(const std::string& structure, const StructureSummary& summary,
+                       const StructureSelection& selection, const Atoms& atoms,
+                       const OptionState& options, const std::string& coupling_name,
+                       const LongOptions& o) {
+    JsonInputs in;
+    in.structure = structure;
+    in.structure_format = summary.format == StructureFormat::mmcif ? "mmcif" : "pdb";
+    in.gzip = summary.gzipped;
+    in.models = selection.model != 0 ? 1 : std::max<int>(1, static_cast<int>(summary.models.size()));
+    for (int i = 1; i <= atoms.n(); ++i) {
+        const std::string id(1, atoms.chain[i]);
+        if (atoms.chain[i] != ' ' && std::find(in.chains.begin(), in.chains.end(), id) == in.chains.end())
+            in.chains.push_back(id);
+    }
+    if (options.flags[3] == 1) {
+        in.couplings = coupling_name;
+        in.couplings_format = coupling_format_name(coupling_name);
+    }
+    if (!o.rdc_set.empty()) in.rdc_set = o.rdc_set;
+    in.flip_15n = o.flip_15n;
+    return in;
+}
 
 } // namespace
 
@@ -94,10 +146,13 @@ int run_kavo(int argc_given, char** argv_given, std::FILE* in) {
     }
     const int argc = line.argc();
     char** argv = line.argv();
+    const OutputRequest request = check_output_options(long_options, argc, argv);
 
     Settings settings;
     OptionState options;
     Diagnostics diagnostics = console_diagnostics(long_options.quiet);
+    const int threads = long_options.threads > 0 ? long_options.threads : available_cores();
+    RunOutputs outputs(request, threads, diagnostics);
 
     legal_notice();
     note_command_line(argc, argv, diagnostics);
@@ -126,11 +181,14 @@ int run_kavo(int argc_given, char** argv_given, std::FILE* in) {
     }
     EnsembleMessages ensemble_messages(diagnostics);
     std::vector<EnsembleModel> models;
+    StructureSummary summary;
     if (long_options.ensemble) {
         models = read_ensemble_models(source, selection, ensemble_messages);
+        summary.format = source.format;
+        summary.gzipped = source.gzipped;
+        for (const auto& m : models) summary.models.push_back(m.number);
     } else {
         const std::size_t read_from = diagnostics.entries().size();
-        StructureSummary summary;
         read_structure(source, selection, input.atoms, summary, diagnostics);
         note_unknown_names(structure_name, diagnostics, read_from, diagnostics);
     }
@@ -144,7 +202,9 @@ int run_kavo(int argc_given, char** argv_given, std::FILE* in) {
                                                   coupling_choice(long_options), diagnostics);
     }
     input.ask_lists = [in](const Settings& s) { return ask_selection_lists(s, in); };
-    input.threads = long_options.threads > 0 ? long_options.threads : available_cores();
+    input.threads = threads;
+    outputs.set_inputs(json_inputs(structure_name, summary, selection, input.atoms, options,
+                                   coupling_name, long_options));
 
     if (long_options.ensemble) {
         // The selection lists are asked once for all models.
@@ -153,11 +213,13 @@ int run_kavo(int argc_given, char** argv_given, std::FILE* in) {
             uses_atom_type_list(run_settings.select_flag))
             input.lists = ask_selection_lists(run_settings, in);
         return report_ensemble(input, std::move(models), coupling_name, ensemble_messages,
-                               diagnostics);
+                               diagnostics, stdout, &outputs);
     }
 
-    CommandLineReport report(input.atoms, coupling_name, long_options.flip_15n, diagnostics);
-    run_prediction(input, diagnostics, &report);
+    CommandLineReport report(input.atoms, coupling_name, long_options.flip_15n, diagnostics,
+                             outputs);
+    const RunResult result = run_prediction(input, diagnostics, &report);
+    outputs.finish(result);
     std::fflush(stdout);
     return 0;
 }

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "input/coupling_types.h"
+#include "core/version.h"
 #include "report/output_file.h"
 
 namespace kavo {
@@ -11,7 +13,79 @@ namespace {
 
 using nlohmann::json;
 
-constexpr double da_to_nh_hz = 21523.110491698444;  // as in the tensor report
+// Atom names of the program's own coupling format, by type (C of residue i-1
+// for types 3 and 4); type 5 names no pair.
+const char* const default_atoms[6][2] = {{"N", "H"}, {"CA", "HA"}, {"CA", "C"},
+                                         {"C", "N"}, {"C", "H"}, {nullptr, nullptr}};
+
+json atom_name(const std::vector<std::string>& names, int i, const char* fallback) {
+    if (i < static_cast<int>(names.size()) && !names[i].empty()) return names[i];
+    return fallback ? json(fallback) : json(nullptr);
+}
+
+// The error of record i: the file's, else NHerror scaled to the type as the fit takes it.
+double coupling_error(const Couplings& c, int i, const Settings& s) {
+    if (i < static_cast<int>(c.error.size()) && std::isfinite(c.error[i])) return c.error[i];
+    const int t = c.dcmax[i];
+    if (t < 0 || t >= no_dc_types) return NAN;
+    return static_cast<float>(std::fabs(s.nherror / dcNORMFACTORS[t]));
+}
+
+json statistics_json(const std::optional<ComparisonStatistics>& st, int n) {
+    if (!st) return nullptr;
+    return {{"n", n},
+            {"rmsd", json_number(st->rmsd)},
+            {"r", json_number(st->r)},
+            {"q", json_number(st->q_factor)},
+            {"offset", json_number(st->offset)},
+            {"offset_sd", json_number(st->offset_error)},
+            {"slope", json_number(st->slope)},
+            {"slope_sd", json_number(st->slope_error)}};
+}
+
+json saupe_json(const Saupe& s) {
+    json a = json::array();
+    for (double e : s) a.push_back(json_number(e));
+    return a;
+}
+
+json fit_json(const FittedTensor& f, const Couplings& couplings, const Settings& s,
+              const FitUncertainty* u) {
+    // The fit's rows are the measured couplings with a vector, in record order.
+    std::vector<int> record_of;
+    for (int i = 1; i <= couplings.n(); ++i)
+        if (couplings.dc[i] < not_measured && couplings.has_vector[i]) record_of.push_back(i);
+    json out_of_range = nullptr;  // no listing when the fit is not plausible
+    if (f.fit.plausible) {
+        out_of_range = json::array();
+        for (const auto& o : f.fit.out_of_range) {
+            const bool known = o.index >= 0 && o.index < static_cast<int>(record_of.size());
+            const int rec = known ? record_of[o.index] : 0;
+            out_of_range.push_back({{"index", o.index},
+                                    {"residue", couplings.residue[rec]},
+                                    {"type", couplings.dcmax[rec]},
+                                    {"measured", json_number(o.dc)},
+                                    {"back_calculated", json_number(o.back)},
+                                    {"low", json_number(o.lo)},
+                                    {"high", json_number(o.hi)}});
+        }
+    }
+    json sv = json::array();
+    for (double v : f.fit.singular_values) sv.push_back(json_number(v));
+    json doc = {{"n", f.fit.m},
+                {"singular_values", sv},
+                {"saupe", saupe_json(f.fit.saupe)},
+                {"plausible", f.fit.plausible},
+                {"tensor", tensor_json(f.tensor)},
+                {"comparison", comparison_json(f.comparison, couplings, s)},
+                {"out_of_range", out_of_range}};
+    if (u) doc["uncertainty"] = uncertainty_json(*u);
+    return doc;
+}
+
+json optional_text(const std::optional<std::string>& s) {
+    return s ? json(*s) : json(nullptr);
+}
 
 json spread_json(const ReplicaSpread& s) {
     return {{"used", s.used},
@@ -43,7 +117,7 @@ json tensor_json(const TensorAnalysis& t) {
     for (int j = 0; j < 4; ++j)
         euler.push_back({json_number(t.alphalist[j]), json_number(t.betalist[j]),
                          json_number(t.gammalist[j])});
-    return {{"da_nh_hz", json_number(t.da * da_to_nh_hz)},
+    return {{"da_nh_hz", json_number(t.da * da_to_nh_hz)},  // before the report's rounding
             {"r", json_number(t.da != 0.0 ? t.dr / t.da : 0.0)},
             {"da", json_number(t.da)},
             {"dr", json_number(t.dr)},
@@ -96,6 +170,79 @@ json diagnostics_json(const std::vector<Diagnostic>& entries) {
         list.push_back({{"kind", kind_name(d.kind)},
                         {"stream", d.stream == Stream::out ? "stdout" : "stderr"},
                         {"text", d.text}});
+    return list;
+}
+
+json comparison_json(const Comparison& c, const Couplings& couplings, const Settings& s) {
+    json rows = json::array();
+    for (size_t k = 0; k < c.rows.size(); ++k) {
+        const ComparisonRow& row = c.rows[k];
+        const int i = static_cast<int>(k) + 1;  // the record of the row
+        const int t = row.type >= 0 && row.type < no_dc_types ? row.type : 5;
+        const bool both = row.measured && row.has_vector;
+        rows.push_back(
+            {{"residue", row.residue},
+             {"type", row.type},
+             {"atoms", {atom_name(couplings.atom_i, i, default_atoms[t][0]),
+                        atom_name(couplings.atom_j, i, default_atoms[t][1])}},
+             {"measured", row.measured ? json_number(row.value) : json(nullptr)},
+             {"predicted", row.has_vector ? json_number(row.predicted) : json(nullptr)},
+             {"difference", both ? json_number(static_cast<double>(row.predicted) - row.value)
+                                 : json(nullptr)},
+             {"error", json_number(coupling_error(couplings, i, s))},
+             {"has_vector", row.has_vector}});
+    }
+    return {{"statistics", statistics_json(c.statistics, c.n_statistics())},
+            {"couplings", rows}};
+}
+
+json run_json(const RunResult& r, const JsonInputs& in, const FitUncertainty* uncertainty,
+              const std::vector<Diagnostic>& diagnostics) {
+    const bool with_couplings = r.comparison.has_value();
+    json doc;
+    doc["format_version"] = json_format_version;
+    doc["kavo_version"] = kavo_version;
+    doc["input"] = {{"structure", in.structure},
+                    {"structure_format", in.structure_format},
+                    {"gzip", in.gzip},
+                    {"models", in.models},
+                    {"chains", in.chains},
+                    {"atoms_read", r.counts.atoms_read},
+                    {"couplings", optional_text(in.couplings)},
+                    {"couplings_format", optional_text(in.couplings_format)},
+                    {"couplings_read", with_couplings ? r.couplings.n() : 0},
+                    {"rdc_set", optional_text(in.rdc_set)},
+                    {"flip_15n", in.flip_15n}};
+    doc["settings"] = settings_json(r.settings);
+    const bool phage = r.settings.liquid_type == 2;
+    doc["simulation"] = {
+        {"atoms_in_model", r.counts.atoms_in_model},
+        {"positions", r.counts.bilayer_positions + r.counts.rod_positions},
+        {"bilayer_positions", r.counts.bilayer_positions},
+        {"rod_positions", r.counts.rod_positions},
+        {"orientations", r.counts.orientations},
+        {"free_orientations", phage ? r.counts.no_ph_free_orient : r.counts.no_free_orient},
+        {"order_matrix", order_matrix_json(r.saupe)},
+        {"saupe", saupe_json(r.saupe)},
+        {"tensor", tensor_json(r.tensor)}};
+    doc["tensor"] = tensor_json(r.tensor);
+    if (with_couplings) doc["comparison"] = comparison_json(*r.comparison, r.couplings, r.settings);
+    if (r.svd) doc["fit"] = fit_json(*r.svd, r.couplings, r.settings, uncertainty);
+    doc["diagnostics"] = diagnostics_json(diagnostics);
+    return doc;
+}
+
+json ensemble_json(const EnsembleResult& e) {
+    json list = json::array();
+    for (const auto& m : e.members) {
+        json entry = {{"model", m.number},
+                      {"atoms_in_model", m.result.counts.atoms_in_model},
+                      {"tensor", tensor_json(m.result.tensor)}};
+        if (m.result.comparison)
+            entry["statistics"] = statistics_json(m.result.comparison->statistics,
+                                                  m.result.comparison->n_statistics());
+        list.push_back(entry);
+    }
     return list;
 }
 

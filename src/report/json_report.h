@@ -7,10 +7,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
+
+#include "comparison/coupling_comparison.h"
 #include "comparison/uncertainty.h"
 #include "core/diagnostics.h"
 #include "core/records.h"
 #include "core/settings.h"
+#include "run/ensemble.h"
+#include "run/run.h"
 
 namespace kavo {
 
@@ -31,6 +36,28 @@ nlohmann::json order_matrix_json(const Saupe& saupe);
 nlohmann::json settings_json(const Settings& s);
 
 nlohmann::json uncertainty_json(const FitUncertainty& u);
+
+// Statistics and one row per coupling record of a comparison.
+nlohmann::json comparison_json(const Comparison& c, const Couplings& couplings,
+                               const Settings& settings);
+
+// What the document says about the run's inputs beyond the RunResult.
+struct JsonInputs {
+    std::string structure, structure_format = "pdb";
+    bool gzip = false;
+    int models = 1;
+    std::vector<std::string> chains;
+    std::optional<std::string> couplings, couplings_format, rdc_set;
+    bool flip_15n = false;
+};
+
+// One entry per member of an ensemble: model, atoms, tensor, statistics.
+nlohmann::json ensemble_json(const EnsembleResult& e);
+
+// The whole document of a finished run.
+nlohmann::json run_json(const RunResult& r, const JsonInputs& inputs,
+                        const FitUncertainty* uncertainty,
+                        const std::vector<Diagnostic>& diagnostics);
 
 nlohmann::json diagnostics_json(const std::vector<Diagnostic>& entries);
 

@@ -21,9 +21,9 @@ std::string run_summary_text(const RunSummary& s) {
     if (s.couplings.empty())
         t += "kavo: no couplings (no -D)\n";
     else
-        t += format("kavo: couplings %s (%s), %d read, %d measured with a vector\n",
+        t += format("kavo: couplings %s (%s), %d read, %d measured\n",
                     s.couplings.c_str(), s.couplings_format.c_str(), s.couplings_read,
-                    s.couplings_fitted);
+                    s.couplings_measured);
     t += format("kavo: run time %.2f s\n", s.seconds);
     return t;
 }

@@ -16,7 +16,7 @@ struct RunSummary {
     double concentration = 0.0;
     int orientations = 0, positions = 0;
     std::string couplings, couplings_format;  // empty path: no -D
-    int couplings_read = 0, couplings_fitted = 0;
+    int couplings_read = 0, couplings_measured = 0;
     double seconds = 0.0;
 };
 

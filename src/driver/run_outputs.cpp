@@ -1,0 +1,167 @@
+#include "driver/run_outputs.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "comparison/svd_fit.h"
+#include "core/error.h"
+#include "input/coupling_types.h"
+#include "report/plot.h"
+#include "report/uncertainty_report.h"
+
+namespace kavo {
+
+namespace {
+
+// The error of each fit row for the Monte Carlo replicas: the file's where
+// it gives one, else the type's error the fit itself uses.
+std::vector<double> replica_errors(const RunResult& r) {
+    std::vector<double> sigma;
+    const SvdInput& in = r.svd->input;
+    const Couplings& c = r.couplings;
+    int row = 0;
+    for (int i = 1; i <= c.n() && row < in.count(); ++i) {
+        if (!(c.dc[i] < not_measured) || !c.has_vector[i]) continue;
+        const bool own = i < static_cast<int>(c.error.size()) && std::isfinite(c.error[i]) &&
+                         c.error[i] > 0.0;
+        sigma.push_back(own ? c.error[i] : static_cast<double>(in.error[row]));
+        ++row;
+    }
+    sigma.resize(static_cast<size_t>(in.count()), 0.0);
+    return sigma;
+}
+
+PlotPanel panel_of(const std::string& title, const Comparison& c) {
+    PlotPanel p;
+    p.title = title;
+    // measured_nh and predicted_nh hold the measured couplings with a vector,
+    // in row order, on the N-H scale: the points of the statistics.
+    size_t k = 1;
+    for (const auto& row : c.rows) {
+        if (!row.measured || !row.has_vector || k >= c.measured_nh.size()) continue;
+        p.points.push_back({c.measured_nh[k], c.predicted_nh[k], row.type});
+        ++k;
+    }
+    p.n = c.n_statistics();
+    p.r = c.statistics ? static_cast<double>(c.statistics->r) : NAN;
+    p.q = c.statistics ? c.statistics->q_factor : NAN;
+    return p;
+}
+
+} // namespace
+
+StdoutToStderr::StdoutToStderr() {
+    std::fflush(stdout);
+    saved_ = dup(STDOUT_FILENO);
+    if (saved_ >= 0) dup2(STDERR_FILENO, STDOUT_FILENO);
+}
+
+StdoutToStderr::~StdoutToStderr() {
+    if (saved_ < 0) return;
+    std::fflush(stdout);
+    dup2(saved_, STDOUT_FILENO);
+    close(saved_);
+}
+
+void StdoutToStderr::write(const std::string& text) {
+    std::fflush(stdout);
+    const int fd = saved_ >= 0 ? saved_ : STDOUT_FILENO;
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+}
+
+RunOutputs::RunOutputs(const OutputRequest& request, int threads, Diagnostics& diagnostics)
+    : request_(request), diagnostics_(diagnostics), start_(std::chrono::steady_clock::now()) {
+    if (request_.json == "-") redirect_ = std::make_unique<StdoutToStderr>();
+    if (request_.errors > 0 && threads > 1) pool_ = std::make_unique<ThreadPool>(threads);
+}
+
+RunOutputs::~RunOutputs() = default;
+
+void RunOutputs::before_stage(RunStage stage, const RunResult& r) {
+    if (!request_.verbose || summarised_ || stage != RunStage::tensor) return;
+    summarised_ = true;
+    RunSummary s;
+    s.structure = inputs_.structure;
+    s.structure_format = inputs_.structure_format;
+    s.gzip = inputs_.gzip;
+    s.models = inputs_.models;
+    s.chains = inputs_.chains;
+    s.atoms_read = r.counts.atoms_read;
+    s.atoms_kept = r.counts.atoms_in_model;
+    s.medium = r.settings.liquid_type;
+    s.concentration = r.settings.concentration;
+    s.orientations = r.counts.orientations;
+    s.positions = r.counts.bilayer_positions + r.counts.rod_positions;
+    if (inputs_.couplings) {
+        s.couplings = *inputs_.couplings;
+        s.couplings_format = inputs_.couplings_format.value_or("?");
+        s.couplings_read = r.couplings.n();
+        for (int i = 1; i <= r.couplings.n(); ++i)
+            s.couplings_measured += r.couplings.dc[i] < not_measured;
+    }
+    s.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    std::fflush(stdout);
+    std::fputs(run_summary_text(s).c_str(), stderr);
+    std::fflush(stderr);
+}
+
+void RunOutputs::after_stage(RunStage stage, const RunResult& r) {
+    if (request_.errors <= 0 || stage != RunStage::svd_comparison || !r.svd) return;
+    uncertainty_ = fit_uncertainty(
+        r.svd->input, replica_errors(r), r.svd->fit.saupe, request_.errors, request_.seed,
+        [](const SvdInput& in) { return svd_fit(in).saupe; }, pool_.get());
+    if (text_report()) {
+        std::fputs(uncertainty_section(*uncertainty_).c_str(), stdout);
+        std::fflush(stdout);
+    }
+}
+
+void RunOutputs::finish(const RunResult& r, const EnsembleResult* ensemble) {
+    if (request_.errors > 0 && !r.svd)
+        diagnostics_.note("--errors: no SVD fit in this run (it needs at least " +
+                          std::to_string(min_svd_couplings) +
+                          " measured couplings with a vector), so no uncertainty");
+    if (!request_.plot.empty() && r.comparison) {
+        PlotData data;
+        data.panels.push_back(panel_of("Steric prediction", *r.comparison));
+        if (r.svd) data.panels.push_back(panel_of("SVD fit", r.svd->comparison));
+        write_plot(request_.plot, data);
+    }
+    if (!request_.json.empty()) {
+        nlohmann::json doc = run_json(r, inputs_, uncertainty_ ? &*uncertainty_ : nullptr,
+                                      diagnostics_.entries());
+        if (ensemble) {
+            // The ensemble's sections carry no counts of their own: atoms are
+            // those of every model, the sampling that of the first.
+            int atoms_read = 0;
+            for (const auto& m : ensemble->members) atoms_read += m.result.counts.atoms_read;
+            doc["input"]["atoms_read"] = atoms_read;
+            if (!ensemble->members.empty()) {
+                const RunCounts& c = ensemble->members.front().result.counts;
+                auto& sim = doc["simulation"];
+                sim["atoms_in_model"] = c.atoms_in_model;
+                sim["orientations"] = c.orientations;
+                sim["bilayer_positions"] = c.bilayer_positions;
+                sim["rod_positions"] = c.rod_positions;
+                sim["positions"] = c.bilayer_positions + c.rod_positions;
+                sim["free_orientations"] =
+                    r.settings.liquid_type == 2 ? c.no_ph_free_orient : c.no_free_orient;
+            }
+            doc["ensemble"] = ensemble_json(*ensemble);
+        }
+        if (redirect_)
+            redirect_->write(doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) +
+                             "\n");
+        else
+            write_json(request_.json, doc);
+    }
+}
+
+} // namespace kavo

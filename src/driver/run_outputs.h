@@ -1,0 +1,64 @@
+// The outputs of --json, --plot, --errors and --verbose around one run of the
+// command line: hooks called by the report observer and a finish step.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "comparison/uncertainty.h"
+#include "core/diagnostics.h"
+#include "driver/output_options.h"
+#include "report/json_report.h"
+#include "report/run_summary.h"
+#include "run/ensemble.h"
+#include "run/run.h"
+
+namespace kavo {
+
+// With --json=-, standard output carries the document alone: until the
+// guard ends, whatever the run writes to standard output goes to standard
+// error instead (banner, prompts, messages).
+class StdoutToStderr {
+public:
+    StdoutToStderr();
+    ~StdoutToStderr();
+    StdoutToStderr(const StdoutToStderr&) = delete;
+    StdoutToStderr& operator=(const StdoutToStderr&) = delete;
+    // Writes `text` to the real standard output.
+    void write(const std::string& text);
+
+private:
+    int saved_ = -1;
+};
+
+class RunOutputs {
+public:
+    RunOutputs(const OutputRequest& request, int threads, Diagnostics& diagnostics);
+    ~RunOutputs();
+
+    // false with --json=-: the text report is left out.
+    bool text_report() const { return request_.json != "-"; }
+    void set_inputs(const JsonInputs& inputs) { inputs_ = inputs; }
+
+    // Before the report's first section: the --verbose summary.
+    void before_stage(RunStage stage, const RunResult& r);
+    // After the SVD section: the uncertainty and its section (--errors).
+    void after_stage(RunStage stage, const RunResult& r);
+    // The run has ended: JSON and plot files (of the ensemble's sections and
+    // members with --ensemble).
+    void finish(const RunResult& r, const EnsembleResult* ensemble = nullptr);
+
+private:
+    OutputRequest request_;
+    Diagnostics& diagnostics_;
+    std::unique_ptr<StdoutToStderr> redirect_;
+    std::unique_ptr<ThreadPool> pool_;
+    std::chrono::steady_clock::time_point start_;
+    JsonInputs inputs_;
+    std::optional<FitUncertainty> uncertainty_;
+    bool summarised_ = false;
+};
+
+} // namespace kavo
