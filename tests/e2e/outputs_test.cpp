@@ -51,6 +51,8 @@ struct Example {
     const char* name;
     const char* params;     // under examples/
     const char* couplings;  // under examples/, or nullptr for a run without -D
+    const char* structure = "examples/2MJB.model1.kavo-pdb";
+    bool ensemble = false;
 };
 
 const Example examples[] = {
@@ -58,12 +60,15 @@ const Example examples[] = {
     {"bicelle", "bicelle.params", nullptr},
     {"phage_D", "phage.params", "2MJB.tensor502.Nflip.kavo-dc"},
     {"phage", "phage.params", nullptr},
+    {"ensemble_D", "bicelle.params", "2MJB.tensor501.Nflip.kavo-dc",
+     "tests/data/structures/2MJB.pdb.gz", true},
 };
 
 std::vector<std::string> args_of(const Example& e) {
     std::vector<std::string> a{"-A" + source_path(std::string("examples/") + e.params)};
     if (e.couplings) a.push_back("-D" + source_path(std::string("examples/") + e.couplings));
-    a.push_back(source_path("examples/2MJB.model1.kavo-pdb"));
+    if (e.ensemble) a.push_back("--ensemble");
+    a.push_back(source_path(e.structure));
     return a;
 }
 
@@ -176,13 +181,19 @@ TEST(JsonReport, ValidatesAndRetellsTheTextReport) {
         ASSERT_TRUE(validates(file));
         const json doc = json::parse(slurp(file));
         EXPECT_EQ(doc["format_version"], 1);
-        EXPECT_EQ(doc["input"]["structure"], source_path("examples/2MJB.model1.kavo-pdb"));
+        EXPECT_EQ(doc["input"]["structure"], source_path(e.structure));
         EXPECT_EQ(doc["input"]["couplings"].is_null(), e.couplings == nullptr);
         EXPECT_EQ(doc["settings"]["ANISOTROPIC_MEDIUM"], e.params[0] == 'p' ? 2 : 1);
         const size_t at = r.out.find("\nSimulation\n");
         ASSERT_NE(at, std::string::npos);
         EXPECT_EQ(report_from_json(doc), r.out.substr(at));
-        EXPECT_EQ(banner() + diagnostics_on(doc, "stdout"), r.out.substr(0, at));
+        if (e.ensemble) {  // its member table stands before the sections
+            ASSERT_EQ(doc["ensemble"].size(), 20u);  // the models of 2MJB
+            for (const auto& m : doc["ensemble"]) EXPECT_FALSE(m["statistics"].is_null());
+        } else {
+            EXPECT_EQ(banner() + diagnostics_on(doc, "stdout"), r.out.substr(0, at));
+            EXPECT_FALSE(doc.contains("ensemble"));
+        }
         EXPECT_EQ(diagnostics_on(doc, "stderr"), r.err);
     }
     EXPECT_EQ(entries(dir), std::size(examples));  // no temporary file left
