@@ -11,12 +11,19 @@ PYBIND11_MODULE(kavo, m) {
         "(bicelles or phage), comparison with measured residual dipolar couplings and an\n"
         "SVD fit of the tensor. Every figure is computed by the same C++ library as the\n"
         "kavo command line, with the same results to the last bit.\n\n"
-        "Settings(...)               simulation settings (the parameter-file keys)\n"
-        "Structure.from_arrays(...)  a molecule from names and coordinates in memory\n"
-        "read_structure(path)        a molecule from a structure file\n"
-        "Error                       a fatal condition of the library, with its message";
+        "Settings(...), Settings.from_file(path)   simulation settings (parameter-file keys)\n"
+        "read_structure(path, model=, chain=)     a molecule from a PDB/mmCIF file (gzip too)\n"
+        "Structure.from_arrays(...)               a molecule from names and coordinates\n"
+        "read_couplings(path, rdc_set=, ...)      measured couplings, any format of -D\n"
+        "predict(structure, settings, couplings)  the whole run: tensor, comparison, fit\n"
+        "predict_many(structures, settings)       many structures on every core\n"
+        "compare(tensor, structure, couplings)    predicted against measured couplings\n"
+        "fit(structure, couplings, errors=)       SVD fit of a tensor, with its spread\n"
+        "Error                                    a fatal condition, with the program's text";
     m.attr("__version__") = kavo::kavo_version;
     kp::bind_errors(m);
     kp::bind_settings(m);
     kp::bind_structure(m);
+    kp::bind_couplings(m);
+    kp::bind_run(m);
 }

@@ -2,11 +2,12 @@
 
 #include <climits>
 #include <cmath>
+#include <optional>
 
 #include "bindings.h"
 #include "core/error.h"
 #include "core/file.h"
-#include "input/pdb_reader.h"
+#include "input/structure_reader.h"
 #include "input/name_tables.h"
 
 namespace kavo::python {
@@ -174,16 +175,46 @@ void bind_structure(py::module_& m) {
     cls.def("__repr__", [](const StructureObject& s) {
         return kavo::format("<kavo.Structure with %d atoms>", s.atoms.n()); });
 
-    m.def("read_structure", [](const std::string& path) {
+    cls.def_property_readonly("format", [](const StructureObject& s) { return s.format; },
+        "'pdb' or 'mmcif' as the file's content showed, 'arrays' for from_arrays.");
+    cls.def_property_readonly("gzipped", [](const StructureObject& s) { return s.gzipped; });
+    cls.def_property_readonly("model", [](const StructureObject& s) -> py::object {
+        if (s.model == 0) return py::none();
+        return py::int_(s.model); }, "The model read, or None for every model.");
+    cls.def_property_readonly("models", [](const StructureObject& s) { return s.models; },
+        "The model numbers of the file, in file order (empty: no MODEL records).");
+
+    m.def("read_structure", [](const std::string& path, std::optional<int> model,
+                               const py::object& chain) {
+        kavo::StructureSelection selection;
+        if (model) {
+            if (*model < 1) throw py::value_error("model numbers start at 1");
+            selection.model = *model;
+        }
+        if (PyUnicode_Check(chain.ptr()))
+            selection.chains = {py::cast<std::string>(chain)};
+        else if (!chain.is_none())
+            selection.chains = py::cast<std::vector<std::string>>(chain);
+        for (const auto& c : selection.chains)
+            if (c.empty()) throw py::value_error("a chain identifier is not empty");
         auto s = std::make_shared<StructureObject>();
         py::gil_scoped_release release;
         kavo::Diagnostics diagnostics;
-        kavo::reading_PDBfile(path, s->atoms, diagnostics);
+        kavo::StructureSummary summary;
+        kavo::read_structure(path, selection, s->atoms, summary, diagnostics);
         for (const kavo::Diagnostic& d : diagnostics.entries()) s->diagnostics.push_back(d.text);
+        s->format = summary.format == kavo::StructureFormat::mmcif ? "mmcif" : "pdb";
+        s->gzipped = summary.gzipped;
+        s->model = selection.model;
+        s->models = summary.models;
         return s;
-    }, py::arg("path"),
-    "read_structure(path)\n\n"
-    "Reads the ATOM records of a structure file as the command line does.");
+    }, py::arg("path"), py::kw_only(), py::arg("model") = py::none(),
+    py::arg("chain") = py::none(),
+    "read_structure(path, *, model=None, chain=None) -> Structure\n\n"
+    "Reads a structure file as the command line does: PDB format or mmCIF, either\n"
+    "of them gzip-compressed, told apart by content. model picks one model of an\n"
+    "ensemble (as --model), chain one chain or a list of chains (as --chain); by\n"
+    "default every atom record is read. The reader's messages are in `diagnostics`.");
 }
 
 } // namespace kavo::python

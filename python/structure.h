@@ -11,6 +11,10 @@ namespace kavo::python {
 struct StructureObject {
     kavo::Atoms atoms;
     std::vector<std::string> diagnostics;
+    std::string format = "arrays";  // "pdb", "mmcif", or "arrays" (from_arrays)
+    bool gzipped = false;
+    int model = 0;                  // the model read; 0: every model
+    std::vector<int> models;        // model numbers of the file, in file order
 };
 
 } // namespace kavo::python

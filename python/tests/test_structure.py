@@ -2,7 +2,7 @@ import numpy as np
 import pytest
 
 import kavo
-from conftest import EXAMPLES, arrays_of
+from conftest import EXAMPLES, SOURCE, arrays_of, run_cli
 
 UBIQUITIN = EXAMPLES / "2MJB.model1.kavo-pdb"
 COLUMNS = ["xyz", "atom_types", "residue_types", "residue_numbers", "serial_numbers"]
@@ -87,3 +87,34 @@ def test_coordinates_are_a_copy(ubiquitin):
     xyz = ubiquitin.xyz
     xyz[:] = 0.0
     assert ubiquitin.xyz.any()
+
+
+STRUCTURES = SOURCE / "tests" / "data" / "structures"
+
+
+@pytest.mark.parametrize("path", ["2MJB.pdb.gz", "2MJB.cif.gz"])
+def test_one_model_of_an_ensemble_equals_its_conversion(path, ubiquitin):
+    # examples/2MJB.model1.kavo-pdb was converted from model 1 outside the program.
+    s = kavo.read_structure(str(STRUCTURES / path), model=1)
+    for column in COLUMNS:
+        assert np.array_equal(getattr(s, column), getattr(ubiquitin, column)), column
+    assert s.gzipped and s.model == 1 and s.models == list(range(1, 21))
+    assert s.format == ("mmcif" if ".cif" in path else "pdb")
+    assert ubiquitin.format == "pdb" and not ubiquitin.gzipped and ubiquitin.model is None
+
+
+def test_model_and_chain_refusals_are_the_program_messages():
+    path = STRUCTURES / "2MJB.pdb.gz"
+    with pytest.raises(kavo.Error) as e:
+        kavo.read_structure(str(path), model=25)
+    status, _, err = run_cli("--model=25", f"-A{EXAMPLES / 'bicelle.params'}", path)
+    assert status == 1 and err.endswith(e.value.text)
+    assert str(e.value).startswith("No model 25 in ")
+    with pytest.raises(kavo.Error, match="Too many atoms"):
+        kavo.read_structure(str(path))
+    with pytest.raises(ValueError, match="start at 1"):
+        kavo.read_structure(str(path), model=0)
+    with pytest.raises(kavo.Error) as e:
+        kavo.read_structure(str(path), model=1, chain="Q")
+    status, _, err = run_cli("--model=1", "--chain=Q", f"-A{EXAMPLES / 'bicelle.params'}", path)
+    assert status == 1 and err.endswith(e.value.text)

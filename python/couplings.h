@@ -1,0 +1,16 @@
+// kavo.Couplings: measured couplings as the coupling readers give them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/records.h"
+
+namespace kavo::python {
+
+struct CouplingsObject {
+    kavo::Couplings couplings;  // no bond vectors: a structure brings them
+    std::vector<std::string> diagnostics;
+};
+
+} // namespace kavo::python
