@@ -1,4 +1,5 @@
 # Figures from Python against the command line's report of the same run.
+import os
 import resource
 
 import numpy as np
@@ -147,6 +148,8 @@ def test_predict_many_raises_the_first_failure(ubiquitin, coarse, tmp_path):
         kavo.predict_many([ubiquitin, None], coarse)
 
 
+@pytest.mark.skipif(bool(os.environ.get("KAVO_SANITIZED")),
+                    reason="the sanitizer runtime holds freed memory back")
 def test_a_thousand_predictions_leave_memory_flat(coarse):
     small = kavo.Structure.from_arrays(["CA"] * 30, ["ALA"] * 30, np.arange(30),
                                        np.column_stack([np.arange(30) * 3.8,
