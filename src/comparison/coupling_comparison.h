@@ -5,12 +5,10 @@
 #include <optional>
 #include <vector>
 
+#include "core/constants.h"
 #include "core/records.h"
 
 namespace kavo {
-
-// A coupling of 1000 Hz or more marks a record that was not measured.
-inline constexpr double not_measured = 1000.0;
 
 double findD(double x, double y, double z, double diVal, const Saupe& saupe);
 

@@ -6,13 +6,14 @@
 
 #include "analysis/tensor_analysis.h"
 #include "comparison/coupling_comparison.h"
+#include "core/constants.h"
 #include "input/coupling_types.h"
 
 namespace kavo {
 
 namespace {
 
-constexpr double rad_to_deg = 180.0 / 3.14159265358979323846;
+constexpr double rad_to_deg = 180.0 / pi_double;
 constexpr double cone_fraction = 0.95;
 constexpr std::uint64_t method_monte_carlo = 1, method_bootstrap = 2;
 
@@ -165,7 +166,7 @@ double ReplicaRandom::gaussian() {
         return spare_;
     }
     const double radius = std::sqrt(-2.0 * std::log(uniform()));
-    const double angle = 2.0 * 3.14159265358979323846 * uniform();
+    const double angle = 2.0 * pi_double * uniform();
     spare_ = radius * std::sin(angle);
     has_spare_ = true;
     return radius * std::cos(angle);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/error.h"
+#include "input/name_tables.h"
 
 namespace kavo {
 
@@ -15,11 +16,11 @@ struct BondAtoms {
     int start, end, offset;
 };
 constexpr BondAtoms bond_atoms[5] = {
-    {211, 551, 0},  // N(i)    - H/HN(i)
-    {114, 476, 0},  // CA(i)   - HA(i)
-    {114, 1, 0},    // CA(i)   - C(i)
-    {1, 211, 1},    // C(i-1)  - N(i)
-    {1, 551, 1},    // C(i-1)  - H/HN(i)
+    {atom_type_N, atom_type_H, 0},   // N(i)    - H/HN(i)
+    {atom_type_CA, atom_type_HA, 0}, // CA(i)   - HA(i)
+    {atom_type_CA, atom_type_C, 0},  // CA(i)   - C(i)
+    {atom_type_C, atom_type_N, 1},   // C(i-1)  - N(i)
+    {atom_type_C, atom_type_H, 1},   // C(i-1)  - H/HN(i)
 };
 
 // Start minus end atom; false when the pair is not there in file order or

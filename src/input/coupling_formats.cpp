@@ -6,13 +6,14 @@
 #include <tuple>
 #include <utility>
 
+#include "core/constants.h"
 #include "core/error.h"
 #include "core/file.h"
 #include "input/dc_reader.h"
 #include "input/listed_support.h"
+#include "input/name_tables.h"
 #include "input/nmrpipe_table.h"
 #include "input/nmrstar_rdc.h"
-#include "input/name_tables.h"
 #include "input/xplor_restraints.h"
 
 namespace kavo {
@@ -20,10 +21,10 @@ namespace kavo {
 namespace {
 
 constexpr int max_couplings = 4998;
-constexpr double not_measured = 1000.0;
 
 // Atom-type indices of the backbone atoms that the five types join.
-constexpr int type_C = 1, type_CA = 114, type_N = 211, type_HA = 476, type_H = 551;
+constexpr int type_C = atom_type_C, type_CA = atom_type_CA, type_N = atom_type_N,
+              type_HA = atom_type_HA, type_H = atom_type_H;
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
 

@@ -21,4 +21,15 @@ int find_aa_index(std::string_view name);
 
 inline constexpr int unknown_index = -999;
 
+// Atom-type indices of the table that other parts of the program name.
+inline constexpr int atom_type_C = 1;
+inline constexpr int atom_type_CA = 114;
+inline constexpr int atom_type_N = 211;
+inline constexpr int atom_type_HA = 476;
+inline constexpr int atom_type_H = 551;  // H and HN
+// The one type with a larger radius in the surface filter.
+inline constexpr int atom_type_MG = 323;
+// Highest index of a heavy atom; hydrogens lie above it.
+inline constexpr int max_heavy_atom_type = 328;
+
 } // namespace kavo

@@ -7,6 +7,7 @@
 #include "core/parallel.h"
 #include "core/records.h"
 #include "core/settings.h"
+#include "input/name_tables.h"
 
 namespace kavo {
 
@@ -27,7 +28,7 @@ int select_atoms(Atoms& atoms, const Settings& settings, const SelectionLists& l
                  Diagnostics& diagnostics, ThreadPool* pool = nullptr);
 
 // Highest atom-type index of a heavy atom; hydrogens lie above it.
-inline constexpr int MAX_HEAVY_ATOM_TYPE = 328;
+inline constexpr int MAX_HEAVY_ATOM_TYPE = max_heavy_atom_type;
 // Capacity of the user's list (entries 1..499).
 inline constexpr int MAX_SELECT = 499;
 

@@ -8,6 +8,7 @@
 
 #include "core/allocate.h"
 #include "core/numeric_error.h"
+#include "input/name_tables.h"
 #include "selection/dot_surface.h"
 
 namespace kavo {
@@ -16,14 +17,12 @@ namespace {
 
 // 4 pi of the area ratio, as the filter has always used it.
 constexpr double FOURPI_RATIO = 12.566370616;
-// Index of "MG", the one type with a larger radius.
-constexpr int ATOM_TYPE_MG = 323;
 
 } // namespace
 
 // The table of element radii ends with an assignment that covers every type,
 // so only MG differs; the surface selection of published results relies on it.
-float get_radius(int atomtype) { return atomtype == ATOM_TYPE_MG ? 1.8f : 1.4f; }
+float get_radius(int atomtype) { return atomtype == atom_type_MG ? 1.8f : 1.4f; }
 
 bool is_surface_atom(double accessible_area, float r) {
     const double rd = r;

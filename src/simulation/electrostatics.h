@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/constants.h"
 #include "core/records.h"
 #include "core/settings.h"
 
@@ -16,7 +17,7 @@ inline constexpr double elementary_charge = 1.602176634e-19;  // C
 inline constexpr double boltzmann = 1.380649e-23;             // J/K
 inline constexpr double avogadro = 6.02214076e23;             // 1/mol
 inline constexpr double vacuum_permittivity = 8.8541878128e-12;  // F/m (CODATA 2018)
-inline constexpr double pi_electro = 3.14159265358979323846;
+inline constexpr double pi_electro = pi_double;
 
 // Relative permittivity of water at `kelvin` (valid 273.15-373.15 K).
 double water_permittivity(double kelvin);

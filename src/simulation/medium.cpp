@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/constants.h"
 #include "core/file.h"
 
 namespace kavo {
@@ -13,7 +14,7 @@ constexpr double mw_DMPC = 677.94;     // g/mol
 constexpr double mw_DHPC = 453.51;     // g/mol
 // Both forms of pi stand side by side in the bicelle radius; the ten-digit one
 // keeps the printed figures of the established results.
-constexpr double pi10 = 3.141592654;
+constexpr double pi10 = pi_ten_digits;
 constexpr double pi_squared = 9.869604403666765;
 
 // Fills rows 0..n of one list: the obstacle surface steps out from the

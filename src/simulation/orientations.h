@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "core/constants.h"
 #include "core/parallel.h"
 #include "core/records.h"
 
@@ -13,7 +14,7 @@ namespace kavo {
 inline constexpr int max_orientations = 279999;
 
 // Degrees to radians with the simulation's ten-digit pi.
-inline constexpr double pi_simulation = 3.141592654;
+inline constexpr double pi_simulation = pi_ten_digits;
 
 // Rows 1..n (row 0 unused): eulerangle[k] = {_, theta, phi, psi} in degrees,
 // and the five order-matrix elements of each orientation.

@@ -22,9 +22,9 @@ size_t atom_slots(const StageInput& in) { return static_cast<size_t>(std::max(in
 // Turns the molecule into orientation i; y_temp only when given.
 void turn_molecule(const StageInput& in, int i, float* x_temp, float* y_temp) {
     const auto& angle = in.orient->eulerangle[static_cast<size_t>(i)];
-    const double theta = angle[1] * 3.141592654 / 180.0;
-    const double phi = angle[2] * 3.141592654 / 180.0;
-    const double psi = angle[3] * 3.141592654 / 180.0;
+    const double theta = angle[1] * pi_simulation / 180.0;
+    const double phi = angle[2] * pi_simulation / 180.0;
+    const double psi = angle[3] * pi_simulation / 180.0;
     double ax[4], ay[4], az[4];
     rotate_coorsystem(-theta, -psi, -phi, ax, ay, az);
     double Dreh_m[4][4] = {};
