@@ -21,6 +21,10 @@ BICELLE = (1, 0.05, "bicelle obstacle (planar bilayer), 0.05 g/ml")
 PLANAR = (1, 0.05, "bicelle obstacle (planar bilayer) standing in for the lamellar phase, 0.05 g/ml")
 PHAGE = (2, 0.02, "phage obstacle (rods), 0.02 g/ml")
 
+# Salt of the aligned samples where the deposition records it (mol/L), for
+# the electrostatic runs; elsewhere the program's default.
+IONIC_STRENGTH = {"msrb-phage": 0.2}
+
 CASES = [
     # id, protein, structure, couplings, medium, model, charged
     ("ubiquitin-bicelle", "ubiquitin (PDB 2MJB, model 1)", "2MJB.model1.kavo-pdb",
@@ -42,18 +46,29 @@ CASES = [
 ]
 
 
-def run_case(kavo, case, tmp, plot_dir, errors):
+def run_kavo(kavo, case, tmp, extra_keys, extra_args, tag):
     ident, _, structure, couplings, _, (medium, conc, _), _ = case
-    params = os.path.join(tmp, ident + ".params")
+    params = os.path.join(tmp, ident + tag + ".params")
     with open(params, "w") as f:
-        f.write(f"ANISOTROPIC_MEDIUM: {medium}\nLIPID_CONCENTRATION: {conc}\n")
-    out = os.path.join(tmp, ident + ".json")
+        f.write(f"ANISOTROPIC_MEDIUM: {medium}\nLIPID_CONCENTRATION: {conc}\n" + extra_keys)
+    out = os.path.join(tmp, ident + tag + ".json")
     cmd = [kavo, "-A" + params, "-D" + os.path.join(ROOT, "examples", couplings),
-           os.path.join(ROOT, "examples", structure), "--json=" + out,
-           "--plot=" + os.path.join(plot_dir, ident + ".svg"), f"--errors={errors}"]
+           os.path.join(ROOT, "examples", structure), "--json=" + out] + extra_args
     subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     with open(out) as f:
         return json.load(f)
+
+
+def run_case(kavo, case, tmp, plot_dir, errors):
+    ident = case[0]
+    doc = run_kavo(kavo, case, tmp, "", ["--plot=" + os.path.join(plot_dir, ident + ".svg"),
+                                         f"--errors={errors}"], "")
+    if case[6]:  # a charged medium: the steric model with the electrostatic weighting
+        keys = "ELECTROSTATIC: 1\n"
+        if ident in IONIC_STRENGTH:
+            keys += f"IONIC_STRENGTH: {IONIC_STRENGTH[ident]}\n"
+        doc["electrostatic"] = run_kavo(kavo, case, tmp, keys, [], ".el")
+    return doc
 
 
 def fmt(v, digits):
@@ -74,6 +89,48 @@ def verdict(r):
     return "wrong sign"
 
 
+def conclusions(results):
+    """The page's reading of the figures, with the figures it rests on."""
+    by = {case[0]: doc for case, doc in results}
+
+    def r(ident, electrostatic=False):
+        doc = by[ident]["electrostatic"] if electrostatic else by[ident]
+        return fmt((doc["comparison"]["statistics"] or {}).get("r"), 2)
+
+    def fit_da(ident):
+        return fmt(by[ident]["fit"]["tensor"]["da_nh_hz"], 1)
+
+    worst_q = max((doc.get("fit") or {}).get("comparison", {}).get("statistics", {}).get("q", 0)
+                  for doc in by.values())
+    return [
+        f"- The SVD fit reproduces the couplings of every data set (Q at most {worst_q:.2f}): "
+        "structure and couplings belong together, and the fit is the yardstick for the "
+        "prediction.",
+        "- In neutral bilayer media the purely steric prediction follows the measured "
+        f"couplings: r = {r('ubiquitin-bicelle')} for ubiquitin and {r('gb3-bicelle')} for GB3 "
+        f"in bicelles, {r('gb3-peg')} for GB3 in PEG (the planar obstacle standing in for the "
+        f"lamellar phase). NFU1 in its probable PEG medium gives only {r('nfu1-peg')}: the "
+        "medium is not certain and model 1 of an NMR ensemble stands for the molecule. Q stays "
+        "above the fit's, chiefly because the predicted magnitude follows the assumed "
+        "concentration; r does not depend on it.",
+        "- Purely steric prediction is not expected to work in charged media such as Pf1 "
+        f"phage: r falls to {r('ubiquitin-pf1')} for ubiquitin and {r('gb3-pf1')} for GB3, and "
+        f"the fitted tensors have the opposite sign to the bicelle ones (Da(NH) "
+        f"{fit_da('ubiquitin-pf1')} against {fit_da('ubiquitin-bicelle')} Hz, "
+        f"{fit_da('gb3-pf1')} against {fit_da('gb3-bicelle')} Hz), while steric obstruction "
+        "alone gives the same sign in both media. The negatively charged rods align a protein "
+        "largely through its charges. A low or negative steric r in phage says that "
+        "electrostatics dominate, not that the structure is wrong.",
+        "- The electrostatic weighting (`ELECTROSTATIC: 1`, docs/electrostatics.md) recovers "
+        f"the phage data of ubiquitin (r = {r('ubiquitin-pf1', True)}) and GB3 "
+        f"(r = {r('gb3-pf1', True)}), but not those of MsrB at 200 mM salt "
+        f"({r('msrb-phage', True)}) or NFU1 ({r('nfu1-pf1', True)}), whose medium is only "
+        "probable: treat a charged-medium prediction as a hypothesis to test, not a result.",
+        "- Compare steric predictions by r and by the orientation of the tensor; compare "
+        "magnitudes only when the concentration of the sample is known.",
+    ]
+
+
 def page(results, errors):
     lines = [
         "# Validation on the bundled data",
@@ -88,8 +145,8 @@ def page(results, errors):
         f"its Monte Carlo standard deviation from `--errors={errors}`.",
         "",
         "| protein | medium | n | steric Da(NH) [Hz], R | steric r | steric Q | "
-        "agreement | SVD Da(NH) [Hz] | SVD R | SVD Q |",
-        "|---|---|---|---|---|---|---|---|---|---|",
+        "agreement | with electrostatics: r | SVD Da(NH) [Hz] | SVD R | SVD Q |",
+        "|---|---|---|---|---|---|---|---|---|---|---|",
     ]
     for case, doc in results:
         ident, protein, _, _, medium, _, _ = case
@@ -100,11 +157,13 @@ def page(results, errors):
         unc = (fit.get("uncertainty") or {}).get("monte_carlo", {})
         sd = unc.get("sd_da_nh_hz")
         da = fmt(ft.get("da_nh_hz"), 1) + ("" if sd is None else f" ± {sd:.1f}")
+        el = doc.get("electrostatic")
+        el_r = fmt((el["comparison"]["statistics"] or {}).get("r"), 2) if el else "–"
         lines.append(
             f"| {protein} | {medium} | {st.get('n', '–')} | "
             f"{fmt(doc['tensor']['da_nh_hz'], 1)}, {fmt(doc['tensor']['r'], 2)} | "
             f"{fmt(st.get('r'), 2)} | {fmt(st.get('q'), 2)} | {verdict(st.get('r'))} | "
-            f"{da} | {fmt(ft.get('r'), 2)} | {fmt(fs.get('q'), 2)} |")
+            f"{el_r} | {da} | {fmt(ft.get('r'), 2)} | {fmt(fs.get('q'), 2)} |")
     lines += ["", "Obstacle models and assumed concentrations:", ""]
     seen = set()
     for case, _ in results:
@@ -112,25 +171,13 @@ def page(results, errors):
         if model not in seen:
             seen.add(model)
             lines.append(f"- {model}")
+    lines.append("- electrostatic runs (charged media): the program's defaults (pH 7, 50 mM "
+                 "1:1 salt, rod charge −6 e/nm) except the salt recorded for MsrB (0.2 M)")
     lines += [
         "",
         "## What to conclude",
         "",
-        "- The SVD fit reproduces the couplings of every data set (small Q): the structures "
-        "and couplings belong together, and the fit is the yardstick for the prediction.",
-        "- In neutral bilayer media (bicelles, and PEG as a planar stand-in) the purely steric "
-        "prediction follows the measured couplings: a positive, high r. Its Q is larger than "
-        "the fit's, chiefly because the predicted magnitude depends on the assumed "
-        "concentration; r does not.",
-        "- Purely steric prediction is not expected to work in charged media such as Pf1 "
-        "phage: the negatively charged rods align a protein largely through its charge "
-        "distribution, and the measured tensor can have the opposite sign to the steric one "
-        "(see GB3 and ubiquitin in Pf1 against bicelles). A low or negative r there says "
-        "that electrostatics dominate, not that the structure is wrong.",
-        "- Where the medium is uncertain (the NESG sets), the sign and size of r with the "
-        "planar model is itself a hint at the kind of medium.",
-        "- Compare steric predictions only with r (and the tensor's orientation); compare "
-        "magnitudes only when the concentration of the sample is known.",
+    ] + conclusions(results) + [
         "",
         "## Plots",
         "",
