@@ -12,6 +12,20 @@
 
 #include "report/output_file.h"
 
+// Fontconfig, under Cairo's text, keeps its configuration and font cache for
+// the life of the process by design; the leak checker is told so.
+#if defined(__SANITIZE_ADDRESS__)
+#define KAVO_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KAVO_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef KAVO_LEAK_CHECKED
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
+
 namespace kavo {
 
 namespace {
