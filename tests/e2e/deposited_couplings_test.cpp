@@ -80,6 +80,9 @@ std::vector<Pair> pairs() {
         {"xplor_script_four_types", source_path("tests/oracle/data/2OED.kavo-pdb"),
          source_path("examples/1P7E.mediumA.Nflip.kavo-dc"),
          {"-D" + data("2OED.mr"), "--rdc-set=501", "--flip-15n"}, false, ""},
+        {"nmrstar", data("2LTM.model1.kavo-pdb"), data("2LTM.cya-2.kavo-dc"),
+         {"-D" + data("2ltm.rdc-excerpt.str"), "--rdc-set=nef_rdc_restraint_list_cya-2"}, true,
+         ""},
         // Segid A of two; the structure is chain A.
         {"xplor_segid", source_path("tests/data/input/1Q10.monomer.protein"),
          data("1Q10.unitA.kavo-dc"),
