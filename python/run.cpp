@@ -63,7 +63,8 @@ int thread_count(int threads) {
 }
 
 ResultObject run(const StructureObject& structure, const SettingsObject& settings,
-                 const CouplingsObject* couplings, int threads) {
+                 const CouplingsObject* couplings, int threads, int errors = 0,
+                 std::uint64_t seed = kavo::default_replica_seed) {
     kavo::RunInput input;
     input.settings = settings.given;
     input.atoms = structure.atoms;
@@ -85,6 +86,12 @@ ResultObject run(const StructureObject& structure, const SettingsObject& setting
         f.tensor = r.svd->tensor;
         f.fit = std::move(r.svd->fit);
         f.comparison = ComparisonObject{std::move(r.svd->comparison)};
+        if (errors > 0) {
+            kavo::ThreadPool pool(threads);
+            f.uncertainty = kavo::fit_uncertainty(
+                r.svd->input, kavo::replica_errors(r.svd->input, r.couplings), f.saupe, errors,
+                seed, [](const kavo::SvdInput& in) { return kavo::svd_fit(in).saupe; }, &pool);
+        }
         out.fit = std::move(f);
     }
     out.diagnostics = texts(diagnostics);
@@ -310,9 +317,15 @@ void bind_result(py::module_& m) {
     cls.def_property_readonly("positions", [](const ResultObject& r) {
         return r.counts.bilayer_positions + r.counts.rod_positions; },
         "Obstacle positions of the bilayer and rod lists.");
-    cls.def_property_readonly("free_positions", [](const ResultObject& r) {
-        return py::make_tuple(r.counts.no_free_orient, r.counts.no_ph_free_orient); },
-        "Free positions beyond the bilayer list and of the rod cell.");
+    cls.def_property_readonly("bilayer_positions", [](const ResultObject& r) {
+        return r.counts.bilayer_positions; });
+    cls.def_property_readonly("rod_positions", [](const ResultObject& r) {
+        return r.counts.rod_positions; });
+    cls.def_property_readonly("free_orientations", [](const ResultObject& r) {
+        return r.settings.liquid_type == 2 ? r.counts.no_ph_free_orient
+                                           : r.counts.no_free_orient; },
+        "Obstacle positions beyond the lists where every orientation is free (the\n"
+        "density scaling's count).");
     cls.def_property_readonly("settings_used", [](const ResultObject& r) {
         py::dict d;
         d["molar_ratio"] = r.settings.molar_ratio;
@@ -352,16 +365,21 @@ void bind_run(py::module_& m) {
     bind_result(m);
 
     m.def("predict", [](const StructureObject& s, const SettingsObject& settings,
-                        const CouplingsObject* couplings, int threads) {
+                        const CouplingsObject* couplings, int threads, int errors,
+                        std::uint64_t seed) {
         const int n = thread_count(threads);
+        if (errors < 0) throw py::value_error("errors must be 0 (none) or more replicas");
         py::gil_scoped_release release;
-        return run(s, settings, couplings, n);
+        return run(s, settings, couplings, n, errors, seed);
     }, py::arg("structure"), py::arg("settings"), py::arg("couplings") = py::none(),
-    py::kw_only(), py::arg("threads") = 0,
-    "predict(structure, settings, couplings=None, *, threads=0) -> Result\n\n"
+    py::kw_only(), py::arg("threads") = 0, py::arg("errors") = 0,
+    py::arg("seed") = kavo::default_replica_seed,
+    "predict(structure, settings, couplings=None, *, threads=0, errors=0, seed=1) -> Result\n\n"
     "The whole run of the command line: the steric prediction of the alignment\n"
-    "tensor and, with measured couplings, their comparison and the SVD fit. threads:\n"
-    "threads of the simulation (0: every core); the figures do not depend on it.");
+    "tensor and, with measured couplings, their comparison and the SVD fit; errors=N\n"
+    "adds the fit's uncertainty from N Monte Carlo and N bootstrap replicas (as\n"
+    "--errors and --seed). threads: threads of the run (0: every core); the figures\n"
+    "do not depend on it.");
 
     m.def("predict_many", [](const std::vector<std::shared_ptr<StructureObject>>& structures,
                              const SettingsObject& settings, const CouplingsObject* couplings,
@@ -418,10 +436,13 @@ void bind_run(py::module_& m) {
         f.saupe = f.fit.saupe;
         f.tensor = kavo::analyse_tensor(f.saupe);
         f.comparison = ComparisonObject{kavo::compare_couplings(f.saupe, c)};
-        if (errors > 0)
+        if (errors > 0) {
+            kavo::ThreadPool pool(kavo::available_cores());
             f.uncertainty = kavo::fit_uncertainty(
-                in, {}, f.saupe, errors, seed,
-                [](const kavo::SvdInput& replica) { return kavo::svd_fit(replica).saupe; });
+                in, kavo::replica_errors(in, c), f.saupe, errors, seed,
+                [](const kavo::SvdInput& replica) { return kavo::svd_fit(replica).saupe; },
+                &pool);
+        }
         return f;
     }, py::arg("structure"), py::arg("couplings"), py::arg("settings") = py::none(),
     py::kw_only(), py::arg("errors") = 0, py::arg("seed") = kavo::default_replica_seed,

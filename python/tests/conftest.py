@@ -8,8 +8,8 @@ import pytest
 
 import kavo
 
-SOURCE = pathlib.Path(os.environ.get("KAVO_SOURCE_DIR",
-                                     pathlib.Path(__file__).resolve().parents[2]))
+SOURCE = pathlib.Path(os.environ.get("KAVO_SOURCE_DIR") or
+                      pathlib.Path(__file__).resolve().parents[2])
 EXAMPLES = SOURCE / "examples"
 ORACLE = SOURCE / "tests" / "oracle" / "out"
 

@@ -212,6 +212,20 @@ FitFigures fit_figures(const Saupe& saupe, const SvdInput& in) {
     return f;
 }
 
+std::vector<double> replica_errors(const SvdInput& in, const Couplings& c) {
+    std::vector<double> sigma;
+    int row = 0;
+    for (int i = 1; i <= c.n() && row < in.count(); ++i) {
+        if (!(c.dc[i] < not_measured) || !c.has_vector[i]) continue;
+        const bool own = i < static_cast<int>(c.error.size()) && std::isfinite(c.error[i]) &&
+                         c.error[i] > 0.0;
+        sigma.push_back(own ? c.error[i] : static_cast<double>(in.error[row]));
+        ++row;
+    }
+    sigma.resize(static_cast<size_t>(in.count()), 0.0);
+    return sigma;
+}
+
 FitUncertainty fit_uncertainty(const SvdInput& in, const std::vector<double>& sigma,
                                const Saupe& best, int replicas, std::uint64_t seed,
                                const TensorFit& fit, ThreadPool* pool) {

@@ -65,6 +65,11 @@ FitFigures fit_figures(const Saupe& saupe, const SvdInput& in);
 // the error of each coupling of `in` (Hz, its own type); empty: in.error.
 // With a pool the replicas run on its threads (`fit` must then be safe to
 // call from several at once); the figures are the same for any number.
+// The error of each fit row of `in` for the Monte Carlo replicas: the file's
+// where `couplings` (the records the fit was gathered from) gives one, else
+// the type's error the fit itself uses.
+std::vector<double> replica_errors(const SvdInput& in, const Couplings& couplings);
+
 FitUncertainty fit_uncertainty(const SvdInput& in, const std::vector<double>& sigma,
                                const Saupe& best, int replicas, std::uint64_t seed,
                                const TensorFit& fit, ThreadPool* pool = nullptr);

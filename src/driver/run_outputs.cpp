@@ -15,24 +15,6 @@ namespace kavo {
 
 namespace {
 
-// The error of each fit row for the Monte Carlo replicas: the file's where
-// it gives one, else the type's error the fit itself uses.
-std::vector<double> replica_errors(const RunResult& r) {
-    std::vector<double> sigma;
-    const SvdInput& in = r.svd->input;
-    const Couplings& c = r.couplings;
-    int row = 0;
-    for (int i = 1; i <= c.n() && row < in.count(); ++i) {
-        if (!(c.dc[i] < not_measured) || !c.has_vector[i]) continue;
-        const bool own = i < static_cast<int>(c.error.size()) && std::isfinite(c.error[i]) &&
-                         c.error[i] > 0.0;
-        sigma.push_back(own ? c.error[i] : static_cast<double>(in.error[row]));
-        ++row;
-    }
-    sigma.resize(static_cast<size_t>(in.count()), 0.0);
-    return sigma;
-}
-
 PlotPanel panel_of(const std::string& title, const Comparison& c) {
     PlotPanel p;
     p.title = title;
@@ -115,7 +97,7 @@ void RunOutputs::before_stage(RunStage stage, const RunResult& r) {
 void RunOutputs::after_stage(RunStage stage, const RunResult& r) {
     if (request_.errors <= 0 || stage != RunStage::svd_comparison || !r.svd) return;
     uncertainty_ = fit_uncertainty(
-        r.svd->input, replica_errors(r), r.svd->fit.saupe, request_.errors, request_.seed,
+        r.svd->input, replica_errors(r.svd->input, r.couplings), r.svd->fit.saupe, request_.errors, request_.seed,
         [](const SvdInput& in) { return svd_fit(in).saupe; }, pool_.get());
     if (text_report()) {
         std::fputs(uncertainty_section(*uncertainty_).c_str(), stdout);
