@@ -85,4 +85,25 @@ void parallel_for(ThreadPool* pool, std::size_t n, std::size_t grain, Body&& bod
     }
 }
 
+// Runs make(i) for every i in [0, n) on the pool and hands each result to
+// emit(i, result) in increasing i, as soon as it and all before it are done
+// (emit runs on one thread at a time). For output that must keep its order
+// while the work behind it runs concurrently.
+template <typename Make, typename Emit>
+void ordered_for_each(ThreadPool* pool, std::size_t n, Make&& make, Emit&& emit) {
+    using Result = decltype(make(std::size_t{0}));
+    std::vector<std::unique_ptr<Result>> slots(n);
+    std::mutex m;
+    std::size_t next = 0;
+    parallel_for(pool, n, 1, [&](std::size_t i, int) {
+        auto r = std::make_unique<Result>(make(i));
+        std::lock_guard<std::mutex> lock(m);
+        slots[i] = std::move(r);
+        for (; next < n && slots[next]; ++next) {
+            emit(next, std::move(*slots[next]));
+            slots[next].reset();
+        }
+    });
+}
+
 } // namespace kavo

@@ -114,6 +114,30 @@ TEST(PoolNesting, InnerLoopRunsOnItsCaller) {
         for (int v : row) EXPECT_EQ(v, 1);
 }
 
+TEST(OrderedForEach, EmitsInIndexOrderWhateverFinishesFirst) {
+    for (int threads : {1, 3, 8}) {
+        ThreadPool pool(threads);
+        std::vector<std::size_t> order;
+        std::vector<std::string> texts;
+        kavo::ordered_for_each(
+            &pool, 40,
+            [](std::size_t i) {
+                // Early indices take longest, so later ones finish first.
+                if (i < 4) std::this_thread::sleep_for(std::chrono::milliseconds(20 - 5 * i));
+                return std::to_string(i * i);
+            },
+            [&](std::size_t i, std::string&& s) {
+                order.push_back(i);
+                texts.push_back(s);
+            });
+        ASSERT_EQ(order.size(), 40u);
+        for (std::size_t i = 0; i < 40; ++i) {
+            EXPECT_EQ(order[i], i);
+            EXPECT_EQ(texts[i], std::to_string(i * i));
+        }
+    }
+}
+
 TEST(Cores, AtLeastOne) { EXPECT_GE(kavo::available_cores(), 1); }
 
 } // namespace
