@@ -31,12 +31,14 @@ Progress::Progress(std::string label, std::size_t total, std::FILE* out)
       start_(std::chrono::steady_clock::now()),
       last_draw_(start_) {}
 
-Progress::~Progress() {
+Progress::~Progress() { clear_line(); }
+
+void Progress::clear_line() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (out_ && drawn_) {
-        // Erase the bar so that whatever follows starts on a clean line.
         std::fputs("\r\033[K", out_);
         std::fflush(out_);
+        drawn_ = false;
     }
 }
 

@@ -26,6 +26,9 @@ public:
     // One more unit done; safe from any thread.
     void step();
     std::size_t done() const;
+    // Erases the bar before other text goes to its stream; the next step
+    // draws it again.
+    void clear_line();
 
     // The bar's text for `done` of `total` units after `seconds`, without
     // the carriage return: "label [#####.....]  12/40  3.1/s  0:09 left".

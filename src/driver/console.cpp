@@ -14,14 +14,21 @@ void write_to_console(const Diagnostic& entry) {
     }
 }
 
-Diagnostics console_diagnostics(bool quiet) {
+Diagnostics console_diagnostics(bool quiet) { return stream_diagnostics(quiet, stdout, stderr); }
+
+Diagnostics stream_diagnostics(bool quiet, std::FILE* out, std::FILE* err) {
     auto err_at_line_start = std::make_shared<bool>(true);
-    return Diagnostics([quiet, err_at_line_start](const Diagnostic& entry) {
+    return Diagnostics([quiet, err_at_line_start, out, err](const Diagnostic& entry) {
         if (entry.kind == DiagnosticKind::note) {
             if (quiet) return;
-            if (!*err_at_line_start) std::fputc('\n', stderr);
+            if (!*err_at_line_start) std::fputc('\n', err);
         }
-        write_to_console(entry);
+        std::FILE* stream = entry.stream == Stream::out ? out : err;
+        std::fwrite(entry.text.data(), 1, entry.text.size(), stream);
+        if (entry.kind == DiagnosticKind::warning) {
+            std::fflush(err);
+            std::fflush(out);
+        }
         if (entry.stream == Stream::err && !entry.text.empty())
             *err_at_line_start = entry.text.back() == '\n';
     });

@@ -2,6 +2,8 @@
 // moment a stage emits it, so the output keeps the order of the stages.
 #pragma once
 
+#include <cstdio>
+
 #include "core/diagnostics.h"
 
 namespace kavo {
@@ -14,5 +16,8 @@ void write_to_console(const Diagnostic& entry);
 // while standard error is inside a line (after a message without a line end)
 // starts with a line end. With `quiet` no note is written.
 Diagnostics console_diagnostics(bool quiet = false);
+
+// The same onto other streams (a batch keeps each structure's output apart).
+Diagnostics stream_diagnostics(bool quiet, std::FILE* out, std::FILE* err);
 
 } // namespace kavo

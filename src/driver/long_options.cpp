@@ -36,7 +36,8 @@ std::span<const LongOption> long_option_table() {
         // scale
         {"threads", "N", "threads to use (default: the cores available; 1: none)",
          whole_number<&O::threads>},
-        {"batch", nullptr, "the structure argument is a list of structures", not_available},
+        {"batch", nullptr, "the structure argument is a list of structures, run side by side",
+         flag<&O::batch>},
         // notes
         {"quiet", nullptr, "no notes on standard error", flag<&O::quiet>},
     };

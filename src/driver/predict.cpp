@@ -10,6 +10,7 @@
 #include "core/file.h"
 #include "core/settings.h"
 #include "core/version.h"
+#include "driver/batch.h"
 #include "driver/command_line_notes.h"
 #include "driver/console.h"
 #include "driver/ensemble_command.h"
@@ -42,9 +43,9 @@ CouplingChoice coupling_choice(const LongOptions& o) {
 class CommandLineReport final : public RunObserver {
 public:
     CommandLineReport(const Atoms& atoms_read, const std::string& coupling_name, bool flip_15n,
-                      Diagnostics& diagnostics, RunOutputs& outputs)
+                      Diagnostics& diagnostics, RunOutputs& outputs, std::FILE* out)
         : atoms_read_(atoms_read), coupling_name_(coupling_name), flip_15n_(flip_15n),
-          diagnostics_(diagnostics), outputs_(outputs) {}
+          diagnostics_(diagnostics), outputs_(outputs), text_(out) {}
 
     void stage_done(RunStage stage, const RunResult& r) override {
         outputs_.before_stage(stage, r);
@@ -109,7 +110,7 @@ const char* coupling_format_name(const std::string& path) {
 // What the JSON document and the summary say about the inputs.
 JsonInputs json_inputs(const std::string& structure, const StructureSummary& summary,
                        const StructureSelection& selection, const Atoms& atoms,
-                       const OptionState& options, const std::string& coupling_name,
+                       bool with_couplings, const std::string& coupling_name,
                        const LongOptions& o) {
     JsonInputs in;
     in.structure = structure;
@@ -121,7 +122,7 @@ JsonInputs json_inputs(const std::string& structure, const StructureSummary& sum
         if (atoms.chain[i] != ' ' && std::find(in.chains.begin(), in.chains.end(), id) == in.chains.end())
             in.chains.push_back(id);
     }
-    if (options.flags[3] == 1) {
+    if (with_couplings) {
         in.couplings = coupling_name;
         in.couplings_format = coupling_format_name(coupling_name);
     }
@@ -132,44 +133,11 @@ JsonInputs json_inputs(const std::string& structure, const StructureSummary& sum
 
 } // namespace
 
-int run_kavo(int argc_given, char** argv_given, std::FILE* in) {
-    CommandLine line(argc_given, argv_given);
-    const LongOptions& long_options = line.options();
-    if (long_options.help) {
-        std::fputs((usage_text() + long_options_help() + parameter_keys_help()).c_str(),
-                   stdout);
-        return 0;
-    }
-    if (long_options.version) {
-        std::printf("kavo %s\n", kavo_version);
-        return 0;
-    }
-    const int argc = line.argc();
-    char** argv = line.argv();
-    const OutputRequest request = check_output_options(long_options, argc, argv);
-
-    Settings settings;
-    OptionState options;
-    Diagnostics diagnostics = console_diagnostics(long_options.quiet);
-    const int threads = long_options.threads > 0 ? long_options.threads : available_cores();
-    RunOutputs outputs(request, threads, diagnostics);
-
-    legal_notice();
-    note_command_line(argc, argv, diagnostics);
-    const int no_options = read_flags(argc, argv, options);
-    Aufruf_Check(2, argc - no_options, nerror);
-
-    FilePtr parameter_file = std::move(options.files[1]);
-    read_auto(parameter_file.get(), settings, in, diagnostics,
-              option_file_name(argc, argv, 'A'));
-    parameter_file.reset();
-    // The settings checks end the run before the structure is read; the run
-    // applies them again to its own copy.
-    effective_settings(settings);
-
+int predict_structure(const StructureJob& job, const LongOptions& long_options,
+                      Diagnostics& diagnostics, RunOutputs& outputs, std::FILE* out) {
     RunInput input;
-    input.settings = settings;
-    const std::string structure_name = argv[no_options + 1];
+    input.settings = job.settings;
+    const std::string& structure_name = job.structure;
     StructureSource source = load_structure(structure_name);
     StructureSelection selection{long_options.model, long_options.chains, long_options.ensemble};
     if (source.format == StructureFormat::pdb) {
@@ -193,35 +161,84 @@ int run_kavo(int argc_given, char** argv_given, std::FILE* in) {
         note_unknown_names(structure_name, diagnostics, read_from, diagnostics);
     }
 
-    const std::string coupling_name = option_file_name(argc, argv, 'D');
-    if (options.flags[3] == 1) {
-        FilePtr coupling_file = std::move(options.files[3]);
+    const std::string& coupling_name = job.coupling_name;
+    if (job.with_couplings) {
         input.couplings.emplace();
-        if (coupling_file)
-            *input.couplings = read_coupling_file(coupling_file.get(), coupling_name,
+        if (job.coupling_file)
+            *input.couplings = read_coupling_file(job.coupling_file, coupling_name,
                                                   coupling_choice(long_options), diagnostics);
     }
-    input.ask_lists = [in](const Settings& s) { return ask_selection_lists(s, in); };
-    input.threads = threads;
-    outputs.set_inputs(json_inputs(structure_name, summary, selection, input.atoms, options,
-                                   coupling_name, long_options));
+    input.ask_lists = job.ask_lists;
+    input.threads = job.threads;
+    outputs.set_inputs(json_inputs(structure_name, summary, selection, input.atoms,
+                                   job.with_couplings, coupling_name, long_options));
 
     if (long_options.ensemble) {
         // The selection lists are asked once for all models.
         const Settings run_settings = effective_settings(input.settings);
-        if (uses_residue_list(run_settings.select_flag) ||
-            uses_atom_type_list(run_settings.select_flag))
-            input.lists = ask_selection_lists(run_settings, in);
+        if ((uses_residue_list(run_settings.select_flag) ||
+             uses_atom_type_list(run_settings.select_flag)) &&
+            job.ask_lists)
+            input.lists = job.ask_lists(run_settings);
         return report_ensemble(input, std::move(models), coupling_name, ensemble_messages,
-                               diagnostics, stdout, &outputs);
+                               diagnostics, out, &outputs);
     }
 
     CommandLineReport report(input.atoms, coupling_name, long_options.flip_15n, diagnostics,
-                             outputs);
+                             outputs, out);
     const RunResult result = run_prediction(input, diagnostics, &report);
     outputs.finish(result);
-    std::fflush(stdout);
     return 0;
+}
+
+int run_kavo(int argc_given, char** argv_given, std::FILE* in) {
+    CommandLine line(argc_given, argv_given);
+    const LongOptions& long_options = line.options();
+    if (long_options.help) {
+        std::fputs((usage_text() + long_options_help() + parameter_keys_help()).c_str(),
+                   stdout);
+        return 0;
+    }
+    if (long_options.version) {
+        std::printf("kavo %s\n", kavo_version);
+        return 0;
+    }
+    const int argc = line.argc();
+    char** argv = line.argv();
+    if (long_options.batch) return run_batch(long_options, argc, argv);
+    const OutputRequest request = check_output_options(long_options, argc, argv);
+
+    Settings settings;
+    OptionState options;
+    Diagnostics diagnostics = console_diagnostics(long_options.quiet);
+    const int threads = long_options.threads > 0 ? long_options.threads : available_cores();
+    RunOutputs outputs(request, threads, diagnostics);
+
+    legal_notice();
+    note_command_line(argc, argv, diagnostics);
+    const int no_options = read_flags(argc, argv, options);
+    Aufruf_Check(2, argc - no_options, nerror);
+
+    FilePtr parameter_file = std::move(options.files[1]);
+    read_auto(parameter_file.get(), settings, in, diagnostics,
+              option_file_name(argc, argv, 'A'));
+    parameter_file.reset();
+    // The settings checks end the run before the structure is read; the run
+    // applies them again to its own copy.
+    effective_settings(settings);
+
+    StructureJob job;
+    job.settings = settings;
+    job.structure = argv[no_options + 1];
+    job.coupling_name = option_file_name(argc, argv, 'D');
+    FilePtr coupling_file = std::move(options.files[3]);
+    job.coupling_file = coupling_file.get();
+    job.with_couplings = options.flags[3] == 1;
+    job.ask_lists = [in](const Settings& s) { return ask_selection_lists(s, in); };
+    job.threads = threads;
+    const int status = predict_structure(job, long_options, diagnostics, outputs, stdout);
+    std::fflush(stdout);
+    return status;
 }
 
 } // namespace kavo

@@ -2,8 +2,33 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
+#include <string>
+
+#include "core/diagnostics.h"
+#include "core/settings.h"
+#include "driver/long_options.h"
+#include "driver/run_outputs.h"
+#include "run/run.h"
 
 namespace kavo {
+
+// One structure as the command line runs it.
+struct StructureJob {
+    Settings settings;                 // after the parameter file, before the run's rules
+    std::string structure;             // file to read
+    std::string coupling_name;         // name of the coupling file, for notes
+    std::FILE* coupling_file = nullptr;  // open coupling file (with_couplings)
+    bool with_couplings = false;       // -D given: comparison and fit
+    std::function<SelectionLists(const Settings&)> ask_lists;
+    int threads = 1;
+};
+
+// Reads the structure (every model with --ensemble) and the couplings, notes
+// what was read, runs the prediction, prints its report on `out` and hands
+// the result to `outputs`. Returns the exit status.
+int predict_structure(const StructureJob& job, const LongOptions& long_options,
+                      Diagnostics& diagnostics, RunOutputs& outputs, std::FILE* out);
 
 // Runs the whole program on the command line; prompts read from `in`.
 // Returns the exit status of a complete run (0); fatal conditions throw Fatal.

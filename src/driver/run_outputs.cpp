@@ -66,6 +66,12 @@ RunOutputs::RunOutputs(const OutputRequest& request, int threads, Diagnostics& d
 
 RunOutputs::~RunOutputs() = default;
 
+void RunOutputs::capture(std::FILE* out, std::FILE* err) {
+    out_ = out;
+    err_ = err;
+    keep_ = true;
+}
+
 void RunOutputs::before_stage(RunStage stage, const RunResult& r) {
     if (!request_.verbose || summarised_ || stage != RunStage::tensor) return;
     summarised_ = true;
@@ -89,9 +95,9 @@ void RunOutputs::before_stage(RunStage stage, const RunResult& r) {
             s.couplings_measured += r.couplings.dc[i] < not_measured;
     }
     s.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    std::fflush(stdout);
-    std::fputs(run_summary_text(s).c_str(), stderr);
-    std::fflush(stderr);
+    std::fflush(out_);
+    std::fputs(run_summary_text(s).c_str(), err_);
+    std::fflush(err_);
 }
 
 void RunOutputs::after_stage(RunStage stage, const RunResult& r) {
@@ -100,8 +106,8 @@ void RunOutputs::after_stage(RunStage stage, const RunResult& r) {
         r.svd->input, replica_errors(r.svd->input, r.couplings), r.svd->fit.saupe, request_.errors, request_.seed,
         [](const SvdInput& in) { return svd_fit(in).saupe; }, pool_.get());
     if (text_report()) {
-        std::fputs(uncertainty_section(*uncertainty_).c_str(), stdout);
-        std::fflush(stdout);
+        std::fputs(uncertainty_section(*uncertainty_).c_str(), out_);
+        std::fflush(out_);
     }
 }
 
@@ -116,7 +122,7 @@ void RunOutputs::finish(const RunResult& r, const EnsembleResult* ensemble) {
         if (r.svd) data.panels.push_back(panel_of("SVD fit", r.svd->comparison));
         write_plot(request_.plot, data);
     }
-    if (!request_.json.empty()) {
+    if (!request_.json.empty() || keep_) {
         nlohmann::json doc = run_json(r, inputs_, uncertainty_ ? &*uncertainty_ : nullptr,
                                       diagnostics_.entries());
         if (ensemble) {
@@ -138,7 +144,9 @@ void RunOutputs::finish(const RunResult& r, const EnsembleResult* ensemble) {
             }
             doc["ensemble"] = ensemble_json(*ensemble);
         }
-        if (redirect_)
+        if (keep_)
+            document_ = std::move(doc);
+        else if (redirect_)
             redirect_->write(doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) +
                              "\n");
         else

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +51,11 @@ public:
     // members with --ensemble).
     void finish(const RunResult& r, const EnsembleResult* ensemble = nullptr);
 
+    // For a batch: sections and the summary go to these streams, and the
+    // JSON document is kept for take_document() instead of written.
+    void capture(std::FILE* out, std::FILE* err);
+    std::optional<nlohmann::json> take_document() { return std::move(document_); }
+
 private:
     OutputRequest request_;
     Diagnostics& diagnostics_;
@@ -59,6 +65,10 @@ private:
     JsonInputs inputs_;
     std::optional<FitUncertainty> uncertainty_;
     bool summarised_ = false;
+    std::FILE* out_ = stdout;
+    std::FILE* err_ = stderr;
+    bool keep_ = false;
+    std::optional<nlohmann::json> document_;
 };
 
 } // namespace kavo
