@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "e2e/run_kavo.h"
 
 namespace {
@@ -16,6 +18,18 @@ namespace {
 using kavo_test::banner;
 using kavo_test::run_kavo;
 using kavo_test::source_path;
+
+std::vector<nlohmann::json> json_lines(const std::string& text) {
+    std::vector<nlohmann::json> docs;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = text.find('\n', at);
+        docs.push_back(nlohmann::json::parse(text.substr(at, end - at)));
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return docs;
+}
 
 class Batch : public testing::Test {
 protected:
@@ -82,6 +96,52 @@ TEST_F(Batch, EachStructureAsItsOwnRunInListOrderPastFailures) {
     EXPECT_EQ(one_thread.status, 1);
     EXPECT_TRUE(one_thread.out == batch.out);
     EXPECT_TRUE(one_thread.err == batch.err);
+}
+
+// One JSON line per structure in list order: the document of its own run
+// (--json) with the structure, its list line and status, or the error.
+TEST_F(Batch, JsonLinesHoldEachRunsDocumentOrItsError) {
+    const std::string ex = source_path("examples/");
+    const std::string good = ex + "2MJB.model1.kavo-pdb", dc = ex + "2MJB.tensor501.Nflip.kavo-dc";
+    const std::string cif = source_path("tests/data/structures/2LWA.cif");
+    const std::string listed = good + " " + dc + "\nmissing.pdb\n" + cif + "\nbroken.pdb\n";
+    const std::string params = "-A" + source_path("examples/bicelle.params");
+    const std::string lines = (dir_ / "out.jsonl").string();
+    const auto batch = run_kavo({"--batch", "--json=" + lines, "--threads=4", params, list(listed)});
+    EXPECT_EQ(batch.status, 1);
+    EXPECT_FALSE(std::filesystem::exists(lines + ".part"));
+    const auto docs = json_lines(kavo_test::slurp(lines));
+    ASSERT_EQ(docs.size(), 4u);
+    const std::vector<std::string> names = {good, (dir_ / "missing.pdb").string(), cif,
+                                            (dir_ / "broken.pdb").string()};
+    for (size_t i = 0; i < docs.size(); ++i) {
+        EXPECT_EQ(docs[i]["structure"], names[i]);
+        EXPECT_EQ(docs[i]["list_line"], static_cast<int>(i) + 1);
+        EXPECT_EQ(docs[i]["status"], i % 2 == 0 ? 0 : 1) << names[i];
+    }
+    EXPECT_EQ(docs[1]["error"], "run-time errror...\n'" + names[1] +
+                                    "' - There is no such file!\n...now exiting to system...\n");
+    EXPECT_EQ(docs[3]["error"],
+              "run-time error...\nNo atoms found in the PDB file ...\n...now exiting to system...\n");
+    // The good ones: the single run's document, diagnostics aside (the
+    // batch's own notes are not the structure's).
+    for (size_t i : {0u, 2u}) {
+        const std::string single = (dir_ / ("single" + std::to_string(i) + ".json")).string();
+        std::vector<std::string> args = {"--json=" + single, params};
+        if (i == 0) args.push_back("-D" + dc);
+        args.push_back(names[i]);
+        ASSERT_EQ(run_kavo(args).status, 0);
+        auto want = nlohmann::json::parse(kavo_test::slurp(single));
+        auto got = docs[i];
+        for (const char* key : {"structure", "list_line", "status"}) got.erase(key);
+        got.erase("diagnostics");
+        want.erase("diagnostics");
+        EXPECT_EQ(got, want) << names[i];
+    }
+    // --json=-: standard output holds the lines alone, the same bytes.
+    const auto piped = run_kavo({"--batch", "--json=-", "--threads=1", params, list(listed)});
+    EXPECT_EQ(piped.status, 1);
+    EXPECT_TRUE(piped.out == kavo_test::slurp(lines));
 }
 
 TEST_F(Batch, AsksNothingAndTakesTheDefaultsWithoutAParameterFile) {
