@@ -14,13 +14,13 @@ EXAMPLES = SOURCE / "examples"
 ORACLE = SOURCE / "tests" / "oracle" / "out"
 
 
-def run_cli(*args):
-    """The command-line program's (status, stdout, stderr)."""
+def run_cli(*args, answers=None):
+    """The command-line program's (status, stdout, stderr); answers: its standard input."""
     binary = os.environ.get("KAVO_BINARY")
     if not binary:
         pytest.skip("KAVO_BINARY is not set (run through CTest)")
     r = subprocess.run([binary, *map(str, args)], capture_output=True, text=True,
-                       stdin=subprocess.DEVNULL, check=False)
+                       input=answers if answers is not None else "", check=False)
     return r.returncode, r.stdout, r.stderr
 
 

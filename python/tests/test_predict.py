@@ -101,6 +101,45 @@ def test_same_figures_as_the_command_line(name, couplings, structure, tmp_path):
         comparison_text(r.comparison)
 
 
+@pytest.mark.parametrize("select_flag, excluded, atom_types", [
+    (1, [1, 2, 3, 72, 73, 74, 75, 76], []),
+    (2, [], ["N", "CA", "C", "O"]),
+    (12, [10, 11, 12], ["CA", "CB"]),
+])
+def test_selection_lists_as_the_prompts_answered(select_flag, excluded, atom_types, tmp_path):
+    settings = kavo.Settings(select_flag=select_flag, excluded_residues=excluded,
+                             atom_types=atom_types, digit_beta=6, digit_alpha=12,
+                             digit_gamma=12)
+    params = tmp_path / "select.params"
+    params.write_text(f"SELECT_FLAG: {select_flag}\nDIGIT_BETA: 6\nDIGIT_ALPHA: 12\n"
+                      "DIGIT_GAMMA: 12\n")
+    answers = ""
+    if select_flag in (1, 12):
+        answers += " ".join(map(str, [len(excluded), *excluded])) + "\n"
+    if select_flag in (2, 12):
+        answers += " ".join(map(str, [len(atom_types), *settings.atom_types])) + "\n"
+    status, out, _ = run_cli(f"-A{params}", EXAMPLES / "2MJB.model1.kavo-pdb", answers=answers)
+    assert status == 0
+    r = kavo.predict(kavo.read_structure(str(EXAMPLES / "2MJB.model1.kavo-pdb")), settings)
+    assert report_from(r, eigen=0) == out[out.index("\nSimulation\n"):]
+
+
+def test_run_messages_are_collected(ubiquitin, tmp_path):
+    # A coupling of a residue the structure lacks has no bond vector: the run's
+    # message, as the command line writes it to standard error.
+    path = tmp_path / "absent.dc"
+    path.write_text("2 5.0 0\n500 3.0 0\n")
+    r = kavo.predict(ubiquitin, kavo.Settings(digit_beta=3, digit_alpha=6, digit_gamma=6),
+                     kavo.read_couplings(str(path)))
+    assert np.isnan(r.comparison.predicted[1]) and r.comparison.has_vector.tolist() == [True, False]
+    assert r.fit is None and r.comparison.statistics is None
+    params = tmp_path / "coarse.params"
+    params.write_text("DIGIT_BETA: 3\nDIGIT_ALPHA: 6\nDIGIT_GAMMA: 6\n")
+    status, _, err = run_cli("--quiet", f"-A{params}", f"-D{path}",
+                             EXAMPLES / "2MJB.model1.kavo-pdb")
+    assert status == 0 and r.diagnostics and all(d in err for d in r.diagnostics)
+
+
 def test_result_shapes_and_counts(ubiquitin, coarse):
     p = kavo.predict(ubiquitin, coarse)
     assert p.order_matrix.shape == (3, 3) and p.euler.shape == (4, 3)
