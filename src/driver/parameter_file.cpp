@@ -7,6 +7,7 @@
 
 #include "core/error.h"
 #include "core/file.h"
+#include "core/numbers.h"
 #include "driver/parameter_notes.h"
 #include "run/settings_rules.h"
 
@@ -56,29 +57,30 @@ bool scan_key_value(const std::string& line, std::string& key, double& value) {
     if (i == start) return false;
     key = line.substr(start, i - start);
     const std::string rest = line.substr(i);
-    return std::sscanf(rest.c_str(), "%lf", &value) == 1;
+    return TextScanner(std::string_view(rest.c_str())).scan_double(value) ==
+           TextScanner::Result::ok;
 }
 
 void ask_medium(Settings& s, std::FILE* in, Diagnostics& diagnostics) {
     std::printf("bicelle (1) or phage (2): ");
     std::fflush(stdout);
-    long medium = 0;
-    const int got_medium = std::fscanf(in, "%ld", &medium);
-    if (got_medium == 1)
-        s.liquid_type = (medium == 1 || medium == 2) ? static_cast<int>(medium) : 0;
+    int medium = 0;
+    const ScanResult got_medium = scan_int(in, medium);
+    if (got_medium == ScanResult::ok)
+        s.liquid_type = (medium == 1 || medium == 2) ? medium : 0;
     else
-        note_prompt_answer(got_medium == EOF, "medium", format("%d", s.liquid_type) +
+        note_prompt_answer(got_medium == ScanResult::end, "medium", format("%d", s.liquid_type) +
                            (s.liquid_type == 2 ? " (phage)" : " (bicelle)"), diagnostics);
     if (s.liquid_type != 1 && s.liquid_type != 2)
         nerror("Either 1 (bicelle) or 2 (phage) must be selected...");
     std::printf("total lipid/phage concentration [g/ml]: ");
     std::fflush(stdout);
     double c = 0.0;
-    const int got_concentration = std::fscanf(in, "%lf", &c);
-    if (got_concentration == 1)
+    const ScanResult got_concentration = scan_double(in, c);
+    if (got_concentration == ScanResult::ok)
         s.concentration = c;
     else
-        note_prompt_answer(got_concentration == EOF, "concentration",
+        note_prompt_answer(got_concentration == ScanResult::end, "concentration",
                            format("%g g/ml", s.concentration), diagnostics);
 }
 

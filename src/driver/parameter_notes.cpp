@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/error.h"
+#include "core/numbers.h"
 #include "driver/parameter_file.h"
 
 namespace kavo {
@@ -110,7 +111,8 @@ void ParameterFileNotes::line(const std::string& text, const Settings& settings)
     const std::string word = text.substr(start, i - start);
     const std::string rest = text.substr(i);
     double value = 0.0;
-    const bool has_number = std::sscanf(rest.c_str(), "%lf", &value) == 1;
+    const bool has_number = TextScanner(std::string_view(rest.c_str())).scan_double(value) ==
+                            TextScanner::Result::ok;
 
     const auto keys = parameter_keys(settings);
     const ParameterKey* key = word.size() <= 49 ? find_key(keys, word) : nullptr;

@@ -6,37 +6,11 @@
 #include <vector>
 
 #include "core/file.h"  // nerror
+#include "core/numbers.h"
 
 namespace kavo {
 
 namespace {
-
-// One "%d" conversion from `in`: white space skipped, optional sign, digits;
-// the first character after the number stays unread. Out-of-range values
-// saturate instead of overflowing.
-bool scan_int(std::FILE* in, int& value) {
-    int c = std::fgetc(in);
-    while (c != EOF && std::isspace(c)) c = std::fgetc(in);
-    bool negative = false;
-    if (c == '+' || c == '-') {
-        negative = c == '-';
-        c = std::fgetc(in);
-    }
-    if (c == EOF || !std::isdigit(c)) {
-        if (c != EOF) std::ungetc(c, in);
-        return false;
-    }
-    long long v = 0;
-    while (c != EOF && std::isdigit(c)) {
-        if (v <= static_cast<long long>(INT_MAX) + 1) v = v * 10 + (c - '0');
-        c = std::fgetc(in);
-    }
-    if (c != EOF) std::ungetc(c, in);
-    if (negative) v = -v;
-    value = static_cast<int>(std::clamp(v, static_cast<long long>(INT_MIN),
-                                        static_cast<long long>(INT_MAX)));
-    return true;
-}
 
 // Asks for a list: its count, then the entries.
 std::vector<int> read_list(std::FILE* in, const char* count_prompt, const char* list_prompt,
@@ -44,12 +18,12 @@ std::vector<int> read_list(std::FILE* in, const char* count_prompt, const char* 
     std::printf("%s", count_prompt);
     std::fflush(stdout);
     int no_select = 0;
-    if (!scan_int(in, no_select) || no_select < 0 || no_select > MAX_SELECT) nerror(bad_count);
+    if (scan_int(in, no_select) != ScanResult::ok || no_select < 0 || no_select > MAX_SELECT) nerror(bad_count);
     std::printf("%s", list_prompt);
     std::fflush(stdout);
     std::vector<int> list(static_cast<std::size_t>(no_select), 0);
     for (int& entry : list)
-        if (!scan_int(in, entry)) nerror(bad_entry);
+        if (scan_int(in, entry) != ScanResult::ok) nerror(bad_entry);
     return list;
 }
 

@@ -148,7 +148,7 @@ CouplingFormat detect_coupling_format(std::string_view content) {
     const std::string first(content.substr(0, eol == std::string_view::npos ? eol : eol + 1));
     int residue = 0, type = 0;
     double value = 0.0;
-    if (content.empty() || std::sscanf(first.c_str(), "%d %lf %d", &residue, &value, &type) == 3)
+    if (content.empty() || scan_coupling_fields(first.c_str(), residue, value, type) == 3)
         return CouplingFormat::own;
 
     // The first line that is neither blank nor a '#' comment.

@@ -7,6 +7,7 @@
 
 #include "core/error.h"
 #include "core/file.h"
+#include "core/numbers.h"
 #include "input/coupling_types.h"
 
 namespace kavo {
@@ -34,6 +35,15 @@ struct LineBuffer {
 
 } // namespace
 
+int scan_coupling_fields(const char* line, int& residue, double& value, int& type) {
+    using R = TextScanner::Result;
+    TextScanner s{std::string_view(line)};
+    R r = s.scan_int(residue);
+    if (r != R::ok) return r == R::end ? EOF : 0;
+    if ((r = s.scan_double(value)) != R::ok) return 1;
+    return s.scan_int(type) == R::ok ? 3 : 2;
+}
+
 int reading_DCfile(std::FILE* file, Couplings& couplings) {
     couplings = Couplings{};
     if (!file) return 0;
@@ -44,7 +54,7 @@ int reading_DCfile(std::FILE* file, Couplings& couplings) {
     while (getline(&line.text, &line.capacity, file) != -1) {
         int residue = 0, type = 0;
         double value = 0.0;
-        if (std::sscanf(line.text, "%d %lf %d", &residue, &value, &type) != 3 || type < 0 ||
+        if (scan_coupling_fields(line.text, residue, value, type) != 3 || type < 0 ||
             type >= no_dc_types || !std::isfinite(value))
             wrong_format(line.text);
         couplings.push(residue, value, type);
@@ -66,7 +76,7 @@ void note_malformed_coupling_line(const std::string& content, const std::string&
         ++line_no;
         int residue = 0, type = 0;
         double value = 0.0;
-        const int got = std::sscanf(line.c_str(), "%d %lf %d", &residue, &value, &type);
+        const int got = scan_coupling_fields(line.c_str(), residue, value, type);
         std::string fault;
         if (got == EOF || line.find_first_not_of(" \t\r\n") == std::string::npos)
             fault = "the line is empty; the file takes no empty lines, not even at its end";

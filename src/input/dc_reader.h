@@ -13,6 +13,11 @@ namespace kavo {
 // `couplings`; returns their number. No file (nullptr) gives no records.
 int reading_DCfile(std::FILE* file, Couplings& couplings);
 
+// The three fields "residue value type" of a line as "%d %lf %d" reads them,
+// up to the line's first NUL: returns the fields converted, or EOF when the
+// line holds nothing but white space. Residue numbers beyond int saturate.
+int scan_coupling_fields(const char* line, int& residue, double& value, int& type);
+
 // Before the reader runs on `content`: a note naming the file `name`, the
 // number and the fault of the line that will end the reading, if any.
 void note_malformed_coupling_line(const std::string& content, const std::string& name,

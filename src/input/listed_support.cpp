@@ -1,11 +1,13 @@
 #include "input/listed_support.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 
 #include "core/error.h"
+#include "core/numbers.h"
 
 namespace kavo {
 
@@ -14,24 +16,30 @@ void listed_error(const std::string& file, int line, const std::string& what) {
                Stream::err);
 }
 
+namespace {
+
+// A token is a number with no white space around it.
+bool untrimmed(std::string_view t) {
+    return std::isspace(static_cast<unsigned char>(t.front())) ||
+           std::isspace(static_cast<unsigned char>(t.back()));
+}
+
+} // namespace
+
 bool parse_int_token(std::string_view token, int& value) {
-    if (token.empty() || token.size() > 20) return false;
-    const std::string s(token);
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(s.c_str(), &end, 10);
-    if (errno != 0 || end != s.c_str() + s.size() || v < INT_MIN || v > INT_MAX) return false;
-    value = static_cast<int>(v);
+    // A token is a number only without white space of its own.
+    if (token.empty() || token.size() > 20 || untrimmed(token)) return false;
+    const auto v = parse_int_field(token);
+    if (!v) return false;
+    value = *v;
     return true;
 }
 
 bool parse_double_token(std::string_view token, double& value) {
-    if (token.empty() || token.size() > 64) return false;
-    const std::string s(token);
-    char* end = nullptr;
-    const double v = std::strtod(s.c_str(), &end);
-    if (end != s.c_str() + s.size() || !std::isfinite(v)) return false;
-    value = v;
+    if (token.empty() || token.size() > 64 || untrimmed(token)) return false;
+    const auto v = parse_double_field(token);
+    if (!v || !std::isfinite(*v)) return false;
+    value = *v;
     return true;
 }
 

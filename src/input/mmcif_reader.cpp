@@ -3,6 +3,7 @@
 #include <gemmi/cif.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -14,6 +15,7 @@
 
 #include "core/error.h"
 #include "core/file.h"
+#include "core/numbers.h"
 #include "input/name_tables.h"
 
 namespace kavo {
@@ -42,22 +44,20 @@ struct Columns {
     std::vector<std::string> hetero_entities;
 };
 
+// A value is a number with no white space around it.
+bool untrimmed(const std::string& s) {
+    return s.empty() || std::isspace(static_cast<unsigned char>(s.front())) ||
+           std::isspace(static_cast<unsigned char>(s.back()));
+}
+
 std::optional<int> whole_int(const std::string& s) {
-    if (s.empty()) return std::nullopt;
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(s.c_str(), &end, 10);
-    if (end != s.c_str() + s.size() || errno == ERANGE || v < INT_MIN || v > INT_MAX)
-        return std::nullopt;
-    return static_cast<int>(v);
+    if (untrimmed(s)) return std::nullopt;
+    return parse_int_field(s);
 }
 
 std::optional<double> whole_double(const std::string& s) {
-    if (s.empty()) return std::nullopt;
-    char* end = nullptr;
-    const double v = std::strtod(s.c_str(), &end);
-    if (end != s.c_str() + s.size()) return std::nullopt;
-    return v;
+    if (untrimmed(s)) return std::nullopt;
+    return parse_double_field(s);
 }
 
 // A value as text: quotes removed, "?" and "." (unknown, not applicable) empty.

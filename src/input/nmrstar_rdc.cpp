@@ -9,6 +9,7 @@
 #include <gemmi/cif.hpp>
 
 #include "core/error.h"
+#include "core/numbers.h"
 #include "input/listed_support.h"
 
 namespace kavo {
@@ -232,6 +233,19 @@ struct Reader {
     }
 };
 
+// "LINE:COLUMN: " at the start of the parser's message ("%d:%d: %n"); used
+// is the length of that part.
+bool line_and_column(std::string_view text, int& line, int& column, int& used) {
+    TextScanner s(text);
+    if (s.scan_int(line) != ScanResult::ok || s.at_end() || text[s.pos()] != ':') return false;
+    s.seek(s.pos() + 1);
+    if (s.scan_int(column) != ScanResult::ok || s.at_end() || text[s.pos()] != ':') return false;
+    s.seek(s.pos() + 1);
+    s.skip_space();
+    used = static_cast<int>(s.pos());
+    return true;
+}
+
 } // namespace
 
 std::vector<ListedCoupling> read_nmrstar_rdc(const std::string& content, const std::string& file,
@@ -244,8 +258,7 @@ std::vector<ListedCoupling> read_nmrstar_rdc(const std::string& content, const s
         const std::string what = printable(e.what());
         int line = 0, column = 0, used = 0;
         if (what.compare(0, file.size() + 1, printable(file) + ":") == 0 &&
-            std::sscanf(what.c_str() + file.size() + 1, "%d:%d: %n", &line, &column, &used) == 2 &&
-            used > 0)
+            line_and_column(std::string_view(what.c_str() + file.size() + 1), line, column, used))
             listed_error(file, line,
                          "expected NMR-STAR syntax; the STAR parser stops at column " +
                              std::to_string(column) + ": " + what.substr(file.size() + 1 + static_cast<size_t>(used)));

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/file.h"
+#include "core/numbers.h"
 #include "input/name_tables.h"
 
 namespace kavo {
@@ -37,25 +38,19 @@ std::string read_whole_file(std::FILE* file, const std::string& dateiname) {
 // A word compares as the C string it would be: up to its first NUL.
 std::string_view c_word(std::string_view w) { return w.substr(0, w.find('\0')); }
 
-// The words and numbers are scanned by the C library itself on a memory
-// stream, so that numbers end where their characters end (5.2100-18.9040 is
-// two numbers) and a failed conversion leaves the stream where scanf leaves it.
+// The words and numbers are scanned as the C library's scanf scans them, so
+// that numbers end where their characters end (5.2100-18.9040 is two
+// numbers) and a failed conversion leaves the text where scanf leaves it.
 class WordStream {
 public:
-    explicit WordStream(std::string& text) : text_(text) {
-        if (!text_.empty()) file_.reset(fmemopen(text_.data(), text_.size(), "r"));
-    }
+    explicit WordStream(const std::string& text) : text_(text), scan_(text_) {}
 
     // Next white-space separated word; nothing at the end of the file.
     std::optional<std::string_view> next_word() {
-        if (!file_) return std::nullopt;
-        const long pos = std::ftell(file_.get());
-        int start = -1, end = -1;
-        if (std::fscanf(file_.get(), " %n%*s%n", &start, &end) == EOF || end < 0)
-            return std::nullopt;
-        last_word_start_ = static_cast<size_t>(pos) + static_cast<size_t>(start);
-        return c_word(std::string_view(text_).substr(
-            last_word_start_, static_cast<size_t>(end - start)));
+        size_t start = 0, end = 0;
+        if (scan_.scan_word(start, end) != TextScanner::Result::ok) return std::nullopt;
+        last_word_start_ = start;
+        return c_word(text_.substr(start, end - start));
     }
 
     size_t last_word_start() const { return last_word_start_; }
@@ -67,33 +62,28 @@ public:
         double x = 0.0, y = 0.0, z = 0.0;
     };
 
-    // The seven fields "%d %s %s %d %lf %lf %lf" after the word ATOM.
+    // The seven fields "%d %s %s %d %lf %lf %lf" after the word ATOM; the
+    // scan stops at the first field that does not convert.
     Record next_record() {
+        using R = TextScanner::Result;
         Record r;
-        if (!file_) return r;
-        const long pos = std::ftell(file_.get());
-        int a0 = -1, a1 = -1, r0 = -1, r1 = -1;
-        const int got = std::fscanf(file_.get(), "%d %n%*s%n %n%*s%n %d %lf %lf %lf", &r.serial,
-                                    &a0, &a1, &r0, &r1, &r.resnr, &r.x, &r.y, &r.z);
-        r.converted = got == 5;
+        size_t a0 = 0, a1 = 0, r0 = 0, r1 = 0;
+        r.converted = scan_.scan_int(r.serial) == R::ok && scan_.scan_word(a0, a1) == R::ok &&
+                      scan_.scan_word(r0, r1) == R::ok && scan_.scan_int(r.resnr) == R::ok &&
+                      scan_.scan_double(r.x) == R::ok && scan_.scan_double(r.y) == R::ok &&
+                      scan_.scan_double(r.z) == R::ok;
         if (r.converted) {
-            const std::string_view all(text_);
-            const auto base = static_cast<size_t>(pos);
-            r.atom_name = c_word(all.substr(base + static_cast<size_t>(a0),
-                                            static_cast<size_t>(a1 - a0)));
-            r.residue_name = c_word(all.substr(base + static_cast<size_t>(r0),
-                                               static_cast<size_t>(r1 - r0)));
+            r.atom_name = c_word(text_.substr(a0, a1 - a0));
+            r.residue_name = c_word(text_.substr(r0, r1 - r0));
         }
         return r;
     }
 
-    void seek(size_t offset) {
-        if (file_) std::fseek(file_.get(), static_cast<long>(offset), SEEK_SET);
-    }
+    void seek(size_t offset) { scan_.seek(offset); }
 
 private:
-    std::string& text_;
-    FilePtr file_;
+    std::string_view text_;
+    TextScanner scan_;
     size_t last_word_start_ = 0;
 };
 
@@ -117,24 +107,10 @@ char column(std::string_view line, size_t col) {
     return line.size() >= col ? line[col - 1] : ' ';
 }
 
-std::optional<int> whole_int(std::string_view field) {
-    const std::string s(trim(field));
-    if (s.empty()) return std::nullopt;
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(s.c_str(), &end, 10);
-    if (end != s.c_str() + s.size() || errno == ERANGE || v < INT_MIN || v > INT_MAX)
-        return std::nullopt;
-    return static_cast<int>(v);
-}
+std::optional<int> whole_int(std::string_view field) { return parse_int_field(trim(field)); }
 
 std::optional<double> whole_double(std::string_view field) {
-    const std::string s(trim(field));
-    if (s.empty()) return std::nullopt;
-    char* end = nullptr;
-    const double v = std::strtod(s.c_str(), &end);
-    if (end != s.c_str() + s.size()) return std::nullopt;
-    return v;
+    return parse_double_field(trim(field));
 }
 
 struct ColumnRecord {

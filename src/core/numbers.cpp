@@ -1,0 +1,218 @@
+#include "core/numbers.h"
+
+#include <cctype>
+#include <charconv>
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+namespace kavo {
+
+namespace {
+
+bool is_space(int c) { return c != EOF && std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+bool is_xdigit(int c) { return c != EOF && std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+int lower(int c) { return c == EOF ? EOF : std::tolower(static_cast<unsigned char>(c)); }
+
+// Characters one at a time with one character of push-back, as scanf reads.
+struct StringSource {
+    std::string_view text;
+    std::size_t& pos;
+    int get() { return pos < text.size() ? static_cast<unsigned char>(text[pos++]) : EOF; }
+    void unget(int c) {
+        if (c != EOF) --pos;
+    }
+};
+
+struct StreamSource {
+    std::FILE* in;
+    int get() { return std::fgetc(in); }
+    void unget(int c) {
+        if (c != EOF) std::ungetc(c, in);
+    }
+};
+
+template <class Source>
+int skip_space(Source& s) {
+    int c = s.get();
+    while (is_space(c)) c = s.get();
+    return c;
+}
+
+using Got = ScanResult;
+
+// "%d": white space, an optional sign, digits; the character after them is
+// put back, a lone sign is used up. Out-of-range values saturate.
+template <class Source>
+Got read_int(Source& s, int& value) {
+    int c = skip_space(s);
+    if (c == EOF) return Got::end;
+    bool negative = false;
+    if (c == '-' || c == '+') {
+        negative = c == '-';
+        c = s.get();
+    }
+    if (!is_digit(c)) {
+        s.unget(c);
+        return Got::mismatch;
+    }
+    long long v = 0;
+    for (; is_digit(c); c = s.get())
+        if (v <= static_cast<long long>(INT_MAX) + 1) v = v * 10 + (c - '0');
+    s.unget(c);
+    if (negative) v = -v;
+    value = static_cast<int>(v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : v);
+    return Got::ok;
+}
+
+// Matches the rest of a word case-insensitively ("an" after "n"); a
+// mismatching character is used up, as scanf uses it up.
+template <class Source>
+bool match_rest(Source& s, const char* rest, std::string& buf) {
+    for (; *rest; ++rest) {
+        const int c = s.get();
+        if (lower(c) != *rest) return false;
+        buf.push_back(static_cast<char>(c));
+    }
+    return true;
+}
+
+// "%lf": collects the characters that can form a number (sign; "nan",
+// "inf" or "infinity"; "0x" and hexadecimal digits with a "p" exponent; or
+// decimal digits, one point and an "e" exponent), puts back the first one
+// that cannot, and converts the longest number at the start of what was
+// collected, as strtod in the C locale does.
+template <class Source>
+Got read_double(Source& s, double& value) {
+    int c = skip_space(s);
+    if (c == EOF) return Got::end;
+    std::string buf;
+    bool got_sign = false;
+    if (c == '-' || c == '+') {
+        got_sign = true;
+        buf.push_back(static_cast<char>(c));
+        c = s.get();
+        if (c == EOF) return Got::mismatch;
+    }
+    bool hexa = false;
+    if (lower(c) == 'n') {
+        buf.push_back(static_cast<char>(c));
+        if (!match_rest(s, "an", buf)) return Got::mismatch;
+    } else if (lower(c) == 'i') {
+        buf.push_back(static_cast<char>(c));
+        if (!match_rest(s, "nf", buf)) return Got::mismatch;
+        const int d = s.get();
+        if (lower(d) == 'i') {
+            buf.push_back(static_cast<char>(d));
+            if (!match_rest(s, "nity", buf)) return Got::mismatch;
+        } else {
+            s.unget(d);
+        }
+    } else {
+        bool got_digit = false, got_dot = false, got_e = false;
+        char exp_char = 'e';
+        if (c == '0') {
+            buf.push_back('0');
+            c = s.get();
+            if (lower(c) == 'x') {
+                buf.push_back(static_cast<char>(c));
+                hexa = true;
+                exp_char = 'p';
+                c = s.get();
+            } else {
+                got_digit = true;
+            }
+        }
+        while (true) {
+            if (is_digit(c) || (!got_e && hexa && is_xdigit(c))) {
+                buf.push_back(static_cast<char>(c));
+                got_digit = true;
+            } else if (got_e && lower(buf.back()) == exp_char && (c == '-' || c == '+')) {
+                buf.push_back(static_cast<char>(c));
+            } else if (got_digit && !got_e && lower(c) == exp_char) {
+                buf.push_back(exp_char);
+                got_e = got_dot = true;
+            } else if (!got_dot && c == '.') {
+                buf.push_back('.');
+                got_dot = true;
+            } else {
+                s.unget(c);
+                break;
+            }
+            c = s.get();
+            if (c == EOF) break;
+        }
+        // A sign alone, or "0x" without digits, is no number.
+        if (buf.size() == static_cast<std::size_t>(got_sign) + (hexa ? 2u : 0u))
+            return Got::mismatch;
+    }
+    char* end = nullptr;
+    const double v = std::strtod(buf.c_str(), &end);
+    if (end == buf.c_str()) return Got::mismatch;
+    value = v;
+    return Got::ok;
+}
+
+
+std::string_view trimmed(std::string_view f) {
+    while (!f.empty() && is_space(static_cast<unsigned char>(f.front()))) f.remove_prefix(1);
+    while (!f.empty() && is_space(static_cast<unsigned char>(f.back()))) f.remove_suffix(1);
+    return f;
+}
+
+} // namespace
+
+void TextScanner::skip_space() {
+    while (pos_ < text_.size() && is_space(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+}
+
+TextScanner::Result TextScanner::scan_int(int& value) {
+    StringSource s{text_, pos_};
+    return read_int(s, value);
+}
+
+TextScanner::Result TextScanner::scan_double(double& value) {
+    StringSource s{text_, pos_};
+    return read_double(s, value);
+}
+
+TextScanner::Result TextScanner::scan_word(std::size_t& start, std::size_t& end) {
+    skip_space();
+    if (pos_ >= text_.size()) return Result::end;
+    start = pos_;
+    while (pos_ < text_.size() && !is_space(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+    end = pos_;
+    return Result::ok;
+}
+
+std::optional<int> parse_int_field(std::string_view field) {
+    const std::string_view f = trimmed(field);
+    if (f.empty()) return std::nullopt;
+    std::size_t skip = f.front() == '+' && f.size() > 1 && f[1] != '-' ? 1 : 0;
+    int v = 0;
+    const auto r = std::from_chars(f.data() + skip, f.data() + f.size(), v);
+    if (r.ec != std::errc() || r.ptr != f.data() + f.size()) return std::nullopt;
+    return v;
+}
+
+std::optional<double> parse_double_field(std::string_view field) {
+    const std::string f(trimmed(field));
+    if (f.empty()) return std::nullopt;
+    char* end = nullptr;
+    const double v = std::strtod(f.c_str(), &end);
+    if (end != f.c_str() + f.size()) return std::nullopt;
+    return v;
+}
+
+ScanResult scan_int(std::FILE* in, int& value) {
+    StreamSource s{in};
+    return read_int(s, value);
+}
+
+ScanResult scan_double(std::FILE* in, double& value) {
+    StreamSource s{in};
+    return read_double(s, value);
+}
+
+} // namespace kavo
