@@ -199,6 +199,33 @@ TEST(JsonReport, ValidatesAndRetellsTheTextReport) {
     EXPECT_EQ(entries(dir), std::size(examples));  // no temporary file left
 }
 
+// Every key that --help lists stands in the settings, named without its colon,
+// with the value the run used (bicelle.params sets two; the surface mode fixes
+// ATOM_RADIUS to 1.4), beside the derived quantities.
+TEST(JsonReport, SettingsHoldEveryParameterKey) {
+    const fs::path dir = scratch("settings");
+    auto args = args_of(examples[0]);
+    args.push_back("--json=" + (dir / "s.json").string());
+    ASSERT_EQ(run_kavo(args).status, 0);
+    const json settings = json::parse(slurp(dir / "s.json"))["settings"];
+    const std::string help = run_kavo({"--help"}).out;
+    const size_t heading = help.find("Parameter-file keys");
+    ASSERT_NE(heading, std::string::npos);
+    const std::string keys = help.substr(help.find('\n', heading));  // past "KEY: value"
+    const std::regex key("([A-Za-z_]+):");
+    int n = 0;
+    for (auto it = std::sregex_iterator(keys.begin(), keys.end(), key); it != std::sregex_iterator();
+         ++it, ++n)
+        EXPECT_TRUE(settings.contains((*it)[1].str())) << (*it)[1].str();
+    EXPECT_GE(n, 15);
+    EXPECT_EQ(settings["ANISOTROPIC_MEDIUM"], 1);
+    EXPECT_EQ(settings["LIPID_CONCENTRATION"], 0.05);
+    EXPECT_EQ(settings["ATOM_RADIUS"], 1.4);
+    EXPECT_EQ(settings["NHerror"], 1.5);
+    for (const char* derived : {"radius_bic", "order_rel", "step_out_length"})
+        EXPECT_GT(settings[derived].get<double>(), 0.0) << derived;
+}
+
 TEST(JsonReport, DashWritesOnlyTheDocumentToStandardOutput) {
     const fs::path dir = scratch("dash");
     auto args = args_of(examples[0]);
