@@ -5,13 +5,19 @@ Runs the built kavo on every protein and medium with measured couplings,
 reads each run's --json document and draws its --plot, then writes the page.
 
     python3 scripts/validation.py [--kavo build/kavo] [--errors 200]
+
+With --check DIR the page and plots are made in DIR instead, every plot is
+parsed as XML, and the page is compared with docs/validation.md (status 1
+when the committed page is out of date).
 """
 import argparse
+import difflib
 import json
 import os
 import subprocess
 import sys
 import tempfile
+import xml.dom.minidom
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -193,15 +199,30 @@ def main():
     ap.add_argument("--kavo", default=os.path.join(ROOT, "build", "kavo"))
     ap.add_argument("--errors", type=int, default=200)
     ap.add_argument("--out", default=os.path.join(ROOT, "docs"))
+    ap.add_argument("--check", metavar="DIR")
     args = ap.parse_args()
+    if args.check:
+        args.out = args.check
     plot_dir = os.path.join(args.out, "validation")
     os.makedirs(plot_dir, exist_ok=True)
     results = []
     with tempfile.TemporaryDirectory() as tmp:
         for case in CASES:
             results.append((case, run_case(args.kavo, case, tmp, plot_dir, args.errors)))
+    text = page(results, args.errors) + "\n"
     with open(os.path.join(args.out, "validation.md"), "w") as f:
-        f.write(page(results, args.errors) + "\n")
+        f.write(text)
+    if not args.check:
+        return 0
+    for case in CASES:
+        xml.dom.minidom.parse(os.path.join(plot_dir, case[0] + ".svg"))
+    with open(os.path.join(ROOT, "docs", "validation.md")) as f:
+        committed = f.read()
+    if committed != text:
+        sys.stdout.writelines(difflib.unified_diff(
+            committed.splitlines(True), text.splitlines(True), "docs/validation.md", "now"))
+        print("docs/validation.md is out of date: run python3 scripts/validation.py")
+        return 1
     return 0
 
 
