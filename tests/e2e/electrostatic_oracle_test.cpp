@@ -14,13 +14,11 @@
 #include "core/settings.h"
 #include "driver/parameter_file.h"
 #include "input/pdb_reader.h"
+#include "run/run.h"
+#include "run/settings_rules.h"
 #include "selection/select_atoms.h"
 #include "simulation/electrostatic_simulation.h"
 #include "simulation/electrostatics.h"
-#include "simulation/frame.h"
-#include "simulation/medium.h"
-#include "simulation/orientations.h"
-#include "simulation/scaling.h"
 
 namespace kavo {
 namespace {
@@ -63,48 +61,37 @@ TEST_P(ElectrostaticOracle, AgreesWithTheReferenceComputation) {
     ASSERT_FALSE(want.pairs.empty());
 
     Diagnostics diagnostics;
-    Settings s;
+    Settings given;
     std::FILE* params = std::fopen((oracle + "out/" + name + ".params").c_str(), "r");
     ASSERT_NE(params, nullptr);
-    read_auto(params, s, stdin, diagnostics);
+    read_auto(params, given, stdin, diagnostics);
     std::fclose(params);
-    check_settings(s);
-    refine_bicelle(s);
+    const Settings s = effective_settings(given);
     Atoms atoms;
     reading_PDBfile(oracle + "data/2LWA.chainA.kavo-pdb", atoms, diagnostics);
+    // Charges from every atom as read, then the steric model as a run prepares it.
     ProteinCharges charges = protein_charges(atoms, s.ph);
-    const int n = select_atoms(atoms, s, SelectionLists{}, diagnostics);
-    double centre[4] = {};
-    calculate_center_mass(n, atoms.x, atoms.y, atoms.z, centre);
-    shift_coordinate_system(centre, n, atoms.x, atoms.y, atoms.z);
+    select_atoms(atoms, s, SelectionLists{}, diagnostics);
+    const SimulationSetup p = prepare_simulation(s, atoms);
     for (auto& c : charges.charges) {
-        c.x -= centre[1];
-        c.y -= centre[2];
-        c.z -= centre[3];
+        c.x -= p.frame.centre[0];
+        c.y -= p.frame.centre[1];
+        c.z -= p.frame.centre[2];
     }
-    double max_r = 0.0, min_r = 0.0;
-    calculate_extreme_length(n, atoms.x, atoms.y, atoms.z, max_r, min_r);
-    MediumModel model;
-    setup_model(s, min_r + s.atom_radius, max_r + s.atom_radius, model);
-    Orientations orient;
-    grid_orientation_sampling(s.dig_theta, s.dig_phi, s.dig_psi, orient);
-    int no_add = 0, no_add_ph = 0;
-    calculate_scaling(s, model.max_abstand, no_add, no_add_ph);
-    setup_lists(orient);
-    Saupe dev{};
-    check_Saupe_uniformity(orient, dev);
 
     EXPECT_NEAR(charges.net, want.net, 1e-12);
     EXPECT_EQ(charges.groups, want.groups);
     // The program interpolates a table of the potential (1e-6 of the contact value).
-    for (const auto& p : want.pairs)
-        EXPECT_NEAR(pair_energy(s, model, no_add, orient, charges.charges, p.i, p.j), p.u,
-                    1e-5 * (1.0 + std::fabs(p.u)))
-            << p.i << " " << p.j;
+    for (const auto& pair : want.pairs)
+        EXPECT_NEAR(pair_energy(s, p.model, p.no_free_orient, p.orient, charges.charges, pair.i,
+                                pair.j),
+                    pair.u, 1e-5 * (1.0 + std::fabs(pair.u)))
+            << pair.i << " " << pair.j;
     Saupe w{};
     ElectrostaticSummary sum;
-    simulate_alignment_electrostatic(s, n, no_add, no_add_ph, atoms.x, atoms.y, atoms.z, model,
-                                     orient, dev, charges.charges, w, &sum);
+    simulate_alignment_electrostatic(s, p.atoms.n(), p.no_free_orient, p.no_ph_free_orient,
+                                     p.atoms.x, p.atoms.y, p.atoms.z, p.model, p.orient,
+                                     p.saupe_dev, charges.charges, w, &sum);
     EXPECT_EQ(sum.added_positions, want.added);
     double size = 0.0;
     for (double v : want.saupe) size = std::max(size, std::fabs(v));
