@@ -6,7 +6,9 @@
 #include <limits>
 #include <utility>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -193,7 +195,44 @@ struct Stage {
     double max_obstruction = 0.0;
     PotentialTable table;
     int steps_per_position = 0;  // plane: table steps per spacing (0: not a divisor)
+    // The table rearranged for the lookups (the same doubles, so the same
+    // sums). Plane: the entries r + m c for each residue r of m =
+    // steps_per_position, one run per r, so that a charge reads consecutive
+    // memory across positions; values in `split_v`, next minus this in
+    // `split_d`, zeros from the table's end on. Rod: value and difference of
+    // entry i at 2i and 2i + 1, one cache line for both.
+    std::vector<double> split_v, split_d, pairs;
+    int split_len = 0;  // entries per residue (0: no split)
+    void arrange();
 };
+
+void Stage::arrange() {
+    const double* tab = table.values();
+    const int end = static_cast<int>(table.last());
+    if (rod) {
+        pairs.assign(2 * (static_cast<size_t>(end) + 1), 0.0);
+        for (int i = 0; i <= end; ++i) {
+            pairs[2 * static_cast<size_t>(i)] = tab[i];
+            pairs[2 * static_cast<size_t>(i) + 1] = tab[i + 1] - tab[i];
+        }
+        return;
+    }
+    const int m = steps_per_position;
+    // A huge step count (spacing of metres) would make the runs mostly padding.
+    if (m <= 0 || m > 4096) return;
+    split_len = (end + m - 1) / m + 1;
+    const size_t total = static_cast<size_t>(m) * static_cast<size_t>(split_len);
+    split_v.assign(total, 0.0);
+    split_d.assign(total, 0.0);
+    for (int r = 0; r < m; ++r)
+        for (int c = 0; c < split_len; ++c) {
+            const long long idx = r + static_cast<long long>(m) * c;
+            if (idx >= end) break;
+            const size_t at = static_cast<size_t>(r) * static_cast<size_t>(split_len) + c;
+            split_v[at] = tab[idx];
+            split_d[at] = tab[idx + 1] - tab[idx];
+        }
+}
 
 // Obstacle coordinate of position j: distance of the bilayer surface (plane)
 // or of the rod axis (rod); added positions continue the list's formula.
@@ -210,22 +249,166 @@ double position_of(const Stage& st, int j) {
 Stage make_stage(const Settings& settings, const MediumModel& model, bool rod,
                  int no_add_orient, const std::vector<PointCharge>& charges);
 
-// U/kT at positions first..first+count-1 into u[0..count-1]. Plane at
-// x = -h: a charge at x lies x + h from it; rod axis at (-g, 0), the lists'
-// lateral offset being 0.
-void energies(const Stage& st, const TurnedCharges& tc, int first, int count, double* u) {
+// The lookups below: every pair's term is computed with the same operations
+// in every path (scalar, two or four at a time), and each position's terms
+// are added in the order of the charges, so all paths give the same bits.
+// A term of zero (beyond the table) adds nothing: the sums start at +0 and
+// never become -0.
+
+bool wide_lanes() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+#else
+    return false;
+#endif
+}
+
+double rod_term(const double* pairs, double inv, double last, double a, double xk, double yk2,
+                double p) {
+    const double dx = xk + p;
+    const double d = std::sqrt(dx * dx + yk2) - a;
+    const double t = std::min((d > 0.0 ? d : 0.0) * inv, last);
+    const int i = static_cast<int>(t);
+    const double f = t - i;
+    return pairs[2 * i] + f * pairs[2 * i + 1];
+}
+
+struct RodCharge {
+    double x, y2, q;
+};
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Four positions' terms of one charge, added to acc.
+__attribute__((target("avx2"))) inline __m256d rod_four(const double* pairs, __m256d vinv,
+                                                        __m256d vlast, __m256d va,
+                                                        const RodCharge& c, __m256d p,
+                                                        __m256d acc) {
+    const __m256d dx = _mm256_add_pd(_mm256_set1_pd(c.x), p);
+    const __m256d r =
+        _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_set1_pd(c.y2)));
+    const __m256d d = _mm256_sub_pd(r, va);
+    const __m256d pick = _mm256_cmp_pd(d, _mm256_setzero_pd(), _CMP_GT_OQ);  // d > 0 ? d : 0
+    const __m256d t = _mm256_min_pd(_mm256_mul_pd(_mm256_and_pd(pick, d), vinv), vlast);
+    const __m128i ii = _mm256_cvttpd_epi32(t);
+    const __m256d f = _mm256_sub_pd(t, _mm256_cvtepi32_pd(ii));
+    // Plain loads of each (value, difference) pair: a gather is slower.
+    alignas(16) int i4[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(i4), _mm_add_epi32(ii, ii));
+    const __m256d p02 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(pairs + i4[0])),
+                                             _mm_loadu_pd(pairs + i4[2]), 1);
+    const __m256d p13 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(pairs + i4[1])),
+                                             _mm_loadu_pd(pairs + i4[3]), 1);
+    const __m256d v = _mm256_add_pd(_mm256_unpacklo_pd(p02, p13),
+                                    _mm256_mul_pd(f, _mm256_unpackhi_pd(p02, p13)));
+    return _mm256_add_pd(acc, _mm256_mul_pd(_mm256_set1_pd(c.q), v));
+}
+
+// Positions eight and four at a time, every charge in order into registers;
+// returns how many positions were done.
+__attribute__((target("avx2"))) int rod_wide(const double* pairs, double inv, double last,
+                                             double a, const RodCharge* c, size_t n,
+                                             const double* pos, int count, double* u) {
+    const __m256d vinv = _mm256_set1_pd(inv), vlast = _mm256_set1_pd(last);
+    const __m256d va = _mm256_set1_pd(a);
+    int b = 0;
+    for (; b + 8 <= count; b += 8) {
+        const __m256d p0 = _mm256_loadu_pd(pos + b), p1 = _mm256_loadu_pd(pos + b + 4);
+        __m256d acc0 = _mm256_setzero_pd(), acc1 = _mm256_setzero_pd();
+        for (size_t k = 0; k < n; ++k) {
+            acc0 = rod_four(pairs, vinv, vlast, va, c[k], p0, acc0);
+            acc1 = rod_four(pairs, vinv, vlast, va, c[k], p1, acc1);
+        }
+        _mm256_storeu_pd(u + b, acc0);
+        _mm256_storeu_pd(u + b + 4, acc1);
+    }
+    for (; b + 4 <= count; b += 4) {
+        const __m256d p0 = _mm256_loadu_pd(pos + b);
+        __m256d acc0 = _mm256_setzero_pd();
+        for (size_t k = 0; k < n; ++k) acc0 = rod_four(pairs, vinv, vlast, va, c[k], p0, acc0);
+        _mm256_storeu_pd(u + b, acc0);
+    }
+    return b;
+}
+
+// Plane: u[b] += q (v[b] + f d[b]), four at a time; returns how many were done.
+__attribute__((target("avx2"))) int plane_wide(const double* v, const double* dd, double f,
+                                               double q, int count, double* u) {
+    const __m256d vf = _mm256_set1_pd(f), vq = _mm256_set1_pd(q);
+    int b = 0;
+    for (; b + 4 <= count; b += 4) {
+        const __m256d t = _mm256_add_pd(_mm256_loadu_pd(v + b),
+                                        _mm256_mul_pd(vf, _mm256_loadu_pd(dd + b)));
+        _mm256_storeu_pd(u + b, _mm256_add_pd(_mm256_loadu_pd(u + b), _mm256_mul_pd(vq, t)));
+    }
+    return b;
+}
+#endif
+
+// Rod: U/kT at the axis positions pos[0..count-1] into u (rod axis at (-g, 0),
+// the lists' lateral offset being 0).
+void rod_energies(const Stage& st, const TurnedCharges& tc, const double* pos, int count,
+                  double* u) {
+    const double* const pairs = st.pairs.data();
+    const double inv = st.table.inv_step(), last = st.table.last(), a = st.max_obstruction;
+    const size_t n = tc.q.size();
+    thread_local std::vector<RodCharge> cs;
+    cs.resize(n);
+    for (size_t k = 0; k < n; ++k) cs[k] = {tc.x[k], tc.y2[k], tc.q[k]};
+    int done = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (wide_lanes()) done = rod_wide(pairs, inv, last, a, cs.data(), n, pos, count, u);
+#endif
+    std::fill(u + done, u + count, 0.0);
+    for (size_t k = 0; k < n; ++k) {
+        const RodCharge c = cs[k];
+        int b = done;
+#if defined(__SSE2__)
+        const __m128d vx = _mm_set1_pd(c.x), vy2 = _mm_set1_pd(c.y2), va = _mm_set1_pd(a);
+        const __m128d vinv = _mm_set1_pd(inv), vlast = _mm_set1_pd(last);
+        const __m128d vq = _mm_set1_pd(c.q), zero = _mm_setzero_pd();
+        for (; b + 2 <= count; b += 2) {
+            const __m128d dx = _mm_add_pd(vx, _mm_loadu_pd(pos + b));
+            const __m128d r = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), vy2));
+            const __m128d d = _mm_sub_pd(r, va);
+            const __m128d pick = _mm_cmpgt_pd(d, zero);  // d > 0 ? d : 0
+            const __m128d t = _mm_min_pd(_mm_mul_pd(_mm_and_pd(pick, d), vinv), vlast);
+            const __m128i ii = _mm_cvttpd_epi32(t);
+            const __m128d f = _mm_sub_pd(t, _mm_cvtepi32_pd(ii));
+            const int i0 = _mm_cvtsi128_si32(ii);
+            const int i1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(ii, 1));
+            const __m128d p0 = _mm_loadu_pd(pairs + 2 * i0), p1 = _mm_loadu_pd(pairs + 2 * i1);
+            const __m128d lo = _mm_unpacklo_pd(p0, p1), df = _mm_unpackhi_pd(p0, p1);
+            const __m128d v = _mm_add_pd(lo, _mm_mul_pd(f, df));
+            _mm_storeu_pd(u + b, _mm_add_pd(_mm_loadu_pd(u + b), _mm_mul_pd(vq, v)));
+        }
+#endif
+        for (; b < count; ++b) u[b] += c.q * rod_term(pairs, inv, last, a, c.x, c.y2, pos[b]);
+    }
+}
+
+// U/kT at positions first..first+count-1 into u[0..count-1]; positions
+// before first + from are not needed (left at 0). Plane at x = -h: a charge
+// at x lies x + h from it.
+void energies(const Stage& st, const TurnedCharges& tc, int first, int count, double* u,
+              int from = 0) {
     thread_local std::vector<double> p;
     p.resize(static_cast<size_t>(count));
-    for (int b = 0; b < count; ++b) {
-        p[static_cast<size_t>(b)] = position_of(st, first + b);
-        u[b] = 0.0;
+    for (int b = 0; b < count; ++b) p[static_cast<size_t>(b)] = position_of(st, first + b);
+    from = std::clamp(from, 0, count);
+    if (st.rod) {
+        std::fill(u, u + from, 0.0);
+        rod_energies(st, tc, p.data() + from, count - from, u + from);
+        return;
     }
+    std::fill(u, u + count, 0.0);
     const size_t n = tc.q.size();
-    const double a = st.max_obstruction;
     // Local copies: stores into u must not force the table's fields to be reloaded.
     const double* const tab = st.table.values();
     const double inv = st.table.inv_step(), last = st.table.last();
     const double* const pos = p.data();
+    const bool wide = wide_lanes();
+    const double inv_m = st.steps_per_position > 0 ? 1.0 / st.steps_per_position : 0.0;
     const auto at = [tab, inv, last](double d) {
         const double t = std::min((d > 0.0 ? d : 0.0) * inv, last);
         const int i = static_cast<int>(t);
@@ -234,35 +417,7 @@ void energies(const Stage& st, const TurnedCharges& tc, int first, int count, do
     };
     for (size_t k = 0; k < n; ++k) {
         const double xk = tc.x[k], qk = tc.q[k];
-        if (st.rod) {
-            const double yk2 = tc.y2[k];
-            int b = 0;
-#if defined(__SSE2__)
-            // Two positions at a time, each operation as in the loop below.
-            const __m128d vx = _mm_set1_pd(xk), vy2 = _mm_set1_pd(yk2), va = _mm_set1_pd(a);
-            const __m128d vinv = _mm_set1_pd(inv), vlast = _mm_set1_pd(last);
-            const __m128d vq = _mm_set1_pd(qk), zero = _mm_setzero_pd();
-            for (; b + 2 <= count; b += 2) {
-                const __m128d dx = _mm_add_pd(vx, _mm_loadu_pd(pos + b));
-                const __m128d r = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), vy2));
-                const __m128d d = _mm_sub_pd(r, va);
-                const __m128d pick = _mm_cmpgt_pd(d, zero);  // d > 0 ? d : 0
-                const __m128d t = _mm_min_pd(_mm_mul_pd(_mm_and_pd(pick, d), vinv), vlast);
-                const __m128i ii = _mm_cvttpd_epi32(t);
-                const __m128d f = _mm_sub_pd(t, _mm_cvtepi32_pd(ii));
-                const int i0 = _mm_cvtsi128_si32(ii);
-                const int i1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(ii, 1));
-                const __m128d lo = _mm_set_pd(tab[i1], tab[i0]);
-                const __m128d hi = _mm_set_pd(tab[i1 + 1], tab[i0 + 1]);
-                const __m128d v = _mm_add_pd(lo, _mm_mul_pd(f, _mm_sub_pd(hi, lo)));
-                _mm_storeu_pd(u + b, _mm_add_pd(_mm_loadu_pd(u + b), _mm_mul_pd(vq, v)));
-            }
-#endif
-            for (; b < count; ++b) {
-                const double dx = xk + pos[b];
-                u[b] += qk * at(std::sqrt(dx * dx + yk2) - a);
-            }
-        } else if (st.steps_per_position > 0 && xk + pos[0] >= 0.0) {
+        if (st.steps_per_position > 0 && xk + pos[0] >= 0.0) {
             // The table step divides the spacing: the fraction between two
             // table entries is the same at every position, and the entries
             // lie steps_per_position apart; zero from the table's end on.
@@ -270,10 +425,31 @@ void energies(const Stage& st, const TurnedCharges& tc, int first, int count, do
             const int i0 = static_cast<int>(t0);
             const double f = t0 - i0;
             const int m = st.steps_per_position, end = static_cast<int>(last);
-            for (int b = 0, i = i0; b < count && i < end; ++b, i += m)
+            if (st.split_len > 0) {
+                // i0 / m and i0 % m without a division per charge.
+                int c0 = static_cast<int>(i0 * inv_m);
+                while (c0 > 0 && c0 * m > i0) --c0;
+                while ((c0 + 1) * m <= i0) ++c0;
+                const int r = i0 - c0 * m;
+                const int stop = std::min(count, st.split_len - c0);
+                if (stop <= from) continue;
+                const size_t base = static_cast<size_t>(r) * static_cast<size_t>(st.split_len) +
+                                    static_cast<size_t>(c0 + from);
+                const double* v = st.split_v.data() + base;
+                const double* dd = st.split_d.data() + base;
+                double* ub = u + from;
+                const int len = stop - from;
+                int b = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+                if (wide) b = plane_wide(v, dd, f, qk, len, ub);
+#endif
+                for (; b < len; ++b) ub[b] += qk * (v[b] + f * dd[b]);
+                continue;
+            }
+            for (int b = from, i = i0 + m * from; b < count && i < end; ++b, i += m)
                 u[b] += qk * (tab[i] + f * (tab[i + 1] - tab[i]));
         } else {
-            for (int b = 0; b < count; ++b) u[b] += qk * at(xk + pos[b]);
+            for (int b = from; b < count; ++b) u[b] += qk * at(xk + pos[b]);
         }
     }
 }
@@ -313,7 +489,8 @@ struct WeightBlock {
 struct ListedScratch {
     std::vector<float> x_temp, y_temp;
     std::vector<char> blocked;
-    std::vector<double> u;
+    std::vector<double> u, pos;
+    std::vector<int> open;
     TurnedCharges tc;
     RodBlocker blocker;
     ListedScratch(size_t atoms, const Stage& st, double radius2)
@@ -345,7 +522,6 @@ void listed_stage(const Stage& st, const Settings& settings, int no_atoms,
     const auto row = [&](int i, int slot, double* w) {
         ListedScratch& sc = scratch[static_cast<size_t>(slot)];
         const DrehMatrix d = dreh_matrix(o.eulerangle[static_cast<size_t>(i)]);
-        sc.tc.turn(rows[static_cast<size_t>(i)], charges);
         if (st.rod) {
             for (int m = 1; m <= no_atoms; ++m) {
                 sc.x_temp[static_cast<size_t>(m)] = turned(d, 1, x[m], y[m], z[m]);
@@ -359,8 +535,30 @@ void listed_stage(const Stage& st, const Settings& settings, int no_atoms,
             for (int j = 0; j <= st.last; ++j)
                 sc.blocked[static_cast<size_t>(j)] = mn <= pot_dist[static_cast<size_t>(j)];
         }
-        energies(st, sc.tc, 0, st.last + 1, sc.u.data());
-        for (int j = 0; j <= st.last; ++j)
+        // Only the allowed positions need their energy (each position's sum
+        // is its own, so leaving some out changes none of the others).
+        if (st.rod) {
+            sc.pos.clear();
+            sc.open.clear();
+            for (int j = 0; j <= st.last; ++j)
+                if (!sc.blocked[static_cast<size_t>(j)]) {
+                    sc.pos.push_back(position_of(st, j));
+                    sc.open.push_back(j);
+                }
+            if (sc.open.empty()) return;
+            sc.tc.turn(rows[static_cast<size_t>(i)], charges);
+            const int count = static_cast<int>(sc.open.size());
+            rod_energies(st, sc.tc, sc.pos.data(), count, sc.u.data());
+            for (int b = 0; b < count; ++b)
+                w[sc.open[static_cast<size_t>(b)]] = boltzmann_weight(sc.u[static_cast<size_t>(b)]);
+            return;
+        }
+        int from = 0;
+        while (from <= st.last && sc.blocked[static_cast<size_t>(from)]) ++from;
+        if (from > st.last) return;
+        sc.tc.turn(rows[static_cast<size_t>(i)], charges);
+        energies(st, sc.tc, 0, st.last + 1, sc.u.data(), from);
+        for (int j = from; j <= st.last; ++j)
             if (!sc.blocked[static_cast<size_t>(j)])
                 w[j] = boltzmann_weight(sc.u[static_cast<size_t>(j)]);
     };
@@ -477,6 +675,7 @@ Stage make_stage(const Settings& settings, const MediumModel& model, bool rod,
         if (spacing >= 0.001 && spacing <= 1e4) st.steps_per_position = static_cast<int>(std::max(m, 1L));
         const double step = st.steps_per_position > 0 ? spacing / st.steps_per_position : 0.01;
         st.table = PotentialTable(plane_potential(charge, settings), qabs, far, step);
+        st.arrange();
         return st;
     }
     const bool phage = settings.liquid_type == 2;
@@ -492,6 +691,7 @@ Stage make_stage(const Settings& settings, const MediumModel& model, bool rod,
     const double lambda = phage ? charge : 2.0 * pi_electro * (max_obstruction / 10.0) * charge;
     const double far = position_of(st, st.last + st.cap) + reach - max_obstruction;
     st.table = PotentialTable(rod_potential(lambda, max_obstruction, settings), qabs, far);
+    st.arrange();
     return st;
 }
 
