@@ -415,40 +415,71 @@ void energies(const Stage& st, const TurnedCharges& tc, int first, int count, do
         const double f = t - i;
         return tab[i] + f * (tab[i + 1] - tab[i]);
     };
+    // First where each charge reads (and a prefetch of it), then the sums:
+    // the table reads of all charges are under way before the first is added.
+    struct Lookup {
+        int kind;  // 0 nothing, 1 split runs, 2 strided table, 3 general
+        int len;
+        size_t base;
+        double f;
+    };
+    thread_local std::vector<Lookup> look;
+    look.resize(n);
     for (size_t k = 0; k < n; ++k) {
-        const double xk = tc.x[k], qk = tc.q[k];
+        const double xk = tc.x[k];
+        Lookup& l = look[k];
+        l = {3, 0, 0, 0.0};
         if (st.steps_per_position > 0 && xk + pos[0] >= 0.0) {
             // The table step divides the spacing: the fraction between two
             // table entries is the same at every position, and the entries
             // lie steps_per_position apart; zero from the table's end on.
             const double t0 = std::min((xk + pos[0]) * inv, last);
             const int i0 = static_cast<int>(t0);
-            const double f = t0 - i0;
-            const int m = st.steps_per_position, end = static_cast<int>(last);
+            l.f = t0 - i0;
             if (st.split_len > 0) {
+                const int m = st.steps_per_position;
                 // i0 / m and i0 % m without a division per charge.
                 int c0 = static_cast<int>(i0 * inv_m);
                 while (c0 > 0 && c0 * m > i0) --c0;
                 while ((c0 + 1) * m <= i0) ++c0;
                 const int r = i0 - c0 * m;
                 const int stop = std::min(count, st.split_len - c0);
-                if (stop <= from) continue;
-                const size_t base = static_cast<size_t>(r) * static_cast<size_t>(st.split_len) +
-                                    static_cast<size_t>(c0 + from);
-                const double* v = st.split_v.data() + base;
-                const double* dd = st.split_d.data() + base;
-                double* ub = u + from;
-                const int len = stop - from;
-                int b = 0;
-#if defined(__x86_64__) && defined(__GNUC__)
-                if (wide) b = plane_wide(v, dd, f, qk, len, ub);
+                l.kind = stop > from ? 1 : 0;
+                l.len = stop - from;
+                l.base = static_cast<size_t>(r) * static_cast<size_t>(st.split_len) +
+                         static_cast<size_t>(c0 + from);
+#if defined(__GNUC__)
+                if (l.kind == 1) {
+                    __builtin_prefetch(st.split_v.data() + l.base);
+                    __builtin_prefetch(st.split_d.data() + l.base);
+                }
 #endif
-                for (; b < len; ++b) ub[b] += qk * (v[b] + f * dd[b]);
-                continue;
+            } else {
+                l.kind = 2;
+                l.base = static_cast<size_t>(i0);
             }
+        }
+    }
+    for (size_t k = 0; k < n; ++k) {
+        const double xk = tc.x[k], qk = tc.q[k];
+        const Lookup& l = look[k];
+        if (l.kind == 1) {
+            const double* v = st.split_v.data() + l.base;
+            const double* dd = st.split_d.data() + l.base;
+            double* ub = u + from;
+            const double f = l.f;
+            int b = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+            if (wide) b = plane_wide(v, dd, f, qk, l.len, ub);
+#endif
+            for (; b < l.len; ++b) ub[b] += qk * (v[b] + f * dd[b]);
+        } else if (l.kind == 2) {
+            const int m = st.steps_per_position, end = static_cast<int>(last);
+            const double f = l.f;
+            const int i0 = static_cast<int>(l.base);
             for (int b = from, i = i0 + m * from; b < count && i < end; ++b, i += m)
                 u[b] += qk * (tab[i] + f * (tab[i + 1] - tab[i]));
-        } else {
+        } else if (l.kind == 3) {
             for (int b = from; b < count; ++b) u[b] += qk * at(xk + pos[b]);
         }
     }
