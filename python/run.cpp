@@ -15,6 +15,7 @@
 #include "core/parallel.h"
 #include "couplings.h"
 #include "input/bond_vectors.h"
+#include "run/ensemble.h"
 #include "run/run.h"
 #include "run/settings_rules.h"
 #include "settings.h"
@@ -62,17 +63,18 @@ int thread_count(int threads) {
     return threads > 0 ? threads : kavo::available_cores();
 }
 
-ResultObject run(const StructureObject& structure, const SettingsObject& settings,
-                 const CouplingsObject* couplings, int threads, int errors = 0,
-                 std::uint64_t seed = kavo::default_replica_seed) {
+kavo::RunInput input_of(const SettingsObject& settings, const CouplingsObject* couplings,
+                        int threads) {
     kavo::RunInput input;
     input.settings = settings.given;
-    input.atoms = structure.atoms;
     if (couplings) input.couplings = couplings->couplings;
     input.lists = lists_of(settings);
     input.threads = threads;
-    kavo::Diagnostics diagnostics;
-    kavo::RunResult r = kavo::run_prediction(input, diagnostics);
+    return input;
+}
+
+ResultObject result_of(kavo::RunResult&& r, const kavo::Diagnostics& diagnostics, int threads,
+                       int errors, std::uint64_t seed) {
     ResultObject out;
     out.saupe = r.saupe;
     out.tensor = r.tensor;
@@ -97,6 +99,21 @@ ResultObject run(const StructureObject& structure, const SettingsObject& setting
     out.diagnostics = texts(diagnostics);
     return out;
 }
+
+ResultObject run(const StructureObject& structure, const SettingsObject& settings,
+                 const CouplingsObject* couplings, int threads, int errors = 0,
+                 std::uint64_t seed = kavo::default_replica_seed) {
+    kavo::RunInput input = input_of(settings, couplings, threads);
+    input.atoms = structure.atoms;
+    kavo::Diagnostics diagnostics;
+    return result_of(kavo::run_prediction(input, diagnostics), diagnostics, threads, errors,
+                     seed);
+}
+
+struct EnsembleObject {
+    std::vector<ResultObject> members;
+    ResultObject ensemble;
+};
 
 // The couplings with the bond vectors of a structure's atoms.
 kavo::Couplings with_vectors(const CouplingsObject& c, const StructureObject& s,
@@ -403,6 +420,45 @@ void bind_run(py::module_& m) {
     "predict() for each structure (an ensemble, the frames of a trajectory), the\n"
     "structures on `threads` threads at once (0: every core) without holding the\n"
     "interpreter lock; the results are those of predict() one by one.");
+
+    py::class_<EnsembleObject>(m, "Ensemble",
+        "An ensemble predicted model by model: each model's Result, and the ensemble as\n"
+        "one Result (order matrix averaged over the models; with couplings each coupling's\n"
+        "prediction averaged and one tensor fitted to the averaged design rows).")
+        .def_property_readonly("members", [](const EnsembleObject& e) { return e.members; })
+        .def_property_readonly("ensemble", [](const EnsembleObject& e) { return e.ensemble; })
+        .def("__len__", [](const EnsembleObject& e) { return e.members.size(); });
+
+    m.def("predict_ensemble", [](const std::vector<std::shared_ptr<StructureObject>>& models,
+                                 const SettingsObject& settings,
+                                 const CouplingsObject* couplings, int threads, int errors,
+                                 std::uint64_t seed) {
+        if (models.empty()) throw py::value_error("an ensemble has at least one model");
+        std::vector<kavo::EnsembleModel> in;
+        for (size_t i = 0; i < models.size(); ++i) {
+            if (!models[i]) throw py::value_error("predict_ensemble takes structures, not None");
+            const int number = models[i]->model > 0 ? models[i]->model : static_cast<int>(i + 1);
+            in.push_back({number, models[i]->atoms});
+        }
+        if (errors < 0) throw py::value_error("errors must be 0 (none) or more replicas");
+        const int n = thread_count(threads);
+        py::gil_scoped_release release;
+        kavo::EnsembleResult r =
+            kavo::run_ensemble(input_of(settings, couplings, n), std::move(in));
+        EnsembleObject out;
+        for (auto& member : r.members)
+            out.members.push_back(
+                result_of(std::move(member.result), member.diagnostics, n, 0, seed));
+        out.ensemble = result_of(std::move(r.ensemble), kavo::Diagnostics{}, n, errors, seed);
+        return out;
+    }, py::arg("models"), py::arg("settings"), py::arg("couplings") = py::none(),
+    py::kw_only(), py::arg("threads") = 0, py::arg("errors") = 0,
+    py::arg("seed") = kavo::default_replica_seed,
+    "predict_ensemble(models, settings, couplings=None, *, threads=0, errors=0, seed=1)\n"
+    "    -> Ensemble\n\n"
+    "The command line's --ensemble: every model predicted (concurrently), and the\n"
+    "ensemble's averaged tensor, comparison and fit; errors=N adds the uncertainty of\n"
+    "the ensemble's fit.");
 
     m.def("compare", [](const py::object& tensor, const StructureObject& s,
                         const CouplingsObject& couplings) {

@@ -96,3 +96,31 @@ def test_every_figure_equals_the_json_document(params, couplings, structure):
     alone = kavo.fit(s, c, settings, errors=20, seed=7)
     assert alone.saupe.tobytes() == f.saupe.tobytes()
     assert alone.uncertainty["monte_carlo"]["sd_da_nh_hz"] == u["monte_carlo"]["sd_da_nh_hz"]
+
+
+def test_ensemble_equals_the_command_lines_ensemble():
+    ensemble = EXAMPLES / "2MJB.pdb.gz"
+    couplings = EXAMPLES / "2MJB.tensor501.Nflip.kavo-dc"
+    status, out, _ = run_cli("--ensemble", "--json=-", "--errors=10",
+                             f"-A{EXAMPLES / 'bicelle.params'}", f"-D{couplings}", ensemble)
+    assert status == 0
+    doc = json.loads(out)
+    models = [kavo.read_structure(str(ensemble), model=k) for k in range(1, 21)]
+    e = kavo.predict_ensemble(models, kavo.Settings(), kavo.read_couplings(str(couplings)),
+                              errors=10)
+    assert len(e) == len(doc["ensemble"]) == 20
+    for entry, member in zip(doc["ensemble"], e.members):
+        assert entry["atoms_in_model"] == member.atoms_in_model
+        same_tensor(entry["tensor"], member)
+        assert entry["statistics"]["q"] == member.comparison.q
+    whole = e.ensemble
+    same(doc["simulation"]["saupe"], whole.saupe)
+    same_tensor(doc["simulation"]["tensor"], whole)
+    same_comparison(doc["comparison"], whole.comparison)
+    same(doc["fit"]["saupe"], whole.fit.saupe)
+    same_comparison(doc["fit"]["comparison"], whole.fit.comparison)
+    spread = doc["fit"]["uncertainty"]["bootstrap"]
+    assert spread["sd_da_nh_hz"] == whole.fit.uncertainty["bootstrap"]["sd_da_nh_hz"]
+    # An ensemble of one model is the plain run.
+    one = kavo.predict_ensemble(models[:1], kavo.Settings())
+    assert one.ensemble.saupe.tobytes() == kavo.predict(models[0], kavo.Settings()).saupe.tobytes()
