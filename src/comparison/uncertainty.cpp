@@ -228,7 +228,8 @@ std::vector<double> replica_errors(const SvdInput& in, const Couplings& c) {
 
 FitUncertainty fit_uncertainty(const SvdInput& in, const std::vector<double>& sigma,
                                const Saupe& best, int replicas, std::uint64_t seed,
-                               const TensorFit& fit, ThreadPool* pool) {
+                               const TensorFit& fit, ThreadPool* pool,
+                               Progress* progress) {
     FitUncertainty u;
     u.replicas = replicas;
     u.seed = seed;
@@ -246,12 +247,14 @@ FitUncertainty fit_uncertainty(const SvdInput& in, const std::vector<double>& si
             rep.dc2[i] = static_cast<float>(in.dc2[i] + s * rng.gaussian());
         }
         mc[r] = outcome_of(fit(rep), rep, best_axes);
+        if (progress) progress->step();
     });
     each_replica(pool, n, [&](std::size_t r, int) {
         ReplicaRandom rng(seed, method_bootstrap, r);
         SvdInput rep;
         for (int i = 0; i < m; ++i) rep = pick_row(in, rng.below(m), std::move(rep));
         bs[r] = outcome_of(fit(rep), rep, best_axes);
+        if (progress) progress->step();
     });
     u.monte_carlo = spread_of(mc);
     u.bootstrap = spread_of(bs);

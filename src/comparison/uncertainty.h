@@ -10,6 +10,7 @@
 
 #include "comparison/svd_fit.h"
 #include "core/parallel.h"
+#include "core/progress.h"
 #include "core/records.h"
 
 namespace kavo {
@@ -72,7 +73,8 @@ std::vector<double> replica_errors(const SvdInput& in, const Couplings& coupling
 
 FitUncertainty fit_uncertainty(const SvdInput& in, const std::vector<double>& sigma,
                                const Saupe& best, int replicas, std::uint64_t seed,
-                               const TensorFit& fit, ThreadPool* pool = nullptr);
+                               const TensorFit& fit, ThreadPool* pool = nullptr,
+                               Progress* progress = nullptr);
 
 // Angle in degrees between two axes (lines through the origin: sign ignored).
 double axis_angle_deg(const double a[3], const double b[3]);

@@ -120,6 +120,7 @@ Outcome run_entry(const Batch& batch, const BatchEntry& entry) {
             job.with_couplings = true;
         }
         job.threads = batch.threads_each;
+        job.progress = false;  // the batch has its own bar
         o.status = predict_structure(job, batch.options, diagnostics, outputs, out.file());
         doc = outputs.take_document();
     } catch (const Fatal& e) {

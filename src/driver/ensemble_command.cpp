@@ -89,10 +89,14 @@ void print_ensemble_table(const EnsembleResult& r, bool with_couplings, std::FIL
 
 int report_ensemble(const RunInput& input, std::vector<EnsembleModel> models,
                     const std::string& coupling_name, EnsembleMessages& messages,
-                    Diagnostics& console, std::FILE* out, RunOutputs* outputs) {
+                    Diagnostics& console, std::FILE* out, RunOutputs* outputs, bool progress) {
     const Atoms first_atoms = models.empty() ? Atoms{} : models.front().atoms;
     Replay replay(messages);
-    const EnsembleResult r = run_ensemble(input, std::move(models), &replay);
+    EnsembleResult r;
+    {
+        Progress bar("models", models.size(), progress ? progress_terminal() : nullptr);
+        r = run_ensemble(input, std::move(models), &replay, &bar);
+    }
     const RunResult& e = r.ensemble;
     if (input.couplings) {
         note_couplings_without_residue(coupling_name, e.couplings, first_atoms, console);

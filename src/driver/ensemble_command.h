@@ -35,11 +35,12 @@ std::vector<EnsembleModel> read_ensemble_models(StructureSource& source,
 class RunOutputs;
 
 // Runs the ensemble and prints its report; returns the exit status. With
+// `progress`, a bar counts the models on a terminal's standard error. With
 // `outputs`, also what the output options ask for (--json, --errors, ...).
 int report_ensemble(const RunInput& input, std::vector<EnsembleModel> models,
                     const std::string& coupling_name, EnsembleMessages& messages,
                     Diagnostics& console, std::FILE* out = stdout,
-                    RunOutputs* outputs = nullptr);
+                    RunOutputs* outputs = nullptr, bool progress = false);
 
 // "model  atoms ..." lines of the members.
 void print_ensemble_table(const EnsembleResult& r, bool with_couplings, std::FILE* out);

@@ -181,7 +181,7 @@ int predict_structure(const StructureJob& job, const LongOptions& long_options,
             job.ask_lists)
             input.lists = job.ask_lists(run_settings);
         return report_ensemble(input, std::move(models), coupling_name, ensemble_messages,
-                               diagnostics, out, &outputs);
+                               diagnostics, out, &outputs, job.progress);
     }
 
     CommandLineReport report(input.atoms, coupling_name, long_options.flip_15n, diagnostics,

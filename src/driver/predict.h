@@ -22,6 +22,7 @@ struct StructureJob {
     bool with_couplings = false;       // -D given: comparison and fit
     std::function<SelectionLists(const Settings&)> ask_lists;
     int threads = 1;
+    bool progress = true;  // bars of ensembles and replicas on a terminal
 };
 
 // Reads the structure (every model with --ensemble) and the couplings, notes

@@ -7,6 +7,7 @@
 
 #include "comparison/svd_fit.h"
 #include "core/error.h"
+#include "core/progress.h"
 #include "driver/parameter_file.h"
 #include "input/coupling_types.h"
 #include "report/plot.h"
@@ -103,9 +104,14 @@ void RunOutputs::before_stage(RunStage stage, const RunResult& r) {
 
 void RunOutputs::after_stage(RunStage stage, const RunResult& r) {
     if (request_.errors <= 0 || stage != RunStage::svd_comparison || !r.svd) return;
-    uncertainty_ = fit_uncertainty(
-        r.svd->input, replica_errors(r.svd->input, r.couplings), r.svd->fit.saupe, request_.errors, request_.seed,
-        [](const SvdInput& in) { return svd_fit(in).saupe; }, pool_.get());
+    {
+        Progress bar("replicas", 2 * static_cast<std::size_t>(request_.errors),
+                     keep_ ? nullptr : progress_terminal());
+        uncertainty_ = fit_uncertainty(
+            r.svd->input, replica_errors(r.svd->input, r.couplings), r.svd->fit.saupe,
+            request_.errors, request_.seed, [](const SvdInput& in) { return svd_fit(in).saupe; },
+            pool_.get(), &bar);
+    }
     if (text_report()) {
         std::fputs(uncertainty_section(*uncertainty_).c_str(), out_);
         std::fflush(out_);

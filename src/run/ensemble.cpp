@@ -84,7 +84,7 @@ Comparison mean_comparison(const std::vector<Comparison>& per_model,
 }
 
 EnsembleResult run_ensemble(const RunInput& base, std::vector<EnsembleModel> models,
-                            EnsembleObserver* observer) {
+                            EnsembleObserver* observer, Progress* progress) {
     EnsembleResult r;
     const size_t n = models.size();
     r.members.resize(n);
@@ -107,7 +107,10 @@ EnsembleResult run_ensemble(const RunInput& base, std::vector<EnsembleModel> mod
         } catch (...) {
             errors[i] = std::current_exception();
         }
+        if (progress) progress->step();
     });
+    // The bar leaves the line before the observer writes.
+    if (progress) progress->clear_line();
     for (size_t i = 0; i < n; ++i) {
         if (observer) observer->model_done(r.members[i]);
         if (errors[i]) std::rethrow_exception(errors[i]);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/diagnostics.h"
+#include "core/progress.h"
 #include "run/run.h"
 
 namespace kavo {
@@ -49,8 +50,9 @@ public:
 // base.threads threads, each simulation on one; results do not depend on it.
 // A fatal condition of a model is thrown after the models before it were
 // passed to the observer.
+// `progress` counts the models as they finish.
 EnsembleResult run_ensemble(const RunInput& base, std::vector<EnsembleModel> models,
-                            EnsembleObserver* observer = nullptr);
+                            EnsembleObserver* observer = nullptr, Progress* progress = nullptr);
 
 // The averaging steps on their own (members with their results).
 Saupe mean_saupe(const std::vector<EnsembleMember>& members);
