@@ -27,21 +27,29 @@ std::uint64_t mix(std::uint64_t z) {
 
 struct Axes {
     double v[3][3];  // v[k]: axis k (z, y, x) as a unit vector
+    double value[3];  // its principal value (Azz, Ayy, Axx)
 };
 
 Axes axes_of(const Saupe& saupe) {
     double alpha[4], beta[4], gamma[4], vec[3][3], val[3];
     saupe2euler(saupe, alpha, beta, gamma, vec, val);
     Axes a{};
-    for (int k = 0; k < 3; ++k)
+    for (int k = 0; k < 3; ++k) {
         for (int i = 0; i < 3; ++i) a.v[k][i] = vec[i][k];  // columns are the axes
+        a.value[k] = val[k];
+    }
     return a;
 }
+
+struct Match {
+    std::array<int, 3> axis{};       // replica axis matched to best axis k
+    std::array<double, 3> angle{};   // degrees between them
+};
 
 // The replica's axes reordered to match the best fit's: the permutation with
 // the largest summed |cosine|, since the magnitude order of near-equal
 // principal values may swap between replicas.
-std::array<double, 3> matched_angles(const Axes& best, const Axes& rep) {
+Match match_axes(const Axes& best, const Axes& rep) {
     static constexpr int perms[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2},
                                         {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
     double cosine[3][3];
@@ -57,9 +65,12 @@ std::array<double, 3> matched_angles(const Axes& best, const Axes& rep) {
         const double s = cosine[0][perms[p][0]] + cosine[1][perms[p][1]] + cosine[2][perms[p][2]];
         if (s > top) top = s, pick = p;
     }
-    std::array<double, 3> angles{};
-    for (int k = 0; k < 3; ++k) angles[k] = axis_angle_deg(best.v[k], rep.v[perms[pick][k]]);
-    return angles;
+    Match m;
+    for (int k = 0; k < 3; ++k) {
+        m.axis[k] = perms[pick][k];
+        m.angle[k] = axis_angle_deg(best.v[k], rep.v[m.axis[k]]);
+    }
+    return m;
 }
 
 double sample_sd(const std::vector<double>& v) {
@@ -101,7 +112,16 @@ Outcome outcome_of(const Saupe& fitted, const SvdInput& data, const Axes& best) 
     if (!finite(fitted)) return o;
     o.ok = true;
     o.figures = fit_figures(fitted, data);
-    o.angles = matched_angles(best, axes_of(fitted));
+    const Axes rep = axes_of(fitted);
+    const Match m = match_axes(best, rep);
+    o.angles = m.angle;
+    // Da and R from the principal values on the matched axes: near R = 2/3
+    // the largest magnitude passes from one axis to another, and Da taken
+    // from the magnitude order would jump to the other sign.
+    const double d0 = rep.value[m.axis[0]], d1 = rep.value[m.axis[1]], d2 = rep.value[m.axis[2]];
+    const double da = (d0 - 0.5 * (d2 + d1)) / 3.0, dr = (d2 - d1) / 3.0;
+    o.figures.da_nh_hz = da * da_to_nh_hz;
+    o.figures.r = da != 0.0 ? dr / da : 0.0;
     return o;
 }
 

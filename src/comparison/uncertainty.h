@@ -18,7 +18,9 @@ namespace kavo {
 // The fit every replica goes through: measured couplings in, order vector out.
 using TensorFit = std::function<Saupe(const SvdInput&)>;
 
-// Spread of the replicas of one method.
+// Spread of the replicas of one method. Each replica's axes are matched to
+// the best fit's (sign and order), and its Da(NH) and R are taken from the
+// principal values on the matched axes.
 struct ReplicaSpread {
     int used = 0;    // replicas whose fit gave a finite tensor
     int failed = 0;  // replicas left out (fit not finite)

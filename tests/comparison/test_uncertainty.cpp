@@ -123,6 +123,25 @@ TEST(FitUncertainty, MatchesAxesAcrossAnOrderSwap) {
     }
 }
 
+// Near R = 2/3 two principal values have almost the same magnitude: a replica
+// with Azz 0.95e-3 on z and -1.0e-3 on y has, by magnitude order, Da from the
+// y axis and of the other sign. On the matched axes its Da(NH) is
+// 0.95e-3 / 2 * 21523.11 = 10.22 Hz against the best fit's 10.76 Hz.
+TEST(FitUncertainty, DaFollowsTheMatchedAxesAcrossTheSignFlip) {
+    const Saupe best{1.0e-3, 0.9e-3, 0, 0, 0};      // Sxx -0.05e-3, Syy -0.95e-3
+    const Saupe flipped{0.95e-3, 1.05e-3, 0, 0, 0};  // Sxx 0.05e-3, Syy -1.0e-3
+    ASSERT_LT(fit_figures(flipped, SvdInput{}).da_nh_hz, 0.0);  // by magnitude order
+    const SvdInput in = synthetic(best, 20, 1.0, nullptr);
+    int calls = 0;
+    const FitUncertainty u = fit_uncertainty(in, {}, best, 4, 1, [&](const SvdInput&) {
+        return ++calls % 2 ? best : flipped;
+    });
+    // Two replicas at 10.76 Hz and two at 10.22 Hz: sample SD 0.31 Hz.
+    const double half = 0.5 * (1.0e-3 - 0.95e-3) / 2.0 * 21523.110491698444;
+    EXPECT_NEAR(u.monte_carlo.sd_da_nh_hz, half * std::sqrt(4.0 / 3.0), 1e-9);
+    for (double c : u.monte_carlo.cone_deg) EXPECT_NEAR(c, 0.0, 1e-5);
+}
+
 TEST(FitUncertainty, NotFiniteFitsAreCountedAndLeftOut) {
     const Saupe best{1.0e-3, 0.2e-3, 0, 0, 0};
     const SvdInput in = synthetic(best, 20, 1.0, nullptr);
