@@ -17,6 +17,7 @@ PYBIND11_MODULE(kavo, m) {
         "read_couplings(path, rdc_set=, ...)      measured couplings, any format of -D\n"
         "predict(structure, settings, couplings)  the whole run: tensor, comparison, fit\n"
         "predict_many(structures, settings)       many structures on every core\n"
+        "predict_ensemble(models, settings, ...)  models one by one, and their average\n"
         "compare(tensor, structure, couplings)    predicted against measured couplings\n"
         "fit(structure, couplings, errors=)       SVD fit of a tensor, with its spread\n"
         "Error                                    a fatal condition, with the program's text";

@@ -15,6 +15,7 @@
 #include "core/records.h"
 #include "driver/parameter_file.h"
 #include "input/name_tables.h"
+#include "run/settings_rules.h"
 #include "selection/select_atoms.h"
 #include "simulation/medium.h"
 
@@ -138,12 +139,7 @@ void apply(SettingsObject& s, const std::string& name, const py::handle& value) 
 
 // The fixes that follow the parameter file (atom radius of the surface modes,
 // obstacle dimension), then the program's checks and the bicelle refinement.
-void finish(SettingsObject& s) {
-    s.used = s.given;
-    kavo::fix_settings(s.used);
-    kavo::check_settings(s.used);
-    kavo::refine_bicelle(s.used);
-}
+void finish(SettingsObject& s) { s.used = kavo::effective_settings(s.given); }
 
 SettingsObject make(const py::kwargs& kwargs, SettingsObject s = {}) {
     for (const auto& [name, value] : kwargs) apply(s, py::cast<std::string>(name), value);
