@@ -348,7 +348,7 @@ __attribute__((target("avx2"))) int plane_wide(const double* v, const double* dd
 // Rod: U/kT at the axis positions pos[0..count-1] into u (rod axis at (-g, 0),
 // the lists' lateral offset being 0).
 void rod_energies(const Stage& st, const TurnedCharges& tc, const double* pos, int count,
-                  double* u) {
+                  double* u, bool lanes = true) {
     const double* const pairs = st.pairs.data();
     const double inv = st.table.inv_step(), last = st.table.last(), a = st.max_obstruction;
     const size_t n = tc.q.size();
@@ -357,9 +357,19 @@ void rod_energies(const Stage& st, const TurnedCharges& tc, const double* pos, i
     for (size_t k = 0; k < n; ++k) cs[k] = {tc.x[k], tc.y2[k], tc.q[k]};
     int done = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (wide_lanes()) done = rod_wide(pairs, inv, last, a, cs.data(), n, pos, count, u);
+    if (lanes && wide_lanes()) done = rod_wide(pairs, inv, last, a, cs.data(), n, pos, count, u);
 #endif
     std::fill(u + done, u + count, 0.0);
+    if (!lanes) {
+        // One pair at a time from the table as it is made: the straightforward
+        // form that the paths above must equal bit for bit.
+        for (size_t k = 0; k < n; ++k)
+            for (int b = 0; b < count; ++b) {
+                const double dx = tc.x[k] + pos[b];
+                u[b] += tc.q[k] * st.table.at(std::sqrt(dx * dx + tc.y2[k]) - a);
+            }
+        return;
+    }
     for (size_t k = 0; k < n; ++k) {
         const RodCharge c = cs[k];
         int b = done;
@@ -391,14 +401,14 @@ void rod_energies(const Stage& st, const TurnedCharges& tc, const double* pos, i
 // before first + from are not needed (left at 0). Plane at x = -h: a charge
 // at x lies x + h from it.
 void energies(const Stage& st, const TurnedCharges& tc, int first, int count, double* u,
-              int from = 0) {
+              int from = 0, bool lanes = true) {
     thread_local std::vector<double> p;
     p.resize(static_cast<size_t>(count));
     for (int b = 0; b < count; ++b) p[static_cast<size_t>(b)] = position_of(st, first + b);
     from = std::clamp(from, 0, count);
     if (st.rod) {
         std::fill(u, u + from, 0.0);
-        rod_energies(st, tc, p.data() + from, count - from, u + from);
+        rod_energies(st, tc, p.data() + from, count - from, u + from, lanes);
         return;
     }
     std::fill(u, u + count, 0.0);
@@ -407,7 +417,7 @@ void energies(const Stage& st, const TurnedCharges& tc, int first, int count, do
     const double* const tab = st.table.values();
     const double inv = st.table.inv_step(), last = st.table.last();
     const double* const pos = p.data();
-    const bool wide = wide_lanes();
+    const bool wide = lanes && wide_lanes();
     const double inv_m = st.steps_per_position > 0 ? 1.0 / st.steps_per_position : 0.0;
     const auto at = [tab, inv, last](double d) {
         const double t = std::min((d > 0.0 ? d : 0.0) * inv, last);
@@ -436,7 +446,7 @@ void energies(const Stage& st, const TurnedCharges& tc, int first, int count, do
             const double t0 = std::min((xk + pos[0]) * inv, last);
             const int i0 = static_cast<int>(t0);
             l.f = t0 - i0;
-            if (st.split_len > 0) {
+            if (st.split_len > 0 && lanes) {
                 const int m = st.steps_per_position;
                 // i0 / m and i0 % m without a division per charge.
                 int c0 = static_cast<int>(i0 * inv_m);
@@ -842,6 +852,18 @@ double pair_energy(const Settings& settings, const MediumModel& model, int no_ad
     tc.turn(rows_of(dreh_matrix(orient.eulerangle[static_cast<size_t>(i)])), charges);
     double u = 0.0;
     energies(st, tc, j, 1, &u);
+    return u;
+}
+
+std::vector<double> stage_energies(const Settings& settings, const MediumModel& model,
+                                   int no_add_orient, const Orientations& orient,
+                                   const std::vector<PointCharge>& charges, int i, int first,
+                                   int count, bool lanes) {
+    const Stage st = make_stage(settings, model, settings.liquid_type == 2, no_add_orient, charges);
+    TurnedCharges tc;
+    tc.turn(rows_of(dreh_matrix(orient.eulerangle[static_cast<size_t>(i)])), charges);
+    std::vector<double> u(static_cast<size_t>(std::max(count, 0)));
+    energies(st, tc, first, count, u.data(), 0, lanes);
     return u;
 }
 

@@ -63,6 +63,15 @@ double pair_energy(const Settings& settings, const MediumModel& model, int no_ad
                    const Orientations& orient, const std::vector<PointCharge>& charges, int i,
                    int j);
 
+// U/kT of orientation i at positions first..first+count-1, all at once as
+// the run computes them (lanes: several positions per instruction where the
+// processor allows, and the rearranged tables), or without lanes one pair at
+// a time from the potential's table as it is made; both give the same bits.
+std::vector<double> stage_energies(const Settings& settings, const MediumModel& model,
+                                   int no_add_orient, const Orientations& orient,
+                                   const std::vector<PointCharge>& charges, int i, int first,
+                                   int count, bool lanes = true);
+
 // Text of the note on standard error: net charge, Debye length, medium charge.
 std::string electrostatic_note(const Settings& settings, const ProteinCharges& charges,
                                const ElectrostaticSummary& summary);

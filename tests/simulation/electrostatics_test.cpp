@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "core/error.h"
 #include "input/name_tables.h"
@@ -233,6 +234,35 @@ TEST(ElectrostaticSimulation, ThreadsChangeNoDigit) {
                                          nullptr, &pool);
         expect_same(threaded, weighted(p, some_charges(p.atoms)), "3 threads");
     }
+}
+
+TEST(ElectrostaticSimulation, FastLookupsAreThePlainOnesBitForBit) {
+    // Several positions per instruction, the rearranged tables and their
+    // leftovers (counts not a multiple of 2, 4 or 8; charges inside the
+    // obstacle; the plane's general lookup near contact) against one pair at
+    // a time from the table as made. Plane spacings of 50 and 37 table steps.
+    const int ranges[][2] = {{0, 131}, {5, 37}, {40, 16}, {77, 3}};
+    for (const Case& c : {media[0], media[2]})
+        for (double spacing : {0.5, 0.37}) {
+            SCOPED_TRACE(std::string(c.name) + " spacing " + std::to_string(spacing));
+            auto p = small_run(c, c.medium == 2 ? -6.0 : -0.3);
+            p.settings.grid_spacing = spacing;
+            p = test::prepare(p.settings, test::random_molecule(7, 300, 22.0, 14.0, 11.0));
+            const auto q = some_charges(p.atoms);
+            const int n = p.orient.n();
+            for (int i : {1, n / 3, n})
+                for (const auto& r : ranges) {
+                    const auto fast = stage_energies(p.settings, p.model, p.no_free_orient,
+                                                     p.orient, q, i, r[0], r[1]);
+                    const auto plain = stage_energies(p.settings, p.model, p.no_free_orient,
+                                                      p.orient, q, i, r[0], r[1], false);
+                    ASSERT_EQ(fast.size(), plain.size());
+                    for (size_t b = 0; b < fast.size(); ++b)
+                        ASSERT_EQ(fast[b], plain[b]) << "orientation " << i << " position "
+                                                     << r[0] + static_cast<int>(b);
+                    EXPECT_NE(plain.back(), 0.0);  // within the field's reach
+                }
+        }
 }
 
 TEST(ElectrostaticSimulation, AttractionTooStrongForABoltzmannFactor) {
