@@ -1,6 +1,7 @@
 #include "settings.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <stdexcept>
 #include <cstdio>
@@ -99,10 +100,29 @@ std::string value_text(const Key& k, const py::handle& value) {
     return kavo::format("%.17g", d);
 }
 
+// One entry of a selection list: a whole number that fits an int.
+int list_entry(const py::handle& v, const char* list) {
+    py::object index = py::reinterpret_steal<py::object>(PyNumber_Index(v.ptr()));
+    if (!index) {
+        PyErr_Clear();
+        throw py::type_error(std::string(list) + " holds whole numbers, not " +
+                             std::string(py::repr(v)));
+    }
+    int overflow = 0;
+    const long long x = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
+    if (overflow != 0 || x < INT_MIN || x > INT_MAX)
+        throw py::value_error(std::string(list) + ": " + std::string(py::repr(v)) +
+                              " is out of range");
+    return static_cast<int>(x);
+}
+
 void apply(SettingsObject& s, const std::string& name, const py::handle& value) {
+    if ((name == "excluded_residues" || name == "atom_types") &&
+        (!py::isinstance<py::iterable>(value) || PyUnicode_Check(value.ptr())))
+        throw py::type_error(name + " takes a list");
     if (name == "excluded_residues") {
         s.excluded_residues.clear();
-        for (const auto& v : value) s.excluded_residues.push_back(py::cast<int>(v));
+        for (const auto& v : value) s.excluded_residues.push_back(list_entry(v, "excluded_residues"));
         if (s.excluded_residues.size() > static_cast<size_t>(kavo::MAX_SELECT))
             throw py::value_error("excluded_residues holds at most 499 residues");
         return;
@@ -117,7 +137,7 @@ void apply(SettingsObject& s, const std::string& name, const py::handle& value) 
                     throw py::value_error("atom_types: unknown atom name '" + atom + "'");
                 s.atom_types.push_back(index);
             } else {
-                s.atom_types.push_back(py::cast<int>(v));
+                s.atom_types.push_back(list_entry(v, "atom_types"));
             }
         }
         if (s.atom_types.size() > static_cast<size_t>(kavo::MAX_SELECT))

@@ -123,6 +123,11 @@ def test_bicelle_refinement_refuses_too_little_lipid():
     (dict(lipid_concentration=None), TypeError, ""),
     (dict(excluded_residues=list(range(500))), ValueError, "at most 499"),
     (dict(atom_types=["CA", "XX9"]), ValueError, "unknown atom name 'XX9'"),
+    (dict(excluded_residues=[1.5]), TypeError, "excluded_residues holds whole numbers"),
+    (dict(excluded_residues=[2**40]), ValueError, "out of range"),
+    (dict(excluded_residues=5), TypeError, "takes a list"),
+    (dict(atom_types="CA"), TypeError, "takes a list"),
+    (dict(atom_types=[None]), TypeError, "atom_types holds whole numbers"),
 ])
 def test_bad_keywords(keywords, error, match):
     with pytest.raises(error, match=match):
@@ -159,3 +164,11 @@ def test_version_is_the_program_version():
     assert len(parts) == 3 and all(p.isdigit() for p in parts)
     status, out, _ = run_cli("--version")
     assert (status, out) == (0, f"kavo {kavo.__version__}\n")
+
+
+def test_selection_lists_take_names_and_numbers():
+    import numpy as np
+    s = kavo.Settings(select_flag=12, excluded_residues=np.array([3, 4]),
+                      atom_types=["HN", np.int64(5)])
+    # HN is atom type 551 of the name table.
+    assert (s.excluded_residues, s.atom_types) == ([3, 4], [551, 5])
