@@ -182,7 +182,13 @@ SettingsObject from_file(const std::string& path, const py::kwargs& kwargs) {
     }
     if (std::ferror(file.get())) kavo::nerror_datei(path);
     if (!line.empty()) kavo::apply_parameter_line(line, s.given, diagnostics);
-    for (const kavo::Diagnostic& d : diagnostics.entries()) s.diagnostics.push_back(d.text);
+    // The messages and notes as the command line's -A gives them, from the
+    // reader itself (which also applies the fixes, so only on a copy).
+    std::rewind(file.get());
+    kavo::Diagnostics messages;
+    kavo::Settings copy;
+    kavo::read_auto(file.get(), copy, nullptr, messages, path);
+    for (const kavo::Diagnostic& d : messages.entries()) s.diagnostics.push_back(d.text);
     return make(kwargs, std::move(s));
 }
 

@@ -172,3 +172,16 @@ def test_selection_lists_take_names_and_numbers():
                       atom_types=["HN", np.int64(5)])
     # HN is atom type 551 of the name table.
     assert (s.excluded_residues, s.atom_types) == ([3, 4], [551, 5])
+
+
+def test_parameter_file_messages_as_the_command_line_prints_them(tmp_path):
+    path = tmp_path / "slips.params"
+    path.write_text("LIPID_CONCENTRATON: 0.04\nanisotropic_medium: 2\nGRID_SPACING:\n")
+    s = kavo.Settings.from_file(str(path))
+    assert s == kavo.Settings()  # nothing of it changes a setting
+    status, _, err = run_cli(f"-A{path}", EXAMPLES / "2MJB.model1.kavo-pdb")
+    assert status == 0
+    assert "Error: Wrong input parameter in auto file" in "".join(s.diagnostics)
+    notes = [d for d in s.diagnostics if d.startswith("note: ")]
+    assert notes and all(n in err for n in notes)
+    assert any("LIPID_CONCENTRATION" in n for n in notes)
