@@ -47,8 +47,15 @@ def same_comparison(doc, c):
     same([r["measured"] for r in rows], c.measured)
 
 
-@pytest.mark.parametrize("params, couplings, structure", RUNS)
-def test_every_figure_equals_the_json_document(params, couplings, structure):
+CHARGED = "ANISOTROPIC_MEDIUM: 2\nELECTROSTATIC: 1\nIONIC_STRENGTH: 0.1\nDIGIT_BETA: 6\n"
+
+
+@pytest.mark.parametrize("params, couplings, structure", RUNS + [
+    (CHARGED, "2MJB.tensor502.Nflip.kavo-dc", "2MJB.model1.kavo-pdb")])
+def test_every_figure_equals_the_json_document(params, couplings, structure, tmp_path):
+    if isinstance(params, str):  # the text of a parameter file
+        (tmp_path / "run.params").write_text(params)
+        params = tmp_path / "run.params"
     status, out, _ = run_cli("--json=-", "--errors=20", "--seed=7", f"-A{params}",
                              f"-D{EXAMPLES / couplings}", EXAMPLES / structure)
     assert status == 0
