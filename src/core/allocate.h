@@ -20,8 +20,7 @@ std::vector<T> allocate_or(std::size_t n, OnFailure&& on_failure) {
     try {
         return std::vector<T>(n);
     } catch (const std::bad_alloc&) {
-    } catch (const std::length_error&) {
-    }
+    } catch (const std::length_error&) {}
     std::forward<OnFailure>(on_failure)();
     throw std::bad_alloc();  // on_failure returned: still no storage
 }
@@ -32,4 +31,4 @@ std::vector<T> allocate_or_fail(std::size_t n, const std::string& failure_text) 
     return allocate_or<T>(n, [&] { nrerror(failure_text); });
 }
 
-} // namespace kavo
+}  // namespace kavo

@@ -20,4 +20,4 @@ inline constexpr double pi_double = 3.14159265358979323846;
 // predicted and listed, but takes no part in statistics or fits.
 inline constexpr double not_measured = 1000.0;
 
-} // namespace kavo
+}  // namespace kavo

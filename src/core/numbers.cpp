@@ -154,14 +154,13 @@ Got read_double(Source& s, double& value) {
     return Got::ok;
 }
 
-
 std::string_view trimmed(std::string_view f) {
     while (!f.empty() && is_space(static_cast<unsigned char>(f.front()))) f.remove_prefix(1);
     while (!f.empty() && is_space(static_cast<unsigned char>(f.back()))) f.remove_suffix(1);
     return f;
 }
 
-} // namespace
+}  // namespace
 
 void TextScanner::skip_space() {
     while (pos_ < text_.size() && is_space(static_cast<unsigned char>(text_[pos_]))) ++pos_;
@@ -215,4 +214,4 @@ ScanResult scan_double(std::FILE* in, double& value) {
     return read_double(s, value);
 }
 
-} // namespace kavo
+}  // namespace kavo

@@ -55,4 +55,4 @@ std::optional<double> parse_double_field(std::string_view field);
 ScanResult scan_int(std::FILE* in, int& value);
 ScanResult scan_double(std::FILE* in, double& value);
 
-} // namespace kavo
+}  // namespace kavo

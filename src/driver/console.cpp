@@ -34,4 +34,4 @@ Diagnostics stream_diagnostics(bool quiet, std::FILE* out, std::FILE* err) {
     });
 }
 
-} // namespace kavo
+}  // namespace kavo

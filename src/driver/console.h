@@ -20,4 +20,4 @@ Diagnostics console_diagnostics(bool quiet = false);
 // The same onto other streams (a batch keeps each structure's output apart).
 Diagnostics stream_diagnostics(bool quiet, std::FILE* out, std::FILE* err);
 
-} // namespace kavo
+}  // namespace kavo

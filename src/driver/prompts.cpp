@@ -18,7 +18,8 @@ std::vector<int> read_list(std::FILE* in, const char* count_prompt, const char* 
     std::printf("%s", count_prompt);
     std::fflush(stdout);
     int no_select = 0;
-    if (scan_int(in, no_select) != ScanResult::ok || no_select < 0 || no_select > MAX_SELECT) nerror(bad_count);
+    if (scan_int(in, no_select) != ScanResult::ok || no_select < 0 || no_select > MAX_SELECT)
+        nerror(bad_count);
     std::printf("%s", list_prompt);
     std::fflush(stdout);
     std::vector<int> list(static_cast<std::size_t>(no_select), 0);
@@ -27,16 +28,16 @@ std::vector<int> read_list(std::FILE* in, const char* count_prompt, const char* 
     return list;
 }
 
-} // namespace
+}  // namespace
 
 SelectionLists ask_selection_lists(const Settings& settings, std::FILE* in) {
     SelectionLists lists;
     const int flag = settings.select_flag;
     if (uses_residue_list(flag)) {
-        lists.excluded_residues = read_list(in, "Number of residues which should be excluded: ",
-                                            "Residues which should be excluded: ",
-                                            "Invalid number of residues ...",
-                                            "Invalid residue number ...");
+        lists.excluded_residues =
+            read_list(in, "Number of residues which should be excluded: ",
+                      "Residues which should be excluded: ", "Invalid number of residues ...",
+                      "Invalid residue number ...");
         for (const int r : lists.excluded_residues) std::printf("%d  ", r);
         std::printf("\n");
     }
@@ -49,4 +50,4 @@ SelectionLists ask_selection_lists(const Settings& settings, std::FILE* in) {
     return lists;
 }
 
-} // namespace kavo
+}  // namespace kavo

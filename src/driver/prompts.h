@@ -15,4 +15,4 @@ namespace kavo {
 // or entry ends the run.
 SelectionLists ask_selection_lists(const Settings& settings, std::FILE* in);
 
-} // namespace kavo
+}  // namespace kavo

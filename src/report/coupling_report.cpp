@@ -33,7 +33,7 @@ void print_row(const ComparisonRow& row, std::FILE* out) {
     }
 }
 
-} // namespace
+}  // namespace
 
 void print_comparison_heading(std::FILE* out) {
     std::fprintf(out,
@@ -60,4 +60,4 @@ void comp_meas_pred(const Saupe& saupe, const Couplings& couplings) {
     print_comparison_body(c, stdout);
 }
 
-} // namespace kavo
+}  // namespace kavo

@@ -18,4 +18,4 @@ void print_comparison_body(const Comparison& c, std::FILE* out = stdout);
 // Compares and prints the whole section for the tensor `saupe`.
 void comp_meas_pred(const Saupe& saupe, const Couplings& couplings);
 
-} // namespace kavo
+}  // namespace kavo

@@ -28,4 +28,4 @@ int svd_simple(const SvdInput& in, Saupe& saupe) {
     return fit.m;
 }
 
-} // namespace kavo
+}  // namespace kavo

@@ -16,4 +16,4 @@ void print_svd_fit(const SvdFit& fit, std::FILE* out = stdout);
 // Fits, prints the fit's lines and writes the fitted order vector; returns m.
 int svd_simple(const SvdInput& in, Saupe& saupe);
 
-} // namespace kavo
+}  // namespace kavo

@@ -4,8 +4,8 @@
 
 namespace kavo {
 
-int print_analyzation(double da, double dr, const double alphalist[4],
-                      const double betalist[4], const double gammalist[4], std::FILE* out) {
+int print_analyzation(double da, double dr, const double alphalist[4], const double betalist[4],
+                      const double gammalist[4], std::FILE* out) {
     std::fprintf(out, "\nMagnitude of alignment tensor\n");
     std::fprintf(out, "==============================\n");
     const float daHz = static_cast<float>(da * da_to_nh_hz);
@@ -65,4 +65,4 @@ int analyzeSaupe(const Saupe& saupe, TensorAnalysis& result) {
     return 0;
 }
 
-} // namespace kavo
+}  // namespace kavo

@@ -9,9 +9,8 @@
 namespace kavo {
 
 // Prints the magnitude and orientation sections. Returns 0.
-int print_analyzation(double da, double dr, const double alphalist[4],
-                      const double betalist[4], const double gammalist[4],
-                      std::FILE* out = stdout);
+int print_analyzation(double da, double dr, const double alphalist[4], const double betalist[4],
+                      const double gammalist[4], std::FILE* out = stdout);
 
 // Prints the eigen-system section when flag > 0 (with the matrix for 2).
 void print_eigensystem(int flag, const Saupe& saupe, const double eigVal[3],
@@ -24,4 +23,4 @@ void print_tensor(const TensorAnalysis& t, int pr_eigen, const Saupe& saupe,
 // Analyses the order vector and prints the magnitude and orientation sections.
 int analyzeSaupe(const Saupe& saupe, TensorAnalysis& result);
 
-} // namespace kavo
+}  // namespace kavo

@@ -56,4 +56,4 @@ void print_text_report(const RunResult& r, std::FILE* out) {
         report.stage_done(s, r);
 }
 
-} // namespace kavo
+}  // namespace kavo

@@ -21,4 +21,4 @@ private:
 // The whole report of a finished run at once.
 void print_text_report(const RunResult& result, std::FILE* out = stdout);
 
-} // namespace kavo
+}  // namespace kavo

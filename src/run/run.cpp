@@ -61,9 +61,9 @@ Saupe simulate_charged(const SimulationSetup& s, ProteinCharges charges, RunResu
     }
     ElectrostaticSummary es;
     Saupe w{};
-    simulate_alignment_electrostatic(s.settings, s.atoms.n(), s.no_free_orient,
-                                     s.no_ph_free_orient, s.atoms.x, s.atoms.y, s.atoms.z,
-                                     s.model, s.orient, s.saupe_dev, charges.charges, w, &es, pool);
+    simulate_alignment_electrostatic(s.settings, s.atoms.n(), s.no_free_orient, s.no_ph_free_orient,
+                                     s.atoms.x, s.atoms.y, s.atoms.z, s.model, s.orient,
+                                     s.saupe_dev, charges.charges, w, &es, pool);
     diagnostics.note(electrostatic_note(s.settings, charges, es));
     r.charges = std::move(charges);
     r.electrostatics = es;
@@ -71,8 +71,8 @@ Saupe simulate_charged(const SimulationSetup& s, ProteinCharges charges, RunResu
 }
 
 // Selection, frame, medium and the steric simulation.
-void simulate_model(const RunInput& input, Atoms atoms, Diagnostics& diagnostics,
-                    RunResult& r, const Stages& stages) {
+void simulate_model(const RunInput& input, Atoms atoms, Diagnostics& diagnostics, RunResult& r,
+                    const Stages& stages) {
     const Settings& settings = r.settings;
     // Charges come from every atom as read, before the steric selection.
     ProteinCharges charges;
@@ -136,10 +136,9 @@ void fit_tensor(SvdInput svd_in, RunResult& r, const Stages& s) {
             RunStage::svd_comparison);
 }
 
-} // namespace
+}  // namespace
 
-SimulationSetup prepare_simulation(const Settings& settings, Atoms model_atoms,
-                                   ThreadPool* pool) {
+SimulationSetup prepare_simulation(const Settings& settings, Atoms model_atoms, ThreadPool* pool) {
     SimulationSetup s;
     s.settings = settings;
     s.atoms = std::move(model_atoms);
@@ -159,13 +158,12 @@ Saupe simulate_setup(const SimulationSetup& s, ThreadPool* pool) {
 Saupe simulate_setup_reference(const SimulationSetup& s) {
     Saupe w{};
     simulate_alignment3_reference(s.settings, s.atoms.n(), s.no_free_orient, s.no_ph_free_orient,
-                                  s.atoms.x, s.atoms.y, s.atoms.z, s.model, s.orient,
-                                  s.saupe_dev, w);
+                                  s.atoms.x, s.atoms.y, s.atoms.z, s.model, s.orient, s.saupe_dev,
+                                  w);
     return w;
 }
 
-RunResult run_prediction(const RunInput& input, Diagnostics& diagnostics,
-                         RunObserver* observer) {
+RunResult run_prediction(const RunInput& input, Diagnostics& diagnostics, RunObserver* observer) {
     RunResult r;
     const Stages s{r, observer};
     r.settings = effective_settings(input.settings);
@@ -196,4 +194,4 @@ RunResult run_prediction(const RunInput& input, Diagnostics& diagnostics,
     return r;
 }
 
-} // namespace kavo
+}  // namespace kavo

@@ -46,10 +46,10 @@
 namespace kavo {
 
 struct RunInput {
-    Settings settings;                    // as given (see above)
-    Atoms atoms;                          // every atom read, positions 1..n
-    std::optional<Couplings> couplings;   // measured couplings; vectors are filled by the run
-    SelectionLists lists;                 // SELECT_FLAG 1, 2, 12
+    Settings settings;                   // as given (see above)
+    Atoms atoms;                         // every atom read, positions 1..n
+    std::optional<Couplings> couplings;  // measured couplings; vectors are filled by the run
+    SelectionLists lists;                // SELECT_FLAG 1, 2, 12
     // When set, called once just before the selection (only for SELECT_FLAG
     // 1, 2, 12) instead of taking `lists`.
     std::function<SelectionLists(const Settings&)> ask_lists;
@@ -60,13 +60,13 @@ struct RunInput {
 
 // The counts a user wants to know.
 struct RunCounts {
-    int atoms_read = 0;          // atom records stored by the reader
-    int atoms_in_model = 0;      // atoms of the steric model (after the selection)
-    int bilayer_positions = 0;   // rows of the bilayer obstacle list (0 for phage)
-    int rod_positions = 0;       // rows of the rod list (phage, bicelle rim)
-    int orientations = 0;        // orientations sampled
-    int no_free_orient = 0;      // free bilayer positions beyond the list
-    int no_ph_free_orient = 0;   // free rod positions (density-weighted cell)
+    int atoms_read = 0;         // atom records stored by the reader
+    int atoms_in_model = 0;     // atoms of the steric model (after the selection)
+    int bilayer_positions = 0;  // rows of the bilayer obstacle list (0 for phage)
+    int rod_positions = 0;      // rows of the rod list (phage, bicelle rim)
+    int orientations = 0;       // orientations sampled
+    int no_free_orient = 0;     // free bilayer positions beyond the list
+    int no_ph_free_orient = 0;  // free rod positions (density-weighted cell)
 };
 
 // The molecule frame: centre of the model atoms and their extreme distances.
@@ -77,21 +77,21 @@ struct MoleculeFrame {
 
 // The SVD fit of the measured couplings and what follows from it.
 struct FittedTensor {
-    SvdInput input;          // the couplings of the fit
-    SvdFit fit;              // fitted order vector, singular values, out-of-range rows
-    TensorAnalysis tensor;   // of fit.saupe
-    Comparison comparison;   // of fit.saupe with the measured couplings
+    SvdInput input;         // the couplings of the fit
+    SvdFit fit;             // fitted order vector, singular values, out-of-range rows
+    TensorAnalysis tensor;  // of fit.saupe
+    Comparison comparison;  // of fit.saupe with the measured couplings
 };
 
 struct RunResult {
-    Settings settings;        // the settings the run used (effective_settings)
-    Couplings couplings;      // with bond vectors; empty without couplings
-    Atoms model;              // the steric model, centred
+    Settings settings;    // the settings the run used (effective_settings)
+    Couplings couplings;  // with bond vectors; empty without couplings
+    Atoms model;          // the steric model, centred
     MoleculeFrame frame;
     RunCounts counts;
-    Saupe saupe_dev{};        // isotropy residue of the orientation set
-    Saupe saupe{};            // simulated order vector (times the order parameter)
-    TensorAnalysis tensor;    // of saupe
+    Saupe saupe_dev{};                     // isotropy residue of the orientation set
+    Saupe saupe{};                         // simulated order vector (times the order parameter)
+    TensorAnalysis tensor;                 // of saupe
     std::optional<Comparison> comparison;  // with couplings only
     int svd_couplings = 0;                 // measured couplings with a vector
     std::optional<FittedTensor> svd;       // when svd_couplings >= min_svd_couplings
@@ -102,19 +102,19 @@ struct RunResult {
 
 // The moments a result becomes available, in run order.
 enum class RunStage {
-    couplings,             // couplings: bond vectors filled (with couplings only)
-    frame,                 // frame, counts.atoms_in_model: the medium comes next
-    medium,                // counts of the obstacle positions: orientations next
-    simulation,            // counts, saupe
-    tensor,                // tensor
-    comparison_rows,       // comparison: rows (statistics still to come)
-    comparison,            // comparison->statistics
-    svd_couplings,         // svd_couplings counted (with couplings only)
-    svd_start,             // the fit begins (svd_couplings >= min_svd_couplings)
-    svd_fit,               // svd->input, svd->fit
-    svd_tensor,            // svd->tensor
-    svd_comparison_rows,   // svd->comparison rows
-    svd_comparison,        // svd->comparison statistics
+    couplings,            // couplings: bond vectors filled (with couplings only)
+    frame,                // frame, counts.atoms_in_model: the medium comes next
+    medium,               // counts of the obstacle positions: orientations next
+    simulation,           // counts, saupe
+    tensor,               // tensor
+    comparison_rows,      // comparison: rows (statistics still to come)
+    comparison,           // comparison->statistics
+    svd_couplings,        // svd_couplings counted (with couplings only)
+    svd_start,            // the fit begins (svd_couplings >= min_svd_couplings)
+    svd_fit,              // svd->input, svd->fit
+    svd_tensor,           // svd->tensor
+    svd_comparison_rows,  // svd->comparison rows
+    svd_comparison,       // svd->comparison statistics
 };
 
 // Told about each stage as soon as its part of the result is filled in.
@@ -131,8 +131,8 @@ RunResult run_prediction(const RunInput& input, Diagnostics& diagnostics,
 // inside it (kernel tests, benchmarks): the molecule frame, the medium, the
 // orientations and the density scaling of a steric model.
 struct SimulationSetup {
-    Settings settings;   // effective settings (effective_settings)
-    Atoms atoms;         // the steric model, centred by prepare_simulation
+    Settings settings;  // effective settings (effective_settings)
+    Atoms atoms;        // the steric model, centred by prepare_simulation
     MoleculeFrame frame;
     MediumModel model;
     Orientations orient;
@@ -148,4 +148,4 @@ SimulationSetup prepare_simulation(const Settings& settings, Atoms model_atoms,
 Saupe simulate_setup(const SimulationSetup& setup, ThreadPool* pool = nullptr);
 Saupe simulate_setup_reference(const SimulationSetup& setup);
 
-} // namespace kavo
+}  // namespace kavo

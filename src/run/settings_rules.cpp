@@ -45,4 +45,4 @@ Settings effective_settings(const Settings& given) {
     return s;
 }
 
-} // namespace kavo
+}  // namespace kavo

@@ -16,4 +16,4 @@ void check_settings(const Settings& settings);
 // it once: the bicelle refinement replaces MOLAR_RATIO by the effective ratio.
 Settings effective_settings(const Settings& given);
 
-} // namespace kavo
+}  // namespace kavo

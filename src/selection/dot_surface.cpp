@@ -34,7 +34,7 @@ void warning(Diagnostics& diagnostics, int line, const char* fmt, ...) {
                         message + " ...!\n\n");
 }
 
-} // namespace nsc
+}  // namespace nsc
 
 namespace {
 
@@ -65,7 +65,7 @@ constexpr int no_atoms = 414;
 constexpr int area_storage = 420;
 constexpr int boxed_storage = 442;
 constexpr int box_list_storage = 450;
-} // namespace line
+}  // namespace line
 
 struct Vec {
     double x, y, z;
@@ -167,7 +167,7 @@ long long tessellation_level(int densit, double per_level) {
     return static_cast<long long>(std::ceil(std::sqrt((densit - 2.0) / per_level)));
 }
 
-} // namespace
+}  // namespace
 
 double safe_asin(double f) {
     if (std::fabs(f) < 1.0) return std::asin(f);
@@ -179,25 +179,49 @@ IcosahedronRadii icosaeder_vertices(std::span<double> xus) {
     const double rh = std::sqrt(1.0 - 2.0 * c) / (1.0 - c);
     const double rg = c / (1.0 - c);
     const double v[36] = {
-        0.0, 0.0, 1.0,
-        rh * std::cos(72.0 * DEG), rh * std::sin(72.0 * DEG), rg,
-        rh * std::cos(144.0 * DEG), rh * std::sin(144.0 * DEG), rg,
-        rh * std::cos(216.0 * DEG), rh * std::sin(216.0 * DEG), rg,
-        rh * std::cos(288.0 * DEG), rh * std::sin(288.0 * DEG), rg,
-        rh, 0.0, rg,
-        rh * std::cos(36.0 * DEG), rh * std::sin(36.0 * DEG), -rg,
-        rh * std::cos(108.0 * DEG), rh * std::sin(108.0 * DEG), -rg,
-        -rh, 0.0, -rg,
-        rh * std::cos(252.0 * DEG), rh * std::sin(252.0 * DEG), -rg,
-        rh * std::cos(324.0 * DEG), rh * std::sin(324.0 * DEG), -rg,
-        0.0, 0.0, -1.0,
+        0.0,
+        0.0,
+        1.0,
+        rh * std::cos(72.0 * DEG),
+        rh * std::sin(72.0 * DEG),
+        rg,
+        rh * std::cos(144.0 * DEG),
+        rh * std::sin(144.0 * DEG),
+        rg,
+        rh * std::cos(216.0 * DEG),
+        rh * std::sin(216.0 * DEG),
+        rg,
+        rh * std::cos(288.0 * DEG),
+        rh * std::sin(288.0 * DEG),
+        rg,
+        rh,
+        0.0,
+        rg,
+        rh * std::cos(36.0 * DEG),
+        rh * std::sin(36.0 * DEG),
+        -rg,
+        rh * std::cos(108.0 * DEG),
+        rh * std::sin(108.0 * DEG),
+        -rg,
+        -rh,
+        0.0,
+        -rg,
+        rh * std::cos(252.0 * DEG),
+        rh * std::sin(252.0 * DEG),
+        -rg,
+        rh * std::cos(324.0 * DEG),
+        rh * std::sin(324.0 * DEG),
+        -rg,
+        0.0,
+        0.0,
+        -1.0,
     };
     std::copy(v, v + 36, xus.begin());
     return {rh, rg};
 }
 
-void divarc(double x1, double y1, double z1, double x2, double y2, double z2, int div1,
-            int div2, double& xr, double& yr, double& zr) {
+void divarc(double x1, double y1, double z1, double x2, double y2, double z2, int div1, int div2,
+            double& xr, double& yr, double& zr) {
     const double xd = y1 * z2 - y2 * z1;
     const double yd = z1 * x2 - z2 * x1;
     const double zd = x1 * y2 - x2 * y1;
@@ -275,8 +299,8 @@ DotSet ico_dot_dod(int densit) {
         tn = 32;
         // vertex to adjacent face centre, and between adjacent face centres
         const double ai_d = 2.0 * (1.0 - std::sqrt(1.0 - a / 3.0));
-        const double adod = 4.0 * (std::cos(108.0 * DEG) - std::cos(120.0 * DEG)) /
-                            (1.0 - std::cos(120.0 * DEG));
+        const double adod =
+            4.0 * (std::cos(108.0 * DEG) - std::cos(120.0 * DEG)) / (1.0 - std::cos(120.0 * DEG));
         for (int i = 0; i < 31; ++i) {
             const int j0 = i <= 11 ? 12 : i + 1;
             const double ref = i <= 11 ? ai_d : adod;
@@ -336,13 +360,14 @@ void reorder_by_cells(DotSet& d, int cubus) {
                     const Vec a = dot_at(d, l);
                     set_dot(d, l, dot_at(d, tn));
                     set_dot(d, tn, a);
-                    std::swap(cell[static_cast<std::size_t>(l)], cell[static_cast<std::size_t>(tn)]);
+                    std::swap(cell[static_cast<std::size_t>(l)],
+                              cell[static_cast<std::size_t>(tn)]);
                     ++tn;
                 }
             }
 }
 
-} // namespace
+}  // namespace
 
 int make_unsp(int densit, int mode, int& num_dot, int cubus, DotSet& dots,
               Diagnostics& diagnostics) {
@@ -382,8 +407,9 @@ Axis lattice_axis(double mn, double mx, double ra2max) {
     double d = mx - mn;
     const double cells = std::ceil(d / ra2max);
     long long n = 1;
-    if (cells > 1.0) n = cells < MAX_BOXES_PER_AXIS ? static_cast<long long>(cells)
-                                                    : static_cast<long long>(MAX_BOXES_PER_AXIS);
+    if (cells > 1.0)
+        n = cells < MAX_BOXES_PER_AXIS ? static_cast<long long>(cells)
+                                       : static_cast<long long>(MAX_BOXES_PER_AXIS);
     d = (static_cast<double>(n) * ra2max - d) / 2.0;
     return {mn - d, n};
 }
@@ -423,13 +449,15 @@ struct Lattice {
 };
 
 Lattice make_lattice(const Spheres& s) {
-    double xmin = s.x(0), xmax = s.x(0), ymin = s.y(0), ymax = s.y(0), zmin = s.z(0),
-           zmax = s.z(0);
+    double xmin = s.x(0), xmax = s.x(0), ymin = s.y(0), ymax = s.y(0), zmin = s.z(0), zmax = s.z(0);
     double ramax = s.radius[0];
     for (std::size_t i = 1; i < s.n; ++i) {
-        xmin = std::min(xmin, s.x(i)); xmax = std::max(xmax, s.x(i));
-        ymin = std::min(ymin, s.y(i)); ymax = std::max(ymax, s.y(i));
-        zmin = std::min(zmin, s.z(i)); zmax = std::max(zmax, s.z(i));
+        xmin = std::min(xmin, s.x(i));
+        xmax = std::max(xmax, s.x(i));
+        ymin = std::min(ymin, s.y(i));
+        ymax = std::max(ymax, s.y(i));
+        zmin = std::min(zmin, s.z(i));
+        zmax = std::max(zmax, s.z(i));
         ramax = std::max(ramax, s.radius[i]);
     }
     const double ra2max = 2.0 * ramax;
@@ -540,7 +568,7 @@ int accessible_dots(const DotSet& dots, const std::vector<Neighb>& nb) {
     return count;
 }
 
-} // namespace
+}  // namespace
 
 int nsc_dclm(std::span<const double> co, std::span<const double> radius, int nat, int densit,
              int mode, double& value_of_area, std::vector<double>& at_area,
@@ -594,4 +622,4 @@ int nsc_dclm(std::span<const double> co, std::span<const double> radius, int nat
     return 0;
 }
 
-} // namespace kavo
+}  // namespace kavo

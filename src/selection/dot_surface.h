@@ -40,7 +40,7 @@ void warning(Diagnostics& diagnostics, int line, const char* fmt, ...)
 // Report line of the allocation reporter.
 inline constexpr int calloc_report_line = 52;
 
-} // namespace nsc
+}  // namespace nsc
 
 // Zero-filled work storage; a refused allocation is fatal with
 // "CALLOC : failed in file F at line L" (caller's file and line).
@@ -64,8 +64,8 @@ IcosahedronRadii icosaeder_vertices(std::span<double> xus);
 
 // Unit vector at the fraction div1/div2 of the great-circle arc from
 // (x1, y1, z1) towards (x2, y2, z2).
-void divarc(double x1, double y1, double z1, double x2, double y2, double z2, int div1,
-            int div2, double& xr, double& yr, double& zr);
+void divarc(double x1, double y1, double z1, double x2, double y2, double z2, int div1, int div2,
+            double& xr, double& yr, double& zr);
 
 // Scheme 10 (arc division, 10 t^2 + 2 dots) and scheme 9 (vertices and face
 // centres, 30 t^2 + 2 dots).
@@ -93,4 +93,4 @@ int nsc_dclm(std::span<const double> co, std::span<const double> radius, int nat
              int mode, double& value_of_area, std::vector<double>& at_area,
              Diagnostics& diagnostics, ThreadPool* pool = nullptr);
 
-} // namespace kavo
+}  // namespace kavo

@@ -37,10 +37,47 @@ Scanf c_library(const std::string& text, int& value) {
 }
 
 const char* const double_cases[] = {
-    "1.5", "  -2.25e3 x", "5.2100-18.9040", "1e", "1e+", "1e-5-3", ".5", ".", "-", "+",
-    "- 1", "abc", "0x1p3", "0x", "0x.8", "0xg", "inf", "-infinity", "infinit", "inx", "nan",
-    "NaN(1)", "nax", "1.2.3", "00012", "0", "0.", "1e400", "-1e400", "1e-400", "3.", "+.e1",
-    "12e3e4", "\t\n 7", "", "   ", "9999999999999999999999", "1,5", "0e", "0xp1", "0X1P-2q",
+    "1.5",
+    "  -2.25e3 x",
+    "5.2100-18.9040",
+    "1e",
+    "1e+",
+    "1e-5-3",
+    ".5",
+    ".",
+    "-",
+    "+",
+    "- 1",
+    "abc",
+    "0x1p3",
+    "0x",
+    "0x.8",
+    "0xg",
+    "inf",
+    "-infinity",
+    "infinit",
+    "inx",
+    "nan",
+    "NaN(1)",
+    "nax",
+    "1.2.3",
+    "00012",
+    "0",
+    "0.",
+    "1e400",
+    "-1e400",
+    "1e-400",
+    "3.",
+    "+.e1",
+    "12e3e4",
+    "\t\n 7",
+    "",
+    "   ",
+    "9999999999999999999999",
+    "1,5",
+    "0e",
+    "0xp1",
+    "0X1P-2q",
 };
 
 TEST(TextScanner, DoublesAsTheCLibraryReadsThem) {
@@ -64,8 +101,8 @@ TEST(TextScanner, DoublesAsTheCLibraryReadsThem) {
 }
 
 TEST(TextScanner, IntegersAsTheCLibraryReadsThem) {
-    for (const char* text : {"12", "  -34x", "+5", "-", "+ 5", "x", "", "  ", "007", "12.5",
-                             "-0", "2147483647", "-2147483648", "1-2"}) {
+    for (const char* text : {"12", "  -34x", "+5", "-", "+ 5", "x", "", "  ", "007", "12.5", "-0",
+                             "2147483647", "-2147483648", "1-2"}) {
         SCOPED_TRACE(std::string("'") + text + "'");
         int want = -7;
         const Scanf c = c_library(text, want);
@@ -135,7 +172,8 @@ TEST(StreamScan, LeavesTheNextCharacterUnread) {
     ASSERT_EQ(scan_double(f.get(), d), ScanResult::ok);
     EXPECT_EQ(d, -35.0);
     EXPECT_EQ(std::fgetc(f.get()), 'y');
-    EXPECT_EQ(scan_int(f.get(), i), ScanResult::mismatch);  // a sign with a blank after it: the sign is used up
+    EXPECT_EQ(scan_int(f.get(), i),
+              ScanResult::mismatch);  // a sign with a blank after it: the sign is used up
     EXPECT_EQ(std::fgetc(f.get()), ' ');
     ASSERT_EQ(scan_int(f.get(), i), ScanResult::ok);
     EXPECT_EQ(i, 9);
@@ -143,5 +181,5 @@ TEST(StreamScan, LeavesTheNextCharacterUnread) {
     EXPECT_EQ(std::fgetc(f.get()), 'a');  // no number starts with it: left unread
 }
 
-} // namespace
-} // namespace kavo
+}  // namespace
+}  // namespace kavo

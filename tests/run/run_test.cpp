@@ -42,7 +42,8 @@ const Case gb3{"gb3_bicelle", "1P7E.mediumA.Nflip.kavo-dc", "2OED.pdb"};
 RunInput input_of(const Case& c) {
     RunInput in;
     Diagnostics ignored;
-    FilePtr params = DateiOeffnen(source(std::string("tests/oracle/out/") + c.name + ".params"), "r");
+    FilePtr params =
+        DateiOeffnen(source(std::string("tests/oracle/out/") + c.name + ".params"), "r");
     read_auto(params.get(), in.settings, nullptr, ignored);
     reading_PDBfile(source(std::string("examples/") + c.structure), in.atoms, ignored);
     FilePtr dc = DateiOeffnen(source(std::string("examples/") + c.couplings), "r");
@@ -118,10 +119,10 @@ TEST(RunPrediction, ObserverHearsEveryStageInOrder) {
     Recorder rec;
     run_prediction(input_of(bicelle), d, &rec);
     const std::vector<RunStage> want = {
-        RunStage::couplings,       RunStage::frame,          RunStage::medium,
-        RunStage::simulation,      RunStage::tensor,         RunStage::comparison_rows,
-        RunStage::comparison,      RunStage::svd_couplings,  RunStage::svd_start,
-        RunStage::svd_fit,         RunStage::svd_tensor,     RunStage::svd_comparison_rows,
+        RunStage::couplings,     RunStage::frame,         RunStage::medium,
+        RunStage::simulation,    RunStage::tensor,        RunStage::comparison_rows,
+        RunStage::comparison,    RunStage::svd_couplings, RunStage::svd_start,
+        RunStage::svd_fit,       RunStage::svd_tensor,    RunStage::svd_comparison_rows,
         RunStage::svd_comparison};
     EXPECT_EQ(rec.stages, want);
 }
@@ -179,5 +180,5 @@ TEST(RunPrediction, ConcurrentRunsEqualSequentialOnes) {
               db.text(Stream::out) + db.text(Stream::err));
 }
 
-} // namespace
-} // namespace kavo
+}  // namespace
+}  // namespace kavo

@@ -31,4 +31,4 @@ inline std::string nrerror_text(const std::string& text) {
     return "Numerical Recipes run-time error...\n" + text + "\n...now exiting to system...\n";
 }
 
-} // namespace kavo_test
+}  // namespace kavo_test

@@ -33,4 +33,4 @@ private:
     std::filesystem::path path_;
 };
 
-} // namespace kavo_test
+}  // namespace kavo_test
