@@ -18,8 +18,9 @@ namespace kavo {
 
 // Orientations per block: a few megabytes of results at most.
 inline constexpr int orientation_block = 16384;
-// Orientations per chunk of work: one 64-bit word of a position's row.
-inline constexpr int orientation_chunk = 64;
+// Orientations per chunk of work: eight 64-bit words, a whole cache line of
+// each position's row, so that no two threads write the same line.
+inline constexpr int orientation_chunk = 512;
 
 // For each block first..first+count-1 of the orientations 1..n:
 // start(first, count), test(i, slot) for each of its orientations (slot
@@ -51,7 +52,7 @@ public:
     void allow(int i, const std::vector<char>& free) {
         const unsigned k = static_cast<unsigned>(i - first_);
         const std::uint64_t bit = std::uint64_t{1} << (k % 64);
-        std::uint64_t* word = bits_.data() + k / 64;
+        std::uint64_t* word = rows_ + k / 64;
         const size_t n = std::min(free.size(), static_cast<size_t>(last_ + 1));
         for (size_t j = 0; j < n; ++j)
             if (free[j]) word[j * words_] |= bit;
@@ -65,6 +66,7 @@ private:
     int first_ = 1, last_ = -1;
     size_t words_ = 0;
     std::vector<std::uint64_t> bits_;
+    std::uint64_t* rows_ = nullptr;  // inside bits_, on a cache-line boundary
 };
 
 } // namespace kavo
