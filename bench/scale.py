@@ -91,7 +91,7 @@ def bench_threads(kavo, repeat, tmp):
 
 
 def bench_ensemble(kavo, repeat, tmp):
-    structure = DATA / "2MJB.pdb.gz"
+    structure = REPO / "tests" / "data" / "structures" / "2MJB.pdb.gz"
     couplings = EXAMPLES / "2MJB.tensor501.Nflip.kavo-dc"
     params = EXAMPLES / "bicelle.params"
     threads = len(os.sched_getaffinity(0))
@@ -101,6 +101,7 @@ def bench_ensemble(kavo, repeat, tmp):
     serial = best(f"for m in {models}; do {kavo} --threads=1 --model=$m -A{params} "
                   f"-D{couplings} {structure} >/dev/null || exit 1; done", repeat)
     print("### Ensemble: 2MJB, 20 models, bicelle couplings\n")
+    print(f"best of {repeat} runs\n")
     print("| run | time |")
     print("|---|---|")
     print(f"| `--ensemble --threads={threads}` | {one * 1000:.0f} ms |")
@@ -123,6 +124,7 @@ def bench_batch(kavo, repeat, tmp):
                  f"< {listing} > /dev/null", repeat)
     print(f"### Batch: {n} structures (the bundled {', '.join(p.name for p in pool)} in turn), "
           "bicelle defaults\n")
+    print(f"best of {repeat} runs\n")
     print("| run | time | structures per second |")
     print("|---|---|---|")
     print(f"| one `--batch --threads={threads}` process | {batch:.2f} s | {n / batch:.0f} |")
