@@ -38,10 +38,10 @@ struct AtomSpec {
     double x;
 };
 
-Atoms atoms_of(std::initializer_list<AtomSpec> specs, char chain = ' ') {
+Atoms atoms_of(std::initializer_list<AtomSpec> rows, char chain = ' ') {
     Atoms a;
     int serial = 0;
-    for (const auto& s : specs)
+    for (const auto& s : rows)
         a.push(find_atom_type_index(s.name), find_aa_index(s.residue), ++serial, s.number, s.x,
                0.0, 0.0, chain);
     return a;
