@@ -17,7 +17,7 @@
 namespace kavo {
 
 // Orientations per block: a few megabytes of results at most.
-inline constexpr int orientation_block = 16384;
+inline constexpr int orientation_block = 65536;
 // Orientations per chunk of work: eight 64-bit words, a whole cache line of
 // each position's row, so that no two threads write the same line.
 inline constexpr int orientation_chunk = 512;

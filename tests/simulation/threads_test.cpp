@@ -34,9 +34,9 @@ TEST(SimulateThreads, EveryThreadCountGivesTheOneThreadResult) {
     const Molecule mol = test::random_molecule(77, 300, 24.0, 14.0, 11.0);
     for (const Settings& base : {medium(1), medium(1, 1.0), medium(2)}) {
         Settings s = base;
-        s.dig_theta = 20;
-        s.dig_phi = 40;
-        s.dig_psi = 40;
+        s.dig_theta = 32;
+        s.dig_phi = 64;
+        s.dig_psi = 64;
         Prepared p = prepare(s, mol);
         // More than one block, the last one partial.
         ASSERT_GT(p.orient.n(), orientation_block);
