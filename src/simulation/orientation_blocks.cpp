@@ -1,5 +1,7 @@
 #include "simulation/orientation_blocks.h"
 
+#include <array>
+
 namespace kavo {
 
 void AllowedPairs::reset(int first, int count, int last) {
@@ -17,12 +19,25 @@ void AllowedPairs::reset(int first, int count, int last) {
 void AllowedPairs::add_to(const Orientations& o, PositionSums& sums, ThreadPool* pool) const {
     parallel_for(pool, static_cast<size_t>(last_ + 1), position_chunk, [&](size_t j, int) {
         const std::uint64_t* row = rows_ + j * words_;
+        // The position's sums in locals, added in the same order as
+        // PositionSums::add: the same bits, and no stores to lines that
+        // neighbouring positions on other threads share.
+        std::array<double, 5> s = sums.saupe_dis[j];
+        int total = sums.total[j];
         for (size_t w = 0; w < words_; ++w) {
             for (std::uint64_t b = row[w]; b != 0; b &= b - 1) {
-                const int i = first_ + static_cast<int>(w * 64) + __builtin_ctzll(b);
-                sums.add(o, i, static_cast<int>(j));
+                const size_t i =
+                    static_cast<size_t>(first_) + w * 64 + static_cast<size_t>(__builtin_ctzll(b));
+                s[0] += o.szz_orient[i];
+                s[1] += o.sxx_yy_orient[i];
+                s[2] += o.sxy_orient[i];
+                s[3] += o.sxz_orient[i];
+                s[4] += o.syz_orient[i];
+                ++total;
             }
         }
+        sums.saupe_dis[j] = s;
+        sums.total[j] = total;
     });
 }
 

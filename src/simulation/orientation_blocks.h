@@ -36,9 +36,9 @@ void in_orientation_blocks(int n, ThreadPool* pool, Start&& start, Test&& test, 
     }
 }
 
-// Positions per chunk when a block is added: a few keep the threads off
-// each other's cache lines.
-inline constexpr int position_chunk = 4;
+// Positions per chunk when a block is added: one, for the balance; each
+// position's sums are kept in locals while it is added.
+inline constexpr int position_chunk = 1;
 
 // The allowed pairs of a block: one row of bits per position, one bit per
 // orientation. Threads that own whole chunks of orientations never write

@@ -66,22 +66,38 @@ int grid_orientation_sampling(int digit_theta, int digit_phi, int digit_psi, Ori
     return k;
 }
 
-void rotate_vector(double theta, double phi, double psi, const double input_vector[4],
-                   double rotated_vector[4]) {
+namespace {
+
+// The rotation matrix of the three angles, rows and columns 1..3.
+struct Rotation {
+    double m[4][4];
+};
+
+Rotation rotation(double theta, double phi, double psi) {
     const double ct = std::cos(theta), st = std::sin(theta);
     const double cp = std::cos(phi), sp = std::sin(phi);
     const double cs = std::cos(psi), ss = std::sin(psi);
-    const double m[4][4] = {
+    return {{
         {0.0, 0.0, 0.0, 0.0},
         {0.0, cp * ct * cs - sp * ss, sp * ct * cs + cp * ss, -st * cs},
         {0.0, -cp * ct * ss - sp * cs, -sp * ct * ss + cp * cs, st * ss},
         {0.0, cp * st, sp * st, ct},
-    };
+    }};
+}
+
+void apply(const Rotation& r, const double input_vector[4], double rotated_vector[4]) {
     for (int i = 1; i <= 3; ++i) {
         double sum = 0.0;
-        for (int j = 1; j <= 3; ++j) sum += m[i][j] * input_vector[j];
+        for (int j = 1; j <= 3; ++j) sum += r.m[i][j] * input_vector[j];
         rotated_vector[i] = sum;
     }
+}
+
+} // namespace
+
+void rotate_vector(double theta, double phi, double psi, const double input_vector[4],
+                   double rotated_vector[4]) {
+    apply(rotation(theta, phi, psi), input_vector, rotated_vector);
 }
 
 void rotate_coorsystem(double theta, double phi, double psi, double x_axis_tensor[4],
@@ -89,9 +105,11 @@ void rotate_coorsystem(double theta, double phi, double psi, double x_axis_tenso
     const double ex[4] = {0.0, 1.0, 0.0, 0.0};
     const double ey[4] = {0.0, 0.0, 1.0, 0.0};
     const double ez[4] = {0.0, 0.0, 0.0, 1.0};
-    rotate_vector(theta, phi, psi, ex, x_axis_tensor);
-    rotate_vector(theta, phi, psi, ey, y_axis_tensor);
-    rotate_vector(theta, phi, psi, ez, z_axis_tensor);
+    // One matrix for the three axes: the sines and cosines once, not thrice.
+    const Rotation r = rotation(theta, phi, psi);
+    apply(r, ex, x_axis_tensor);
+    apply(r, ey, y_axis_tensor);
+    apply(r, ez, z_axis_tensor);
 }
 
 double Szz(const double tensor_zaxis[4]) {
