@@ -144,11 +144,13 @@ void check_traceless(int i, double test1, double test2, double szz_i) {
 void setup_lists(Orientations& o, ThreadPool* pool) {
     const int no_pt = o.n();
     const size_t size = static_cast<size_t>(no_pt) + 1;
-    o.szz_orient.assign(size, 0.0);
-    o.sxx_yy_orient.assign(size, 0.0);
-    o.sxy_orient.assign(size, 0.0);
-    o.sxz_orient.assign(size, 0.0);
-    o.syz_orient.assign(size, 0.0);
+    // Row 0 is zero; the loop sets every other row.
+    for (OrientationList* list : {&o.szz_orient, &o.sxx_yy_orient, &o.sxy_orient, &o.sxz_orient,
+                                  &o.syz_orient}) {
+        list->clear();
+        list->resize(size);
+        (*list)[0] = 0.0;
+    }
     // Each orientation writes only its own row; the trace test of the lowest
     // failing orientation ends the run, as in a loop in order.
     parallel_for(pool, static_cast<size_t>(std::max(no_pt, 0)), 256, [&](size_t r, int) {

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <array>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "core/constants.h"
@@ -16,12 +19,33 @@ inline constexpr int max_orientations = 279999;
 // Degrees to radians with the simulation's ten-digit pi.
 inline constexpr double pi_simulation = pi_ten_digits;
 
+// Leaves new elements of a resize unset, so that the loop that fills them
+// (on several threads) is the first to touch their pages.
+template <typename T>
+struct UnsetAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UnsetAllocator<U>;
+    };
+    UnsetAllocator() = default;
+    template <typename U>
+    UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        if constexpr (sizeof...(Args) == 0)
+            ::new (static_cast<void*>(p)) U;
+        else
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using OrientationList = std::vector<double, UnsetAllocator<double>>;
+
 // Rows 1..n (row 0 unused): eulerangle[k] = {_, theta, phi, psi} in degrees,
 // and the five order-matrix elements of each orientation.
 struct Orientations {
     std::vector<std::array<double, 4>> eulerangle{std::array<double, 4>{}};
-    std::vector<double> szz_orient{0.0}, sxx_yy_orient{0.0}, sxy_orient{0.0},
-        sxz_orient{0.0}, syz_orient{0.0};
+    OrientationList szz_orient{0.0}, sxx_yy_orient{0.0}, sxy_orient{0.0}, sxz_orient{0.0},
+        syz_orient{0.0};
     int n() const { return static_cast<int>(eulerangle.size()) - 1; }
 };
 
