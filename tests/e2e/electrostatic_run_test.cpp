@@ -6,6 +6,7 @@
 #include <string>
 
 #include "e2e/run_kavo.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -16,7 +17,8 @@ const std::string structure = src + "/examples/2MJB.model1.kavo-pdb";
 const std::string couplings = src + "/examples/2MJB.tensor502.Nflip.kavo-dc";
 
 std::string params(const std::string& name, const std::string& text) {
-    const auto p = std::filesystem::temp_directory_path() / ("kavo_electro_" + name);
+    static const kavo_test::TempDir root("kavo_electro");
+    const auto p = root / name;
     std::ofstream(p) << text;
     return p.string();
 }

@@ -13,6 +13,7 @@
 
 #include "core/error.h"
 #include "report/plot.h"
+#include "support/temp_dir.h"
 
 namespace kavo {
 namespace {
@@ -27,7 +28,9 @@ std::string slurp(const fs::path& p) {
 }
 
 fs::path scratch(const std::string& name) {
-    const fs::path dir = fs::temp_directory_path() / ("kavo_plot_" + name);
+    // A folder of this process's own: several checkouts may run the suite at once.
+    static const kavo_test::TempDir root("kavo_plot");
+    const fs::path dir = root / name;
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
