@@ -59,6 +59,44 @@ TEST(ElectrostaticRun, ChargedPhageChangesThePrediction) {
     EXPECT_NE(charged.err.find("medium charge -6.0000 e/nm"), std::string::npos) << charged.err;
 }
 
+// The correlation on the N-H scale that the run prints, against the Pf1 couplings of the two
+// calibration sets: the steric figures quoted when the weighting was asked for (0.41, -0.22),
+// and with the defaults at least 0.8 with the sign of the measured tensor (the SVD fit's Da).
+TEST(ElectrostaticRun, DefaultPhageFollowsThePf1Couplings) {
+    struct Set {
+        const char* structure;
+        const char* couplings;
+        const char* steric_r;
+    };
+    for (const Set& set : {Set{"2MJB.model1.kavo-pdb", "2MJB.tensor502.Nflip.kavo-dc", "0.41"},
+                           Set{"2OED.pdb", "1P7E.mediumC.Nflip.kavo-dc", "-0.22"}}) {
+        SCOPED_TRACE(set.structure);
+        const auto go = [&](const char* name, const std::string& keys) {
+            return run_kavo(
+                {"-A" + params(name, "ANISOTROPIC_MEDIUM: 2\nLIPID_CONCENTRATION: 0.05\n" + keys),
+                 "-D" + src + "/examples/" + set.couplings, src + "/examples/" + set.structure});
+        };
+        const auto number_after = [](const std::string& text, const std::string& key, size_t from) {
+            const size_t at = text.find(key, from);
+            EXPECT_NE(at, std::string::npos) << key;
+            return at == std::string::npos ? std::string() : text.substr(at + key.size(), 8);
+        };
+        const auto steric = go("cal_steric", "");
+        ASSERT_EQ(steric.status, 0) << steric.err;
+        EXPECT_EQ(
+            number_after(steric.out, "corr r = ", 0).substr(0, std::string(set.steric_r).size()),
+            set.steric_r);
+        const auto charged = go("cal_charged", "ELECTROSTATIC: 1\n");
+        ASSERT_EQ(charged.status, 0) << charged.err;
+        EXPECT_GE(std::stod(number_after(charged.out, "corr r = ", 0)), 0.80);
+        const double da = std::stod(number_after(charged.out, "Da(NH) = ", 0));
+        const double fit_da =
+            std::stod(number_after(charged.out, "Da(NH) = ", charged.out.find("SVD")));
+        EXPECT_LT(fit_da, 0.0);
+        EXPECT_GT(da * fit_da, 0.0) << da << " " << fit_da;  // the measured sign
+    }
+}
+
 TEST(ElectrostaticRun, AbsurdValuesAreRefused) {
     for (const char* line : {"IONIC_STRENGTH: -1\n", "PH: 14.2\n", "TEMPERATURE: 20\n",
                              "ELECTROSTATIC: 3\n", "MEDIUM_CHARGE: inf\n"}) {
