@@ -27,9 +27,10 @@ BICELLE = (1, 0.05, "bicelle obstacle (planar bilayer), 0.05 g/ml")
 PLANAR = (1, 0.05, "bicelle obstacle (planar bilayer) standing in for the lamellar phase, 0.05 g/ml")
 PHAGE = (2, 0.02, "phage obstacle (rods), 0.02 g/ml")
 
-# Salt of the aligned samples where the deposition records it (mol/L), for
-# the electrostatic runs; elsewhere the program's default.
-IONIC_STRENGTH = {"msrb-phage": 0.2}
+# Ionic strength (mol/L) and pH of the electrostatic runs where the deposition
+# records the sample: MsrB's aligned sample (200 mM NaCl and 5 mM CaCl2, pH 6.5),
+# NFU1's isotropic one (100 mM NaCl, pH 7.5); elsewhere the program's defaults.
+CONDITIONS = {"msrb-phage": (0.2 + 3 * 0.005, 6.5), "nfu1-pf1": (0.1, 7.5)}
 
 CASES = [
     # id, protein, structure, couplings, medium, model, charged
@@ -71,8 +72,9 @@ def run_case(kavo, case, tmp, plot_dir, errors):
                                          f"--errors={errors}"], "")
     if case[6]:  # a charged medium: the steric model with the electrostatic weighting
         keys = "ELECTROSTATIC: 1\n"
-        if ident in IONIC_STRENGTH:
-            keys += f"IONIC_STRENGTH: {IONIC_STRENGTH[ident]}\n"
+        if ident in CONDITIONS:
+            salt, ph = CONDITIONS[ident]
+            keys += f"IONIC_STRENGTH: {salt!r}\nPH: {ph!r}\n"
         doc["electrostatic"] = run_kavo(kavo, case, tmp, keys, [], ".el")
     return doc
 
@@ -129,9 +131,11 @@ def conclusions(results):
         "electrostatics dominate, not that the structure is wrong.",
         "- The electrostatic weighting (`ELECTROSTATIC: 1`, docs/electrostatics.md) recovers "
         f"the phage data of ubiquitin (r = {r('ubiquitin-pf1', True)}) and GB3 "
-        f"(r = {r('gb3-pf1', True)}), but not those of MsrB at 200 mM salt "
-        f"({r('msrb-phage', True)}) or NFU1 ({r('nfu1-pf1', True)}), whose medium is only "
-        "probable: treat a charged-medium prediction as a hypothesis to test, not a result.",
+        f"(r = {r('gb3-pf1', True)}), the two sets its rod charge was calibrated on. On the "
+        f"others it does less: NFU1, whose medium is only probable, goes from "
+        f"{r('nfu1-pf1', False)} to {r('nfu1-pf1', True)}, and MsrB at 215 mM from "
+        f"{r('msrb-phage', False)} to {r('msrb-phage', True)}. Treat a charged-medium "
+        "prediction as a hypothesis to test, not a result.",
         "- Compare steric predictions by r and by the orientation of the tensor; compare "
         "magnitudes only when the concentration of the sample is known.",
     ]
@@ -178,7 +182,8 @@ def page(results, errors):
             seen.add(model)
             lines.append(f"- {model}")
     lines.append("- electrostatic runs (charged media): the program's defaults (pH 7, 50 mM "
-                 "1:1 salt, rod charge −6 e/nm) except the salt recorded for MsrB (0.2 M)")
+                 "1:1 salt, rod charge −6 e/nm) except the conditions recorded for MsrB "
+                 "(ionic strength 0.215 M, pH 6.5) and NFU1 (0.1 M, pH 7.5)")
     lines += [
         "",
         "## What to conclude",
