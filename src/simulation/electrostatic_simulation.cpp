@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -15,6 +16,7 @@
 #include "core/error.h"
 #include "core/file.h"
 #include "simulation/scaling.h"
+#include "simulation/simulate_stages.h"
 #include "simulation/turn.h"
 
 namespace kavo {
@@ -71,118 +73,20 @@ Rows rows_of(const DrehMatrix& d) {
 // The charges turned into one orientation (double precision: they take no
 // part in the collision test).
 struct TurnedCharges {
-    std::vector<double> x, y2, q;
+    std::vector<double> x, y, y2, q;
     void turn(const Rows& r, const std::vector<PointCharge>& c) {
         const size_t n = c.size();
         x.resize(n);
+        y.resize(n);
         y2.resize(n);
         q.resize(n);
         for (size_t k = 0; k < n; ++k) {
             x[k] = r.x1 * c[k].x + r.x2 * c[k].y + r.x3 * c[k].z;
-            const double y = r.y1 * c[k].x + r.y2 * c[k].y + r.y3 * c[k].z;
-            y2[k] = y * y;
+            y[k] = r.y1 * c[k].x + r.y2 * c[k].y + r.y3 * c[k].z;
+            y2[k] = y[k] * y[k];
             q[k] = c[k].q;
         }
     }
-};
-
-// Which cylinder positions each orientation blocks, with exactly the steric
-// test (an atom blocks when the distance of its turned x and y from the axis,
-// in double, is <= radius2). Each atom blocks one run of positions; runs
-// widened by a margin bound the positions it may block, narrowed ones those
-// it surely blocks, and only the positions in between get the exact test.
-class RodBlocker {
-public:
-    RodBlocker(const Grid& grid, int last, double radius2)
-        : grid_(grid), last_(last), radius2_(radius2) {
-        g0_ = grid[0][1];
-        const double gl = grid[static_cast<size_t>(last)][1];
-        step_ = last > 0 ? (gl - g0_) / last : 1.0;
-        ladder_ = std::isfinite(g0_) && std::isfinite(gl) && step_ > 0.0 &&
-                  std::isfinite(radius2) && radius2 > 0.0;
-        for (int j = 0; j <= last && ladder_; ++j) {
-            const auto& g = grid[static_cast<size_t>(j)];
-            ladder_ = g[2] == 0.0 && std::fabs(g[1] - (g0_ + j * step_)) <= 1e-9;
-        }
-        diff_.resize(static_cast<size_t>(last) + 2);
-    }
-
-    // blocked[j] for j = 0..last from the turned atoms 1..n.
-    void compute(const float* xt, const float* yt, int n, std::vector<char>& blocked) {
-        blocked.assign(static_cast<size_t>(last_) + 1, 0);
-        if (!ladder_) {
-            for (int j = 0; j <= last_; ++j)
-                for (int m = 1; m <= n && !blocked[static_cast<size_t>(j)]; ++m)
-                    blocked[static_cast<size_t>(j)] = hits(xt[m], yt[m], j);
-            return;
-        }
-        std::fill(diff_.begin(), diff_.end(), 0);
-        border_.clear();
-        for (int m = 1; m <= n; ++m) run(m, xt[m], yt[m]);
-        int count = 0;
-        for (int j = 0; j <= last_; ++j) {
-            count += diff_[static_cast<size_t>(j)];
-            blocked[static_cast<size_t>(j)] = count > 0;
-        }
-        for (const auto& [j, m] : border_)
-            if (!blocked[static_cast<size_t>(j)] && hits(xt[m], yt[m], j))
-                blocked[static_cast<size_t>(j)] = 1;
-    }
-
-private:
-    bool hits(float xt, float yt, int j) const {
-        const auto& g = grid_[static_cast<size_t>(j)];
-        const double dx = xt + g[1], dy = yt + g[2];
-        return std::sqrt(dx * dx + dy * dy) <= radius2_;
-    }
-
-    // Positions as fractional indices of the ladder, clamped far outside 0..last.
-    double index(double g) const {
-        const double t = (g - g0_) / step_;
-        return std::clamp(t, -2.0, last_ + 2.0);
-    }
-
-    void run(int m, float xtf, float ytf) {
-        const double xt = xtf, yt = ytf;
-        if (!std::isfinite(xt) || !std::isfinite(yt)) return;  // never within reach
-        // Rounding of the exact test is below 1e-12 of the magnitudes; the
-        // ladder deviates from the stored positions by at most 1e-9.
-        const double margin = 1e-7 + 1e-12 * (std::fabs(xt) + std::fabs(g0_) + radius2_);
-        const double ro = radius2_ + margin;
-        const double wo2 = ro * ro - yt * yt;
-        if (wo2 < 0.0) return;
-        const double c = -xt;  // axis position g at which the atom is centred
-        const double wo = std::sqrt(wo2) + margin;
-        const double lo = index(c - wo), hi = index(c + wo);
-        const int jlo = std::max(0, static_cast<int>(std::ceil(lo)));
-        const int jhi = std::min(last_, static_cast<int>(std::floor(hi)));
-        if (jlo > jhi) return;
-        int slo = jhi + 1, shi = jhi;  // surely blocked: slo..shi
-        const double ri = radius2_ - margin;
-        const double wi2 = ri > 0.0 ? ri * ri - yt * yt : -1.0;
-        if (wi2 > 0.0) {
-            const double wi = std::sqrt(wi2) - margin;
-            if (wi > 0.0) {
-                slo = std::max(jlo, static_cast<int>(std::ceil(index(c - wi))));
-                shi = std::min(jhi, static_cast<int>(std::floor(index(c + wi))));
-            }
-        }
-        if (slo <= shi) {
-            ++diff_[static_cast<size_t>(slo)];
-            --diff_[static_cast<size_t>(shi) + 1];
-            for (int j = jlo; j < slo; ++j) border_.push_back({j, m});
-            for (int j = shi + 1; j <= jhi; ++j) border_.push_back({j, m});
-        } else {
-            for (int j = jlo; j <= jhi; ++j) border_.push_back({j, m});
-        }
-    }
-
-    const Grid& grid_;
-    int last_;
-    double radius2_, g0_ = 0.0, step_ = 1.0;
-    bool ladder_ = false;
-    std::vector<int> diff_;
-    std::vector<std::pair<int, int>> border_;
 };
 
 // One obstacle stage: the listed positions, then the added ones.
@@ -204,6 +108,17 @@ struct Stage {
     std::vector<double> split_v, split_d, pairs;
     int split_len = 0;  // entries per residue (0: no split)
     void arrange();
+    // Positions from far_from on take the far-field expansion of the phage
+    // rod or the plane in place of the table (which then ends before them);
+    // far_terms is the number of terms there, the most any later one needs.
+    int far_from = std::numeric_limits<int>::max();
+    int far_terms = 0;
+    RodFarField rod_far;
+    PlaneFarField plane_far;
+    int terms_at(int j) const;
+    void far_coefficients(int j, int n, double* c) const;
+    // The far-field moments of charges turned into one orientation.
+    void far_moments(const TurnedCharges& tc, double* m) const;
 };
 
 void Stage::arrange() {
@@ -245,9 +160,30 @@ double position_of(const Stage& st, int j) {
     return st.rod ? g : g - st.max_obstruction;
 }
 
-// The stage of one obstacle with its potential table, as the run builds it.
+int Stage::terms_at(int j) const {
+    const double p = position_of(*this, j);
+    return rod ? rod_far.terms(p) : plane_far.terms(p);
+}
+
+void Stage::far_coefficients(int j, int n, double* c) const {
+    const double p = position_of(*this, j);
+    if (rod)
+        rod_far.coefficients(p, n, c);
+    else
+        plane_far.coefficients(p, n, c);
+}
+
+void Stage::far_moments(const TurnedCharges& tc, double* m) const {
+    if (rod)
+        rod_far.moments(tc.x.data(), tc.y.data(), tc.q.data(), tc.q.size(), far_terms, m);
+    else
+        plane_far.moments(tc.x.data(), tc.q.data(), tc.q.size(), far_terms, m);
+}
+
+// The stage of one obstacle with its potential table, as the run builds it;
+// far = false: without the far field, the table to the cell's end.
 Stage make_stage(const Settings& settings, const MediumModel& model, bool rod,
-                 int no_add_orient, const std::vector<PointCharge>& charges);
+                 int no_add_orient, const std::vector<PointCharge>& charges, bool far = true);
 
 // The lookups below: every pair's term is computed with the same operations
 // in every path (scalar, two or four at a time), and each position's terms
@@ -262,6 +198,82 @@ bool wide_lanes() {
 #else
     return false;
 #endif
+}
+
+// Coefficients of up to `width` consecutive far positions, term by term:
+// c[t * width + b], zero where position b needs fewer terms (which adds
+// nothing: every sum is nonzero from its first term on).
+struct FarBlock {
+    static constexpr int width = 16;
+    int n = 0, terms = 0;
+    std::vector<double> c, row;
+    void fill(const Stage& st, int first, int count) {
+        n = std::min(count, width);
+        terms = n > 0 ? st.terms_at(first) : 0;
+        c.assign(static_cast<size_t>(terms) * width, 0.0);
+        row.resize(static_cast<size_t>(terms));
+        for (int b = 0; b < n; ++b) {
+            const int nt = std::min(st.terms_at(first + b), terms);
+            st.far_coefficients(first + b, nt, row.data());
+            for (int t = 0; t < nt; ++t)
+                c[static_cast<size_t>(t) * width + static_cast<size_t>(b)] =
+                    row[static_cast<size_t>(t)];
+        }
+    }
+    // u[b] = sum over t of c * m[t], t in increasing order, b < n.
+    void apply(const double* m, double* u) const;
+};
+
+// The sums of FarBlock::apply, one position per lane, in registers: the same
+// operations in every path, so the same bits.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) void far_sums_wide(const double* c, int terms, const double* m,
+                                                   double* acc) {
+    static_assert(FarBlock::width == 16);
+    __m256d a0 = _mm256_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
+    for (int t = 0; t < terms; ++t) {
+        const __m256d mt = _mm256_set1_pd(m[t]);
+        const double* ct = c + static_cast<size_t>(t) * 16;
+        a0 = _mm256_add_pd(a0, _mm256_mul_pd(_mm256_loadu_pd(ct), mt));
+        a1 = _mm256_add_pd(a1, _mm256_mul_pd(_mm256_loadu_pd(ct + 4), mt));
+        a2 = _mm256_add_pd(a2, _mm256_mul_pd(_mm256_loadu_pd(ct + 8), mt));
+        a3 = _mm256_add_pd(a3, _mm256_mul_pd(_mm256_loadu_pd(ct + 12), mt));
+    }
+    _mm256_storeu_pd(acc, a0);
+    _mm256_storeu_pd(acc + 4, a1);
+    _mm256_storeu_pd(acc + 8, a2);
+    _mm256_storeu_pd(acc + 12, a3);
+}
+#endif
+
+void far_sums(const double* c, int terms, const double* m, double* acc) {
+    constexpr int width = FarBlock::width;
+    int b = 0;
+#if defined(__SSE2__)
+    for (; b + 2 <= width; b += 2) {
+        __m128d a = _mm_setzero_pd();
+        for (int t = 0; t < terms; ++t)
+            a = _mm_add_pd(a, _mm_mul_pd(_mm_loadu_pd(c + static_cast<size_t>(t) * width + b),
+                                         _mm_set1_pd(m[t])));
+        _mm_storeu_pd(acc + b, a);
+    }
+#endif
+    for (; b < width; ++b) {
+        double a = 0.0;
+        for (int t = 0; t < terms; ++t) a += c[static_cast<size_t>(t) * width + b] * m[t];
+        acc[b] = a;
+    }
+}
+
+void FarBlock::apply(const double* m, double* u) const {
+    double acc[width];
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (wide_lanes())
+        far_sums_wide(c.data(), terms, m, acc);
+    else
+#endif
+        far_sums(c.data(), terms, m, acc);
+    std::copy(acc, acc + n, u);
 }
 
 double rod_term(const double* pairs, double inv, double last, double a, double xk, double yk2,
@@ -397,11 +409,11 @@ void rod_energies(const Stage& st, const TurnedCharges& tc, const double* pos, i
     }
 }
 
-// U/kT at positions first..first+count-1 into u[0..count-1]; positions
-// before first + from are not needed (left at 0). Plane at x = -h: a charge
-// at x lies x + h from it.
-void energies(const Stage& st, const TurnedCharges& tc, int first, int count, double* u,
-              int from = 0, bool lanes = true) {
+// U/kT from the table at positions first..first+count-1 into u[0..count-1];
+// positions before first + from are not needed (left at 0). Plane at x = -h:
+// a charge at x lies x + h from it.
+void table_energies(const Stage& st, const TurnedCharges& tc, int first, int count, double* u,
+                    int from, bool lanes) {
     thread_local std::vector<double> p;
     p.resize(static_cast<size_t>(count));
     for (int b = 0; b < count; ++b) p[static_cast<size_t>(b)] = position_of(st, first + b);
@@ -495,6 +507,25 @@ void energies(const Stage& st, const TurnedCharges& tc, int first, int count, do
     }
 }
 
+// As table_energies, the positions from st.far_from on from the far field
+// (lanes = false: all from the table).
+void energies(const Stage& st, const TurnedCharges& tc, int first, int count, double* u,
+              int from = 0, bool lanes = true) {
+    count = std::max(count, 0);
+    const int near = lanes ? static_cast<int>(std::clamp(static_cast<long long>(st.far_from) - first,
+                                                         0LL, static_cast<long long>(count)))
+                           : count;
+    if (near > 0) table_energies(st, tc, first, near, u, std::min(from, near), lanes);
+    if (near == count) return;
+    std::vector<double> m(static_cast<size_t>(st.far_terms));
+    st.far_moments(tc, m.data());
+    FarBlock fb;
+    for (int b = near; b < count; b += FarBlock::width) {
+        fb.fill(st, first + b, count - b);
+        fb.apply(m.data(), u + b);
+    }
+}
+
 // Orientations per block of weights held at once (a few megabytes at most).
 constexpr int weight_block = 1024;
 
@@ -517,10 +548,42 @@ struct WeightBlock {
     }
     void add_to(const Orientations& o, int first_i, int count, WeightedSums& sums,
                 size_t first_pos, ThreadPool* pool) const {
-        parallel_for(pool, static_cast<size_t>(n), 4, [&](size_t b, int) {
+        // Four positions at a time, their sums in locals: the same additions
+        // in the same order as WeightedSums::add.
+        constexpr size_t group = 4;
+        const size_t nn = static_cast<size_t>(n);
+        parallel_for(pool, (nn + group - 1) / group, 1, [&](size_t g, int) {
+            const size_t b0 = g * group, nb = std::min(group, nn - b0);
+            double a[group][5], ws[group];
+            int cnt[group];
+            for (size_t p = 0; p < nb; ++p) {
+                const size_t j = first_pos + b0 + p;
+                for (size_t e = 0; e < 5; ++e) a[p][e] = sums.s[j][e];
+                ws[p] = sums.w[j];
+                cnt[p] = sums.allowed[j];
+            }
             for (int k = 0; k < count; ++k) {
-                const double wt = w[static_cast<size_t>(k) * static_cast<size_t>(n) + b];
-                if (wt >= 0.0) sums.add(o, first_i + k, first_pos + b, wt);
+                const size_t i = static_cast<size_t>(first_i + k);
+                const double o0 = o.szz_orient[i], o1 = o.sxx_yy_orient[i], o2 = o.sxy_orient[i],
+                             o3 = o.sxz_orient[i], o4 = o.syz_orient[i];
+                const double* wk = w.data() + static_cast<size_t>(k) * nn + b0;
+                for (size_t p = 0; p < nb; ++p) {
+                    const double wt = wk[p];
+                    if (!(wt >= 0.0)) continue;
+                    a[p][0] += wt * o0;
+                    a[p][1] += wt * o1;
+                    a[p][2] += wt * o2;
+                    a[p][3] += wt * o3;
+                    a[p][4] += wt * o4;
+                    ws[p] += wt;
+                    ++cnt[p];
+                }
+            }
+            for (size_t p = 0; p < nb; ++p) {
+                const size_t j = first_pos + b0 + p;
+                for (size_t e = 0; e < 5; ++e) sums.s[j][e] = a[p][e];
+                sums.w[j] = ws[p];
+                sums.allowed[j] = cnt[p];
             }
         });
     }
@@ -528,15 +591,13 @@ struct WeightBlock {
 
 // Per-thread scratch of the listed stage.
 struct ListedScratch {
-    std::vector<float> x_temp, y_temp;
-    std::vector<char> blocked;
+    std::unique_ptr<KernelScratch> kernel;
+    std::vector<char> free;
     std::vector<double> u, pos;
     std::vector<int> open;
     TurnedCharges tc;
-    RodBlocker blocker;
-    ListedScratch(size_t atoms, const Stage& st, double radius2)
-        : x_temp(atoms), y_temp(atoms), u(static_cast<size_t>(st.last) + 1),
-          blocker(*st.grid, st.last, radius2) {}
+    ListedScratch(const StageKernel& k, const Stage& st)
+        : kernel(k.scratch()), u(static_cast<size_t>(st.last) + 1) {}
 };
 
 int slots(ThreadPool* pool) { return pool ? pool->threads() : 1; }
@@ -548,7 +609,6 @@ void listed_stage(const Stage& st, const Settings& settings, int no_atoms,
                   const std::vector<double>& z, const Orientations& o,
                   const std::vector<Rows>& rows, const std::vector<PointCharge>& charges,
                   WeightedSums& sums, ThreadPool* pool) {
-    const size_t atoms = static_cast<size_t>(std::max(no_atoms, 0)) + 1;
     const double radius = settings.atom_radius;
     std::vector<float> pot_dist;
     if (!st.rod) {
@@ -557,32 +617,24 @@ void listed_stage(const Stage& st, const Settings& settings, int no_atoms,
             pot_dist[static_cast<size_t>(j)] = static_cast<float>(
                 radius - ((*st.grid)[static_cast<size_t>(j)][1] - st.max_obstruction));
     }
+    // The steric run's own kernels decide which pairs collide.
+    const StageInput in{no_atoms, x.data(), y.data(), z.data(), &o};
+    const std::unique_ptr<StageKernel> kernel =
+        st.rod ? cylinder_kernel(in, *st.grid, st.last, st.max_obstruction + radius)
+               : bilayer_kernel(in, pot_dist, st.last);
     std::vector<ListedScratch> scratch;
-    for (int t = 0; t < slots(pool); ++t)
-        scratch.emplace_back(atoms, st, st.max_obstruction + radius);
+    for (int t = 0; t < slots(pool); ++t) scratch.emplace_back(*kernel, st);
     const auto row = [&](int i, int slot, double* w) {
         ListedScratch& sc = scratch[static_cast<size_t>(slot)];
-        const DrehMatrix d = dreh_matrix(o.eulerangle[static_cast<size_t>(i)]);
-        if (st.rod) {
-            for (int m = 1; m <= no_atoms; ++m) {
-                sc.x_temp[static_cast<size_t>(m)] = turned(d, 1, x[m], y[m], z[m]);
-                sc.y_temp[static_cast<size_t>(m)] = turned(d, 2, x[m], y[m], z[m]);
-            }
-            sc.blocker.compute(sc.x_temp.data(), sc.y_temp.data(), no_atoms, sc.blocked);
-        } else {
-            // The smallest turned x decides the plane test at every position.
-            const float mn = turned_x_min(d, no_atoms, x.data(), y.data(), z.data());
-            sc.blocked.assign(static_cast<size_t>(st.last) + 1, 0);
-            for (int j = 0; j <= st.last; ++j)
-                sc.blocked[static_cast<size_t>(j)] = mn <= pot_dist[static_cast<size_t>(j)];
-        }
+        kernel->free_positions(i, *sc.kernel, sc.free);
+        const auto blocked = [&sc](int j) { return sc.free[static_cast<size_t>(j)] == 0; };
         // Only the allowed positions need their energy (each position's sum
         // is its own, so leaving some out changes none of the others).
         if (st.rod) {
             sc.pos.clear();
             sc.open.clear();
             for (int j = 0; j <= st.last; ++j)
-                if (!sc.blocked[static_cast<size_t>(j)]) {
+                if (!blocked(j)) {
                     sc.pos.push_back(position_of(st, j));
                     sc.open.push_back(j);
                 }
@@ -595,13 +647,12 @@ void listed_stage(const Stage& st, const Settings& settings, int no_atoms,
             return;
         }
         int from = 0;
-        while (from <= st.last && sc.blocked[static_cast<size_t>(from)]) ++from;
+        while (from <= st.last && blocked(from)) ++from;
         if (from > st.last) return;
         sc.tc.turn(rows[static_cast<size_t>(i)], charges);
         energies(st, sc.tc, 0, st.last + 1, sc.u.data(), from);
         for (int j = from; j <= st.last; ++j)
-            if (!sc.blocked[static_cast<size_t>(j)])
-                w[j] = boltzmann_weight(sc.u[static_cast<size_t>(j)]);
+            if (!blocked(j)) w[j] = boltzmann_weight(sc.u[static_cast<size_t>(j)]);
     };
     WeightBlock wb;
     for (int first = 1; first <= o.n(); first += weight_block) {
@@ -611,27 +662,103 @@ void listed_stage(const Stage& st, const Settings& settings, int no_atoms,
     }
 }
 
+// Orientation j is orientation i turned further about the z axis by (c, s):
+// turned x = c x_i + s y_i, turned y = c y_i - s x_i (the sampling's last
+// angle). Within rounding of the rows, as they are computed.
+bool turned_about_z(const Rows& i, const Rows& j, double& c, double& s) {
+    c = j.x1 * i.x1 + j.x2 * i.x2 + j.x3 * i.x3;
+    s = j.x1 * i.y1 + j.x2 * i.y2 + j.x3 * i.y3;
+    constexpr double tol = 1e-13;
+    return std::fabs(c * i.x1 + s * i.y1 - j.x1) <= tol &&
+           std::fabs(c * i.x2 + s * i.y2 - j.x2) <= tol &&
+           std::fabs(c * i.x3 + s * i.y3 - j.x3) <= tol &&
+           std::fabs(c * i.y1 - s * i.x1 - j.y1) <= tol &&
+           std::fabs(c * i.y2 - s * i.x2 - j.y2) <= tol &&
+           std::fabs(c * i.y3 - s * i.x3 - j.y3) <= tol;
+}
+
+// Far-field moments of orientations 1..n, far_terms each (row 0 unused).
+// Rod: a run of consecutive orientations that differ only by a turn about the
+// rod axis shares the complex moments of its first, turned.
+void far_moments_of_all(const Stage& st, const Orientations& o, const std::vector<Rows>& rows,
+                        const std::vector<PointCharge>& charges, std::vector<TurnedCharges>& tcs,
+                        std::vector<double>& moments, ThreadPool* pool) {
+    const size_t nm = static_cast<size_t>(st.far_terms);
+    moments.resize(nm * (static_cast<size_t>(o.n()) + 1));
+    if (!st.rod) {
+        parallel_for(pool, static_cast<size_t>(o.n()), 8, [&](size_t k, int slot) {
+            TurnedCharges& tc = tcs[static_cast<size_t>(slot)];
+            tc.turn(rows[k + 1], charges);
+            st.far_moments(tc, moments.data() + (k + 1) * nm);
+        });
+        return;
+    }
+    std::vector<int> starts;
+    std::vector<double> cs(2 * (static_cast<size_t>(o.n()) + 1));
+    for (int i = 1, base = 0; i <= o.n(); ++i) {
+        double c = 1.0, s = 0.0;
+        if (base == 0 || !turned_about_z(rows[static_cast<size_t>(base)],
+                                          rows[static_cast<size_t>(i)], c, s)) {
+            base = i;
+            starts.push_back(i);
+            c = 1.0;
+            s = 0.0;
+        }
+        cs[2 * static_cast<size_t>(i)] = c;
+        cs[2 * static_cast<size_t>(i) + 1] = s;
+    }
+    starts.push_back(o.n() + 1);
+    std::vector<std::vector<double>> z(tcs.size(), std::vector<double>(2 * nm));
+    parallel_for(pool, starts.size() - 1, 1, [&](size_t g, int slot) {
+        TurnedCharges& tc = tcs[static_cast<size_t>(slot)];
+        std::vector<double>& zs = z[static_cast<size_t>(slot)];
+        const int first = starts[g], end = starts[g + 1];
+        tc.turn(rows[static_cast<size_t>(first)], charges);
+        st.rod_far.complex_moments(tc.x.data(), tc.y.data(), tc.q.data(), tc.q.size(),
+                                   st.far_terms, zs.data(), zs.data() + nm);
+        for (int i = first; i < end; ++i)
+            RodFarField::turned_moments(zs.data(), zs.data() + nm, st.far_terms,
+                                        cs[2 * static_cast<size_t>(i)],
+                                        cs[2 * static_cast<size_t>(i) + 1],
+                                        moments.data() + static_cast<size_t>(i) * nm);
+    });
+}
+
 // Added positions beyond the list, a few at a time: a position counts when
 // some orientation's weight differs from 1 by more than the tolerance; the
 // first that does not ends the stage. Returns the number added (appended to
 // sums).
 int added_stage(const Stage& st, const Orientations& o, const std::vector<Rows>& rows,
                 const std::vector<PointCharge>& charges, WeightedSums& sums, ThreadPool* pool) {
-    constexpr int block = 16;
+    constexpr int block = FarBlock::width;
     int added = 0;
     std::vector<TurnedCharges> tcs(static_cast<size_t>(slots(pool)));
     WeightedSums part;
     WeightBlock wb;
     std::vector<char> differs;
+    // Far-field moments of every orientation, made when the first far
+    // position is reached.
+    const size_t nm = static_cast<size_t>(st.far_terms);
+    std::vector<double> moments;
+    FarBlock fb;
     while (added < st.cap) {
         const int nb = std::min(block, st.cap - added);
         const int first_pos = st.last + 1 + added;
         part.resize(static_cast<size_t>(nb));
         differs.assign(static_cast<size_t>(nb), 0);
+        const int near = static_cast<int>(
+            std::clamp(static_cast<long long>(st.far_from) - first_pos, 0LL, 1LL * nb));
+        if (near < nb) {
+            if (moments.empty()) far_moments_of_all(st, o, rows, charges, tcs, moments, pool);
+            fb.fill(st, first_pos + near, nb - near);
+        }
         const auto row = [&](int i, int slot, double* w) {
-            TurnedCharges& tc = tcs[static_cast<size_t>(slot)];
-            tc.turn(rows[static_cast<size_t>(i)], charges);
-            energies(st, tc, first_pos, nb, w);
+            if (near > 0) {
+                TurnedCharges& tc = tcs[static_cast<size_t>(slot)];
+                tc.turn(rows[static_cast<size_t>(i)], charges);
+                energies(st, tc, first_pos, near, w);
+            }
+            if (near < nb) fb.apply(moments.data() + static_cast<size_t>(i) * nm, w + near);
             for (int b = 0; b < nb; ++b) w[b] = boltzmann_weight(w[b]);
         };
         for (int first = 1; first <= o.n(); first += weight_block) {
@@ -693,8 +820,24 @@ double total_abs(const std::vector<PointCharge>& charges) {
     return q;
 }
 
+// The first position from which the far field serves (terms_at > 0 there and
+// beyond, as the terms needed only fall outwards), or none.
+void place_far_field(Stage& st) {
+    int lo = st.last + 1, hi = st.last + st.cap;  // positions that may be added
+    if (lo > hi || st.terms_at(hi) == 0) return;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (st.terms_at(mid) > 0)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    st.far_from = lo;
+    st.far_terms = st.terms_at(lo);
+}
+
 Stage make_stage(const Settings& settings, const MediumModel& model, bool rod,
-                 int no_add_orient, const std::vector<PointCharge>& charges) {
+                 int no_add_orient, const std::vector<PointCharge>& charges, bool far) {
     // Positions beyond the list: never more than a million.
     constexpr int most_added = 1000000;
     const double charge = medium_charge(settings);
@@ -708,14 +851,22 @@ Stage make_stage(const Settings& settings, const MediumModel& model, bool rod,
         st.grid = &model.model_grid;
         st.last = std::min(model.no_of_grid_points, static_cast<int>(model.model_grid.size()) - 1);
         st.cap = std::clamp(no_add_orient, 0, most_added);
-        const double far = position_of(st, st.last + st.cap) + reach;
+        const Potential plane = plane_potential(charge, settings);
+        if (far) {
+            st.plane_far = PlaneFarField(plane, reach);
+            place_far_field(st);
+        }
+        // The table as far as the positions before the far field reach (and
+        // a margin for rounding).
+        const int end = std::min(st.last + st.cap, st.far_from - 1);
+        const double reach_of_table = position_of(st, end) + reach + (end < st.last + st.cap ? 1.0 : 0.0);
         // A table step near 0.01 A that divides the spacing; spacings below
         // 0.001 A keep 0.01 and the general lookup.
         const double spacing = settings.grid_spacing;
         const long m = spacing >= 0.001 && spacing <= 1e4 ? std::lround(spacing / 0.01) : 0;
         if (spacing >= 0.001 && spacing <= 1e4) st.steps_per_position = static_cast<int>(std::max(m, 1L));
         const double step = st.steps_per_position > 0 ? spacing / st.steps_per_position : 0.01;
-        st.table = PotentialTable(plane_potential(charge, settings), qabs, far, step);
+        st.table = PotentialTable(plane, qabs, reach_of_table, step);
         st.arrange();
         return st;
     }
@@ -730,8 +881,15 @@ Stage make_stage(const Settings& settings, const MediumModel& model, bool rod,
     }
     // The rim carries the bilayer's surface charge: 2 pi a sigma per length.
     const double lambda = phage ? charge : 2.0 * pi_electro * (max_obstruction / 10.0) * charge;
-    const double far = position_of(st, st.last + st.cap) + reach - max_obstruction;
-    st.table = PotentialTable(rod_potential(lambda, max_obstruction, settings), qabs, far);
+    const Potential rod_p = rod_potential(lambda, max_obstruction, settings);
+    if (far && phage) {
+        st.rod_far = RodFarField(rod_p, reach);
+        place_far_field(st);
+    }
+    const int end = std::min(st.last + st.cap, st.far_from - 1);
+    const double reach_of_table = position_of(st, end) + reach - max_obstruction +
+                                  (end < st.last + st.cap ? 1.0 : 0.0);
+    st.table = PotentialTable(rod_p, qabs, reach_of_table);
     st.arrange();
     return st;
 }
@@ -859,12 +1017,18 @@ std::vector<double> stage_energies(const Settings& settings, const MediumModel& 
                                    int no_add_orient, const Orientations& orient,
                                    const std::vector<PointCharge>& charges, int i, int first,
                                    int count, bool lanes) {
-    const Stage st = make_stage(settings, model, settings.liquid_type == 2, no_add_orient, charges);
+    const Stage st =
+        make_stage(settings, model, settings.liquid_type == 2, no_add_orient, charges, lanes);
     TurnedCharges tc;
     tc.turn(rows_of(dreh_matrix(orient.eulerangle[static_cast<size_t>(i)])), charges);
     std::vector<double> u(static_cast<size_t>(std::max(count, 0)));
     energies(st, tc, first, count, u.data(), 0, lanes);
     return u;
+}
+
+int far_field_start(const Settings& settings, const MediumModel& model, int no_add_orient,
+                    const std::vector<PointCharge>& charges) {
+    return make_stage(settings, model, settings.liquid_type == 2, no_add_orient, charges).far_from;
 }
 
 std::string electrostatic_note(const Settings& settings, const ProteinCharges& charges,

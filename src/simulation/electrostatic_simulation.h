@@ -65,12 +65,19 @@ double pair_energy(const Settings& settings, const MediumModel& model, int no_ad
 
 // U/kT of orientation i at positions first..first+count-1, all at once as
 // the run computes them (lanes: several positions per instruction where the
-// processor allows, and the rearranged tables), or without lanes one pair at
-// a time from the potential's table as it is made; both give the same bits.
+// processor allows, the rearranged tables, and the far field from
+// far_field_start on), or without lanes one pair at a time from the
+// potential's table as it is made, to the cell's end; both give the same
+// bits before the far field.
 std::vector<double> stage_energies(const Settings& settings, const MediumModel& model,
                                    int no_add_orient, const Orientations& orient,
                                    const std::vector<PointCharge>& charges, int i, int first,
                                    int count, bool lanes = true);
+
+// The first position of the run's medium (as in stage_energies) whose U
+// comes from the far field, not the table; INT_MAX when none does.
+int far_field_start(const Settings& settings, const MediumModel& model, int no_add_orient,
+                    const std::vector<PointCharge>& charges);
 
 // Text of the note on standard error: net charge, Debye length, medium charge.
 std::string electrostatic_note(const Settings& settings, const ProteinCharges& charges,

@@ -78,6 +78,69 @@ struct Potential {
 Potential rod_potential(double charge_per_nm, double radius, const Settings& settings);
 Potential plane_potential(double charge_per_nm2, const Settings& settings);
 
+// Far fields: the potential of all charges together at a far position as a
+// short sum over terms, each the product of a coefficient of the position
+// and a moment of the charges (once per orientation), from expansions that
+// are exact as series. A series is cut where a rigorous bound on the rest,
+// for every arrangement of the charges within `reach` of the molecule's
+// centre, stays below `tolerance` x (sum of |q|) x |contact value|; terms()
+// is 0 where that takes more than most_terms terms or where a charge could
+// touch the obstacle (then the table serves).
+inline constexpr double far_field_tolerance = 1e-12;
+
+// Rod, by Neumann's addition theorem (Graf's for the angle): for rho < R,
+//   K0(k |R e + rho|) = sum_m eps_m (-1)^m K_m(kR) I_m(k rho) cos(m theta),
+// eps_0 = 1, eps_m = 2, theta the charge's angle from the direction away from
+// the axis. With K_m(x) I_m(y) <= (y/x)^m / (2m) for y < x, the rest after
+// m = M is below sum_{m>M} t^m / m <= t^(M+1) / ((M+1)(1-t)), t = reach / R,
+// per unit charge in units of the contact value / K0(ka).
+class RodFarField {
+public:
+    static constexpr int most_terms = 48;
+    // k x reach up to which the moments' recurrence is used (about 1 mol/L
+    // for charges 25 A from the centre).
+    static constexpr double most_argument = 8.0;
+    RodFarField() = default;
+    RodFarField(const Potential& rod, double reach, double tolerance = far_field_tolerance);
+    // Terms needed with the rod axis at distance r from the centre (0: none).
+    int terms(double r) const;
+    // Coefficients 0..n-1 with the axis at distance r.
+    void coefficients(double r, int n, double* t) const;
+    // Moments 0..n-1 of n_charges charges q at turned (x, y) (axis along z,
+    // at (-r, 0)).
+    void moments(const double* x, const double* y, const double* q, size_t n_charges, int n,
+                 double* a) const;
+    // The moments as complex numbers Z (moments = Re Z): charges turned
+    // further about the axis, x' = c x + s y, y' = c y - s x, have the moments
+    // Re((c - i s)^m Z_m) (turned_moments).
+    void complex_moments(const double* x, const double* y, const double* q, size_t n_charges,
+                         int n, double* re, double* im) const;
+    static void turned_moments(const double* re, const double* im, int n, double c, double s,
+                               double* a);
+
+private:
+    double kappa_ = 0.0, radius_ = 0.0, reach_ = 0.0, scale_ = 0.0, limit_ = 0.0;
+};
+
+// Plane, by artanh(z) = sum over odd n of z^n / n with z = g e^(-k x_k) e^(-k h)
+// factorised; the rest after n = N is below z^(N+2) / ((N+2)(1-z^2)), z at its
+// largest g e^(-k (h - reach)), per unit charge in units of the contact value /
+// artanh(g).
+class PlaneFarField {
+public:
+    static constexpr int most_terms = 64;
+    PlaneFarField() = default;
+    PlaneFarField(const Potential& plane, double reach, double tolerance = far_field_tolerance);
+    // Terms needed with the plane at distance h from the centre (0: none).
+    int terms(double h) const;
+    void coefficients(double h, int n, double* c) const;
+    // Moments 0..n-1 of charges q at turned x (the plane at x = -h).
+    void moments(const double* x, const double* q, size_t n_charges, int n, double* m) const;
+
+private:
+    double kappa_ = 0.0, reach_ = 0.0, gamma_ = 0.0, sign_ = 0.0, limit_ = 0.0;
+};
+
 // The potential tabulated at surface distances k * step (about 0.01 A), linearly
 // interpolated; zero from the table's end on. The table ends where the potential
 // of every charge together falls below 1e-9 kT, or at max_distance.

@@ -139,6 +139,101 @@ TEST(Electrostatics, TableFollowsThePotential) {
     EXPECT_EQ(PotentialTable(plane_potential(0.0, s), 10.0, 100.0).at(0.0), 0.0);
 }
 
+TEST(Electrostatics, BoundBehindTheRodTruncation) {
+    // K_m(x) I_m(y) <= (y/x)^m / (2m) for y < x (from I_m(y) K_m(x) =
+    // 1/2 int_{ln(x/y)}^inf J0(...) e^(-m t) dt and |J0| <= 1).
+    for (double x : {0.2, 2.0, 5.0, 20.0})
+        for (double f : {0.1, 0.5, 0.9, 0.999})
+            for (int m : {1, 2, 5, 12, 30}) {
+                const double y = f * x;
+                EXPECT_LE(std::cyl_bessel_k(m, x) * std::cyl_bessel_i(m, y),
+                          std::pow(f, m) / (2.0 * m) * (1.0 + 1e-12))
+                    << x << " " << y << " " << m;
+            }
+}
+
+TEST(Electrostatics, FarFieldsAgreeWithTheDirectPotential) {
+    // Charges within reach of the centre: on its sphere towards, away from and
+    // across the obstacle, at the centre, and scattered inside; the obstacle
+    // from the first distance where the expansion serves outwards. The
+    // direct sum takes K0 and artanh themselves, not the table.
+    const double reach = 24.0;
+    std::vector<PointCharge> q{{reach, 0, 0, 1.0},  {-reach, 0, 0, -0.5}, {0, reach, 0, 0.7},
+                               {0, 0, reach, -1.0}, {0, 0, 0, 0.3}};
+    unsigned seed = 12345;
+    const auto uniform = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<double>((seed >> 8) & 0xffff) / 65535.0 * 2.0 - 1.0;
+    };
+    while (q.size() < 40) {
+        const double x = uniform() * reach, y = uniform() * reach, z = uniform() * reach;
+        if (x * x + y * y + z * z <= reach * reach) q.push_back({x, y, z, uniform()});
+    }
+    double qabs = 0.0;
+    std::vector<double> x, y, c;
+    for (const auto& p : q) {
+        x.push_back(p.x);
+        y.push_back(p.y);
+        c.push_back(p.q);
+        qabs += std::fabs(p.q);
+    }
+    for (double salt : {0.01, 0.05, 0.3, 1.0}) {
+        Settings s;
+        s.ionic_strength = salt;
+        for (double charge : {-6.0, 2.0, -0.3, 0.8}) {
+            const bool rod = std::fabs(charge) > 1.0;
+            SCOPED_TRACE((rod ? "rod " : "plane ") + std::to_string(charge) + " e, " +
+                         std::to_string(salt) + " M");
+            const double a = 30.0;
+            const Potential p = rod ? rod_potential(charge, a, s) : plane_potential(charge, s);
+            const RodFarField rf(p, reach);
+            const PlaneFarField pf(p, reach);
+            const auto terms = [&](double r) { return rod ? rf.terms(r) : pf.terms(r); };
+            double first = rod ? a + reach : reach;
+            while (terms(first) == 0 && first < 1e4) first += 0.01;
+            ASSERT_GT(terms(first), 0);
+            EXPECT_EQ(terms(first - 0.01), 0);
+            for (double f : {1.0, 1.05, 1.3, 2.0, 5.0}) {
+                const double r = first * f;
+                const int n = terms(r);
+                ASSERT_GT(n, 0);
+                std::vector<double> coef(static_cast<size_t>(n)), mom(static_cast<size_t>(n));
+                double far = 0.0, direct = 0.0;
+                if (rod) {
+                    rf.coefficients(r, n, coef.data());
+                    rf.moments(x.data(), y.data(), c.data(), c.size(), n, mom.data());
+                    for (const auto& k : q)
+                        direct += k.q * p.at(std::sqrt((k.x + r) * (k.x + r) + k.y * k.y) - a);
+                } else {
+                    pf.coefficients(r, n, coef.data());
+                    pf.moments(x.data(), c.data(), c.size(), n, mom.data());
+                    for (const auto& k : q) direct += k.q * p.at(k.x + r);
+                }
+                for (int t = 0; t < n; ++t) far += coef[static_cast<size_t>(t)] * mom[static_cast<size_t>(t)];
+                EXPECT_NEAR(far, direct, 1e-10 * qabs * std::fabs(p.at(0.0)))
+                    << "at " << r << " with " << n << " terms";
+            }
+            if (!rod) continue;
+            // The charges turned by 50 degrees about the axis: moments from
+            // the unturned complex ones.
+            const int n = terms(first);
+            const double cs = std::cos(0.87266), sn = std::sin(0.87266);
+            std::vector<double> xt, yt, re(static_cast<size_t>(n)), im(re), direct(re), turned(re);
+            for (size_t k = 0; k < x.size(); ++k) {
+                xt.push_back(cs * x[k] + sn * y[k]);
+                yt.push_back(cs * y[k] - sn * x[k]);
+            }
+            rf.moments(xt.data(), yt.data(), c.data(), c.size(), n, direct.data());
+            rf.complex_moments(x.data(), y.data(), c.data(), c.size(), n, re.data(), im.data());
+            RodFarField::turned_moments(re.data(), im.data(), n, cs, sn, turned.data());
+            for (int t = 0; t < n; ++t) {
+                const size_t k = static_cast<size_t>(t);
+                EXPECT_NEAR(turned[k], direct[k], 1e-13 * std::fabs(re[0])) << "moment " << t;
+            }
+        }
+    }
+}
+
 // ------------------------------------------------------------- whole runs
 
 struct Case {
@@ -241,6 +336,9 @@ TEST(ElectrostaticSimulation, FastLookupsAreThePlainOnesBitForBit) {
     // leftovers (counts not a multiple of 2, 4 or 8; charges inside the
     // obstacle; the plane's general lookup near contact) against one pair at
     // a time from the table as made. Plane spacings of 50 and 37 table steps.
+    // From the far field's first position on, the expansion against the
+    // table: within the table's own error, 1e-6 of the contact value per
+    // unit charge.
     const int ranges[][2] = {{0, 131}, {5, 37}, {40, 16}, {77, 3}};
     for (const Case& c : {media[0], media[2]})
         for (double spacing : {0.5, 0.37}) {
@@ -250,6 +348,14 @@ TEST(ElectrostaticSimulation, FastLookupsAreThePlainOnesBitForBit) {
             p = test::prepare(p.settings, test::random_molecule(7, 300, 22.0, 14.0, 11.0));
             const auto q = some_charges(p.atoms);
             const int n = p.orient.n();
+            const int far = far_field_start(p.settings, p.model, p.no_free_orient, q);
+            EXPECT_LT(far, 100);  // the long range reaches into the far field
+            double qabs = 0.0;
+            for (const auto& k : q) qabs += std::fabs(k.q);
+            Settings s = p.settings;
+            const double contact =
+                c.medium == 2 ? rod_potential(-6.0, s.max_obs_dim, s).at(0.0)
+                              : plane_potential(-0.3, s).at(0.0);
             for (int i : {1, n / 3, n})
                 for (const auto& r : ranges) {
                     const auto fast = stage_energies(p.settings, p.model, p.no_free_orient,
@@ -257,9 +363,14 @@ TEST(ElectrostaticSimulation, FastLookupsAreThePlainOnesBitForBit) {
                     const auto plain = stage_energies(p.settings, p.model, p.no_free_orient,
                                                       p.orient, q, i, r[0], r[1], false);
                     ASSERT_EQ(fast.size(), plain.size());
-                    for (size_t b = 0; b < fast.size(); ++b)
-                        ASSERT_EQ(fast[b], plain[b]) << "orientation " << i << " position "
-                                                     << r[0] + static_cast<int>(b);
+                    for (size_t b = 0; b < fast.size(); ++b) {
+                        const int j = r[0] + static_cast<int>(b);
+                        if (j < far)
+                            ASSERT_EQ(fast[b], plain[b]) << "orientation " << i << " position " << j;
+                        else
+                            ASSERT_NEAR(fast[b], plain[b], 1e-6 * qabs * std::fabs(contact))
+                                << "orientation " << i << " position " << j;
+                    }
                     EXPECT_NE(plain.back(), 0.0);  // within the field's reach
                 }
         }
