@@ -137,6 +137,15 @@ TEST(Electrostatics, TableFollowsThePotential) {
         EXPECT_LT(std::fabs(p.at(t.extent())) * 10.0, 1e-9);
     }
     EXPECT_EQ(PotentialTable(plane_potential(0.0, s), 10.0, 100.0).at(0.0), 0.0);
+    // The rod's entries come from Taylor series between exact ones.
+    for (double salt : {1e-4, 0.05, 2.0}) {
+        s.ionic_strength = salt;
+        const Potential p = rod_potential(-6.0, 30.0, s);
+        const PotentialTable t(p, 10.0, 400.0);
+        for (int k = 0; k < static_cast<int>(t.last()); k += 7)
+            ASSERT_NEAR(t.values()[k], p.at(k * t.step()), 1e-14 * std::fabs(p.at(0.0)))
+                << salt << " M, entry " << k;
+    }
 }
 
 TEST(Electrostatics, BoundBehindTheRodTruncation) {
