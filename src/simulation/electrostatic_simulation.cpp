@@ -727,15 +727,23 @@ void far_moments_of_all(const Stage& st, const Orientations& o, const std::vecto
 // Added positions beyond the list, a few at a time: a position counts when
 // some orientation's weight differs from 1 by more than the tolerance; the
 // first that does not ends the stage. Returns the number added (appended to
-// sums).
+// sums). Each round of positions is one pass on the threads over fixed
+// chunks of orientations, each summed in increasing order; the chunks' sums
+// are then added in chunk order, so the result does not depend on the
+// number of threads.
 int added_stage(const Stage& st, const Orientations& o, const std::vector<Rows>& rows,
                 const std::vector<PointCharge>& charges, WeightedSums& sums, ThreadPool* pool) {
     constexpr int block = FarBlock::width;
+    constexpr int chunk = 64;
+    constexpr size_t fields = 6;  // five order-vector sums and the weight
     int added = 0;
+    const int chunks = (o.n() + chunk - 1) / chunk;
     std::vector<TurnedCharges> tcs(static_cast<size_t>(slots(pool)));
-    WeightedSums part;
-    WeightBlock wb;
-    std::vector<char> differs;
+    std::vector<std::vector<double>> ws(static_cast<size_t>(slots(pool)),
+                                        std::vector<double>(block));
+    std::vector<double> part(static_cast<size_t>(chunks) * block * fields);
+    std::vector<int> part_allowed(static_cast<size_t>(chunks) * block);
+    std::vector<char> differs(static_cast<size_t>(chunks) * block);
     // Far-field moments of every orientation, made when the first far
     // position is reached.
     const size_t nm = static_cast<size_t>(st.far_terms);
@@ -744,37 +752,67 @@ int added_stage(const Stage& st, const Orientations& o, const std::vector<Rows>&
     while (added < st.cap) {
         const int nb = std::min(block, st.cap - added);
         const int first_pos = st.last + 1 + added;
-        part.resize(static_cast<size_t>(nb));
-        differs.assign(static_cast<size_t>(nb), 0);
         const int near = static_cast<int>(
             std::clamp(static_cast<long long>(st.far_from) - first_pos, 0LL, 1LL * nb));
         if (near < nb) {
             if (moments.empty()) far_moments_of_all(st, o, rows, charges, tcs, moments, pool);
             fb.fill(st, first_pos + near, nb - near);
         }
-        const auto row = [&](int i, int slot, double* w) {
-            if (near > 0) {
-                TurnedCharges& tc = tcs[static_cast<size_t>(slot)];
-                tc.turn(rows[static_cast<size_t>(i)], charges);
-                energies(st, tc, first_pos, near, w);
+        parallel_for(pool, static_cast<size_t>(chunks), 1, [&](size_t c, int slot) {
+            double* w = ws[static_cast<size_t>(slot)].data();
+            double* p = part.data() + c * block * fields;
+            int* n_allowed = part_allowed.data() + c * block;
+            char* d = differs.data() + c * block;
+            std::fill(p, p + block * fields, 0.0);
+            std::fill(n_allowed, n_allowed + block, 0);
+            std::fill(d, d + block, 0);
+            const int first = 1 + static_cast<int>(c) * chunk;
+            const int end = std::min(o.n(), first + chunk - 1);
+            for (int i = first; i <= end; ++i) {
+                if (near > 0) {
+                    TurnedCharges& tc = tcs[static_cast<size_t>(slot)];
+                    tc.turn(rows[static_cast<size_t>(i)], charges);
+                    energies(st, tc, first_pos, near, w);
+                }
+                if (near < nb) fb.apply(moments.data() + static_cast<size_t>(i) * nm, w + near);
+                const size_t k = static_cast<size_t>(i);
+                const double o0 = o.szz_orient[k], o1 = o.sxx_yy_orient[k],
+                             o2 = o.sxy_orient[k], o3 = o.sxz_orient[k], o4 = o.syz_orient[k];
+                for (int b = 0; b < nb; ++b) {
+                    const double wt = boltzmann_weight(w[b]);
+                    if (std::fabs(wt - 1.0) > weight_tolerance) d[b] = 1;
+                    double* q = p + static_cast<size_t>(b) * fields;
+                    q[0] += wt * o0;
+                    q[1] += wt * o1;
+                    q[2] += wt * o2;
+                    q[3] += wt * o3;
+                    q[4] += wt * o4;
+                    q[5] += wt;
+                    ++n_allowed[b];
+                }
             }
-            if (near < nb) fb.apply(moments.data() + static_cast<size_t>(i) * nm, w + near);
-            for (int b = 0; b < nb; ++b) w[b] = boltzmann_weight(w[b]);
-        };
-        for (int first = 1; first <= o.n(); first += weight_block) {
-            const int count = std::min(weight_block, o.n() - first + 1);
-            wb.fill(first, count, nb, pool, row);
-            for (size_t k = 0; k < wb.w.size(); ++k)
-                if (std::fabs(wb.w[k] - 1.0) > weight_tolerance)
-                    differs[k % static_cast<size_t>(nb)] = 1;
-            wb.add_to(o, first, count, part, 0, pool);
-        }
+        });
         int keep = 0;
-        while (keep < nb && differs[static_cast<size_t>(keep)]) ++keep;
+        for (; keep < nb; ++keep) {
+            bool any = false;
+            for (int c = 0; c < chunks && !any; ++c)
+                any = differs[static_cast<size_t>(c) * block + static_cast<size_t>(keep)] != 0;
+            if (!any) break;
+        }
         for (int b = 0; b < keep; ++b) {
-            sums.s.push_back(part.s[static_cast<size_t>(b)]);
-            sums.w.push_back(part.w[static_cast<size_t>(b)]);
-            sums.allowed.push_back(part.allowed[static_cast<size_t>(b)]);
+            std::array<double, 5> a{};
+            double wsum = 0.0;
+            int n_allowed = 0;
+            for (int c = 0; c < chunks; ++c) {
+                const double* q =
+                    part.data() + (static_cast<size_t>(c) * block + static_cast<size_t>(b)) * fields;
+                for (size_t e = 0; e < 5; ++e) a[e] += q[e];
+                wsum += q[5];
+                n_allowed += part_allowed[static_cast<size_t>(c) * block + static_cast<size_t>(b)];
+            }
+            sums.s.push_back(a);
+            sums.w.push_back(wsum);
+            sums.allowed.push_back(n_allowed);
         }
         added += keep;
         if (keep < nb) break;
