@@ -40,19 +40,6 @@ struct WeightedSums {
         w.assign(n, 0.0);
         allowed.assign(n, 0);
     }
-    // Called in increasing i for each j, as the steric sums are: with
-    // wt = 1 the sums are the steric ones bit for bit.
-    void add(const Orientations& o, int i, size_t j, double wt) {
-        const size_t k = static_cast<size_t>(i);
-        auto& a = s[j];
-        a[0] += wt * o.szz_orient[k];
-        a[1] += wt * o.sxx_yy_orient[k];
-        a[2] += wt * o.sxy_orient[k];
-        a[3] += wt * o.sxz_orient[k];
-        a[4] += wt * o.syz_orient[k];
-        w[j] += wt;
-        ++allowed[j];
-    }
 };
 
 double boltzmann_weight(double u) {
@@ -548,8 +535,9 @@ struct WeightBlock {
     }
     void add_to(const Orientations& o, int first_i, int count, WeightedSums& sums,
                 size_t first_pos, ThreadPool* pool) const {
-        // Four positions at a time, their sums in locals: the same additions
-        // in the same order as WeightedSums::add.
+        // Added in increasing orientation for each position, as the steric
+        // sums are: with wt = 1 they are the steric ones bit for bit. Four
+        // positions at a time, their sums in locals.
         constexpr size_t group = 4;
         const size_t nn = static_cast<size_t>(n);
         parallel_for(pool, (nn + group - 1) / group, 1, [&](size_t g, int) {

@@ -91,7 +91,8 @@ inline constexpr double far_field_tolerance = 1e-12;
 // Rod, by Neumann's addition theorem (Graf's for the angle): for rho < R,
 //   K0(k |R e + rho|) = sum_m eps_m (-1)^m K_m(kR) I_m(k rho) cos(m theta),
 // eps_0 = 1, eps_m = 2, theta the charge's angle from the direction away from
-// the axis. With K_m(x) I_m(y) <= (y/x)^m / (2m) for y < x, the rest after
+// the axis. With K_m(x) I_m(y) <= (y/x)^m / (2m) for y < x (Lebedev's integral
+// I_m(y) K_m(x) = 1/2 int_{ln(x/y)}^inf J0(...) e^(-mt) dt, |J0| <= 1), the rest after
 // m = M is below sum_{m>M} t^m / m <= t^(M+1) / ((M+1)(1-t)), t = reach / R,
 // per unit charge in units of the contact value / K0(ka).
 class RodFarField {
