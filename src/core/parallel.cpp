@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 namespace kavo {
 
@@ -48,19 +49,24 @@ void ThreadPool::work(Job& job, int slot) {
         const std::size_t begin = c * job.grain;
         // Chunks are claimed in increasing order: once an index has failed,
         // every later chunk is past it and need not run.
-        if (begin > job.failed_at.load(std::memory_order_relaxed)) return;
-        const std::size_t end = std::min(job.n, begin + job.grain);
-        for (std::size_t i = begin; i < end; ++i) {
-            try {
-                job.task.call(job.task.body, i, slot);
-            } catch (...) {
-                std::lock_guard<std::mutex> lock(job.error_mutex);
-                if (i < job.failed_at.load(std::memory_order_relaxed)) {
-                    job.failed_at.store(i, std::memory_order_relaxed);
-                    job.error = std::current_exception();
+        if (begin <= job.failed_at.load(std::memory_order_relaxed)) {
+            const std::size_t end = std::min(job.n, begin + job.grain);
+            for (std::size_t i = begin; i < end; ++i) {
+                try {
+                    job.task.call(job.task.body, i, slot);
+                } catch (...) {
+                    std::lock_guard<std::mutex> lock(job.error_mutex);
+                    if (i < job.failed_at.load(std::memory_order_relaxed)) {
+                        job.failed_at.store(i, std::memory_order_relaxed);
+                        job.error = std::current_exception();
+                    }
+                    break;
                 }
-                break;
             }
+        }
+        if (job.ended.fetch_add(1, std::memory_order_acq_rel) + 1 == job.chunks) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_.notify_all();
         }
     }
 }
@@ -68,7 +74,7 @@ void ThreadPool::work(Job& job, int slot) {
 void ThreadPool::worker_loop(int slot) {
     unsigned long seen = 0;
     for (;;) {
-        Job* job = nullptr;
+        std::shared_ptr<Job> job;
         {
             std::unique_lock<std::mutex> lock(mutex_);
             wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
@@ -76,11 +82,7 @@ void ThreadPool::worker_loop(int slot) {
             seen = generation_;
             job = job_;
         }
-        work(*job, slot);
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (--running_ == 0) done_.notify_one();
-        }
+        if (job) work(*job, slot);
     }
 }
 
@@ -91,27 +93,33 @@ void ThreadPool::run(std::size_t n, std::size_t grain, const Task& t) {
         run_serial(n, t);
         return;
     }
-    Job job;
-    job.task = t;
-    job.n = n;
-    job.grain = grain;
-    job.chunks = chunks;
-    job.failed_at.store(n);
+    auto job = std::make_shared<Job>();
+    job->task = t;
+    job->n = n;
+    job->grain = grain;
+    job->chunks = chunks;
+    job->failed_at.store(n);
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        job_ = &job;
-        running_ = static_cast<int>(workers_.size());
+        job_ = job;
         ++generation_;
     }
     wake_.notify_all();
-    work(job, 0);
+    work(*job, 0);
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [&] { return running_ == 0; });
-        job_ = nullptr;
+        done_.wait(lock, [&] { return job->ended.load(std::memory_order_acquire) == chunks; });
+        job_.reset();
     }
     busy_.store(false);
-    if (job.error) std::rethrow_exception(job.error);
+    // Taken out of the job: a worker may still hold the job, and the
+    // exception must not be let go on its thread while ours uses it.
+    std::exception_ptr error;
+    {
+        std::lock_guard<std::mutex> lock(job->error_mutex);
+        error = std::exchange(job->error, nullptr);
+    }
+    if (error) std::rethrow_exception(error);
 }
 
 } // namespace kavo

@@ -54,6 +54,8 @@ private:
         Task task{};
         std::size_t n = 0, grain = 1, chunks = 0;
         std::atomic<std::size_t> next{0};
+        // Chunks claimed and ended (run or skipped); the loop is over at chunks.
+        std::atomic<std::size_t> ended{0};
         // Lowest failing index so far; n when none.
         std::atomic<std::size_t> failed_at{0};
         std::exception_ptr error;
@@ -68,10 +70,12 @@ private:
     std::vector<std::thread> workers_;
     std::mutex mutex_;
     std::condition_variable wake_, done_;
-    Job* job_ = nullptr;
-    unsigned long generation_ = 0;
-    int running_ = 0;
-    bool stop_ = false;
+    // The current loop. Workers hold it by a shared pointer, so one that wakes
+    // after the loop is over finds every chunk claimed and lets it go: the
+    // caller never waits for a worker that has not woken yet.
+    std::shared_ptr<Job> job_;      // guarded by mutex_
+    unsigned long generation_ = 0;  // guarded by mutex_
+    bool stop_ = false;             // guarded by mutex_
     std::atomic<bool> busy_{false};
 };
 
