@@ -13,6 +13,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/allocate.h"
 #include "core/error.h"
 #include "core/file.h"
 #include "simulation/scaling.h"
@@ -672,7 +673,8 @@ void far_moments_of_all(const Stage& st, const Orientations& o, const std::vecto
                         const std::vector<PointCharge>& charges, std::vector<TurnedCharges>& tcs,
                         std::vector<double>& moments, ThreadPool* pool) {
     const size_t nm = static_cast<size_t>(st.far_terms);
-    moments.resize(nm * (static_cast<size_t>(o.n()) + 1));
+    moments = allocate_or_fail<double>(nm * (static_cast<size_t>(o.n()) + 1),
+                                       "allocation failure for far_moments");
     if (!st.rod) {
         parallel_for(pool, static_cast<size_t>(o.n()), 8, [&](size_t k, int slot) {
             TurnedCharges& tc = tcs[static_cast<size_t>(slot)];
