@@ -28,8 +28,8 @@ double bjerrum_length(double kelvin);
 double debye_length(double ionic_strength, double kelvin);
 
 // Linear charge of the phage rod when MEDIUM_CHARGE is not given, e/nm:
-// calibrated on two Pf1 data sets (docs/electrostatics.md), where r against
-// the measured couplings is flat from -5 to -8. Counter-ion condensation on a
+// calibrated on two Pf1 data sets (docs/electrostatics.md), where the smaller
+// r against the measured couplings is flat from -5 to -6.5. Counter-ion condensation on a
 // thin line (one charge per Bjerrum length, -1.40 e/nm at 298 K) is too small
 // for a rod whose radius (3 nm) exceeds the Debye length; the saturated
 // effective charge of such a thick rod, about -7 e/nm at 50 mM, lies on that
