@@ -932,13 +932,10 @@ void simulate_alignment_electrostatic(const Settings& settings, int no_atoms, in
                                       const std::vector<PointCharge>& charges_in,
                                       Saupe& saupe_weight, ElectrostaticSummary* summary,
                                       ThreadPool* pool) {
-    if (settings.grid_type != 2) return;
-    const bool bicelle = settings.liquid_type == 1;
-    const bool phage = settings.liquid_type == 2;
-    const bool rim = bicelle && settings.bic_phage == 1.0;
-    if (!bicelle && !phage) return;
-    const int o_pts = orient.n();
-    if (o_pts < 1) nerror("DIGIT_BETA, DIGIT_ALPHA and DIGIT_GAMMA must be at least 1 ...");
+    const auto plan = simulation_plan(settings, model, orient);
+    if (!plan) return;
+    const bool bicelle = plan->bicelle, phage = plan->phage, rim = plan->rim;
+    const int o_pts = plan->o_pts, t_pts = plan->t_pts, no_pt_ph = plan->no_pt_ph;
 
     // Charges with a non-finite position carry nothing.
     std::vector<PointCharge> charges;
@@ -947,10 +944,6 @@ void simulate_alignment_electrostatic(const Settings& settings, int no_atoms, in
             charges.push_back(c);
 
     const double max_obstruction = settings.max_obs_dim;
-    const int t_pts =
-        std::min(model.no_of_grid_points, static_cast<int>(model.model_grid.size()) - 1);
-    const int no_pt_ph =
-        std::min(model.no_of_grid_ph_pts, static_cast<int>(model.model_grid_ph.size()) - 1);
     const double charge = medium_charge(settings);
 
     std::vector<Rows> rows(static_cast<size_t>(o_pts) + 1);

@@ -193,11 +193,14 @@ double Potential::at(double d) const {
     // where the linear theory would overestimate the potential. The form is
     // odd in sigma; the sign is applied last so that reversed charges give
     // exactly reversed potentials.
+    const double u = 4.0 * std::atanh(plane_gamma() * std::exp(-kappa * dist));
+    return charge < 0.0 ? -u : u;
+}
+
+double Potential::plane_gamma() const {
     const double sigma = std::fabs(charge) / 100.0;  // e per Angstrom^2
     const double psi0 = 2.0 * std::asinh(2.0 * pi_electro * lb * sigma / kappa);
-    const double g = std::tanh(psi0 / 4.0);
-    const double u = 4.0 * std::atanh(g * std::exp(-kappa * dist));
-    return charge < 0.0 ? -u : u;
+    return std::tanh(psi0 / 4.0);
 }
 
 Potential rod_potential(double charge_per_nm, double radius, const Settings& s) {
@@ -389,10 +392,7 @@ void RodFarField::turned_moments(const double* re, const double* im, int n, doub
 
 PlaneFarField::PlaneFarField(const Potential& p, double reach, double tolerance) {
     if (p.shape != Potential::Shape::plane || p.charge == 0.0) return;
-    // g as in Potential::at.
-    const double sigma = std::fabs(p.charge) / 100.0;
-    const double psi0 = 2.0 * std::asinh(2.0 * pi_electro * p.lb * sigma / p.kappa);
-    gamma_ = std::tanh(psi0 / 4.0);
+    gamma_ = p.plane_gamma();
     sign_ = p.charge < 0.0 ? -4.0 : 4.0;
     kappa_ = p.kappa;
     reach_ = reach;

@@ -73,6 +73,8 @@ struct Potential {
     double lb = 0.0;      // Bjerrum length, Angstrom
     double k1_scaled = 1.0;  // rod: exp(ka) K1(ka)
     double at(double surface_distance) const;
+    // Plane: g = tanh(psi0 / 4) of |charge|, so that psi = 4 artanh(g exp(-k x)).
+    double plane_gamma() const;
 };
 
 Potential rod_potential(double charge_per_nm, double radius, const Settings& settings);

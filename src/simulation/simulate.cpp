@@ -568,19 +568,10 @@ void simulate(const StageKernels& kernels, const Settings& settings, int no_atom
               const std::vector<double>& y, const std::vector<double>& z,
               const MediumModel& model, const Orientations& orient, const Saupe& saupe_dev,
               Saupe& saupe_weight, ThreadPool* pool) {
-    if (settings.grid_type != 2) return;
-    const bool bicelle = settings.liquid_type == 1;
-    const bool phage = settings.liquid_type == 2;
-    const bool rim = bicelle && settings.bic_phage == 1.0;
-    if (!bicelle && !phage) return;
-    const int o_pts = orient.n();
-    if (o_pts < 1) nerror("DIGIT_BETA, DIGIT_ALPHA and DIGIT_GAMMA must be at least 1 ...");
-
-    // Never more positions than the lists hold.
-    const int t_pts =
-        std::min(model.no_of_grid_points, static_cast<int>(model.model_grid.size()) - 1);
-    const int no_pt_ph =
-        std::min(model.no_of_grid_ph_pts, static_cast<int>(model.model_grid_ph.size()) - 1);
+    const auto plan = simulation_plan(settings, model, orient);
+    if (!plan) return;
+    const bool bicelle = plan->bicelle, phage = plan->phage, rim = plan->rim;
+    const int o_pts = plan->o_pts, t_pts = plan->t_pts, no_pt_ph = plan->no_pt_ph;
     const StageInput in{no_atoms, x.data(), y.data(), z.data(), &orient};
 
     MediumPart bilayer, rod;
@@ -655,6 +646,22 @@ void cylinder_stage(const StageInput& in, const Grid& grid_ph, int no_pt_ph, dou
 void cylinder_stage_reference(const StageInput& in, const Grid& grid_ph, int no_pt_ph,
                               double radius2, PositionSums& sums) {
     run_stage(*cylinder_kernel_reference(in, grid_ph, no_pt_ph, radius2), *in.orient, sums);
+}
+
+std::optional<SimulationPlan> simulation_plan(const Settings& settings, const MediumModel& model,
+                                              const Orientations& orient) {
+    if (settings.grid_type != 2) return std::nullopt;
+    SimulationPlan p;
+    p.bicelle = settings.liquid_type == 1;
+    p.phage = settings.liquid_type == 2;
+    p.rim = p.bicelle && settings.bic_phage == 1.0;
+    if (!p.bicelle && !p.phage) return std::nullopt;
+    p.o_pts = orient.n();
+    if (p.o_pts < 1) nerror("DIGIT_BETA, DIGIT_ALPHA and DIGIT_GAMMA must be at least 1 ...");
+    p.t_pts = std::min(model.no_of_grid_points, static_cast<int>(model.model_grid.size()) - 1);
+    p.no_pt_ph =
+        std::min(model.no_of_grid_ph_pts, static_cast<int>(model.model_grid_ph.size()) - 1);
+    return p;
 }
 
 void simulate_alignment3(const Settings& settings, int no_atoms, int no_add_orient,

@@ -12,13 +12,27 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/parallel.h"
 #include "core/records.h"
+#include "core/settings.h"
+#include "simulation/medium.h"
 #include "simulation/orientations.h"
 
 namespace kavo {
+
+// What a run simulates: the media, the orientations and the obstacle
+// positions of each list (never more than the list holds). None for a grid
+// type other than 2 or a medium other than bicelle and phage; too few
+// orientations end the run.
+struct SimulationPlan {
+    bool bicelle = false, phage = false, rim = false;
+    int o_pts = 0, t_pts = -1, no_pt_ph = -1;
+};
+std::optional<SimulationPlan> simulation_plan(const Settings& settings, const MediumModel& model,
+                                              const Orientations& orient);
 
 // Centred atoms 1..no_atoms and orientations 1..orient.n().
 struct StageInput {
