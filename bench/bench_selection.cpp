@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "selection/surface_filter.h"
 #include "selection/dot_surface.h"
+#include "selection/surface_filter.h"
 
 namespace {
 
@@ -30,9 +30,7 @@ struct Structure {
 
 constexpr double kSphereRadius = 1.4 + kavo::PROBE_RADIUS;
 
-const char* real_path() {
-    return KAVO_SOURCE_DIR "/bench/data/1ZLL.pentamer.kavo-pdb";
-}
+const char* real_path() { return KAVO_SOURCE_DIR "/bench/data/1ZLL.pentamer.kavo-pdb"; }
 
 // "ATOM serial name res resnum x y z occ b" lines.
 Structure read_real() {
@@ -44,7 +42,8 @@ Structure read_real() {
         std::string tag, name, res;
         int serial = 0, resnum = 0;
         double x = 0, y = 0, z = 0;
-        if (!(w >> tag >> serial >> name >> res >> resnum >> x >> y >> z) || tag != "ATOM") continue;
+        if (!(w >> tag >> serial >> name >> res >> resnum >> x >> y >> z) || tag != "ATOM")
+            continue;
         s.names.push_back(name);
         s.co.insert(s.co.end(), {x, y, z});
         s.radius.push_back(kSphereRadius);
@@ -126,7 +125,7 @@ int write_pdb(const Structure& s, const char* file) {
     return std::fclose(f) == 0 ? 0 : 1;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strncmp(argv[1], "--write-pdb=", 12) == 0) {

@@ -60,7 +60,8 @@ void BM_RotationOnly(benchmark::State& state) {
     for (auto _ : state) {
         for (int i = 1; i <= p.orient.n(); ++i) {
             const DrehMatrix d = dreh_matrix(p.orient.eulerangle[static_cast<size_t>(i)]);
-            turn_x(d, p.atoms.n(), p.atoms.x.data(), p.atoms.y.data(), p.atoms.z.data(), x_temp.data());
+            turn_x(d, p.atoms.n(), p.atoms.x.data(), p.atoms.y.data(), p.atoms.z.data(),
+                   x_temp.data());
             benchmark::DoNotOptimize(x_temp.data());
             benchmark::ClobberMemory();
         }
@@ -90,7 +91,7 @@ public:
     }
 };
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

@@ -36,8 +36,8 @@ inline std::filesystem::path scratch_dir() {
 
 inline std::string write_file(const std::string& name, const std::string& content) {
     const auto p = scratch_dir() / name;
-    std::ofstream(p, std::ios::binary).write(content.data(),
-                                             static_cast<std::streamsize>(content.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(content.data(), static_cast<std::streamsize>(content.size()));
     return p.string();
 }
 
@@ -66,4 +66,4 @@ inline std::FILE* memory_stream(const std::string& s) {
     return f;
 }
 
-} // namespace kavo_fuzz
+}  // namespace kavo_fuzz

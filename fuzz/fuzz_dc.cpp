@@ -1,6 +1,6 @@
 // Coupling file reader on arbitrary bytes.
-#include "fuzz/fuzz_common.h"
 #include "core/file.h"
+#include "fuzz/fuzz_common.h"
 #include "input/dc_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -15,7 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (couplings.dcmax[static_cast<size_t>(i)] < 0 ||
                 couplings.dcmax[static_cast<size_t>(i)] > 5)
                 std::abort();
-    } catch (const kavo::Fatal&) {
-    }
+    } catch (const kavo::Fatal&) {}
     return 0;
 }

@@ -18,7 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         kavo::Diagnostics diagnostics;
         const int n = kavo::read_structure(path, {}, atoms, summary, diagnostics);
         if (n != atoms.n() || n <= 0) std::abort();
-    } catch (const kavo::Fatal&) {
-    }
+    } catch (const kavo::Fatal&) {}
     return 0;
 }

@@ -15,7 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         const int n = kavo::read_mmcif(text, "m.cif", selection, atoms, summary, diagnostics);
         if (n != atoms.n() || n <= 0) std::abort();
-    } catch (const kavo::Fatal&) {
-    }
+    } catch (const kavo::Fatal&) {}
     return 0;
 }

@@ -12,7 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         kavo::read_auto(file.get(), settings, stdin, diagnostics, "params");
         kavo::check_settings(settings);
-    } catch (const kavo::Fatal&) {
-    }
+    } catch (const kavo::Fatal&) {}
     return 0;
 }

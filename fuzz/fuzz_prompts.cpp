@@ -1,7 +1,7 @@
 // The prompts (medium, concentration, selection lists) fed from standard input.
 #include "driver/parameter_file.h"
-#include "fuzz/fuzz_common.h"
 #include "driver/prompts.h"
+#include "fuzz/fuzz_common.h"
 #include "selection/select_atoms.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -21,10 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         kavo::read_auto(nullptr, settings, in, diagnostics);
         kavo::check_settings(settings);
-        const int n = kavo::select_atoms(atoms, settings, kavo::ask_selection_lists(settings, in), diagnostics);
+        const int n = kavo::select_atoms(atoms, settings, kavo::ask_selection_lists(settings, in),
+                                         diagnostics);
         if (n < 0 || n > 12) std::abort();
-    } catch (const kavo::Fatal&) {
-    }
+    } catch (const kavo::Fatal&) {}
     std::fclose(in);
     return 0;
 }

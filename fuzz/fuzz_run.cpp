@@ -23,8 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     argv.push_back(nullptr);
     try {
         kavo::run_kavo(static_cast<int>(args.size()), argv.data(), in);
-    } catch (const kavo::Fatal&) {
-    }
+    } catch (const kavo::Fatal&) {}
     std::fclose(in);
     return 0;
 }

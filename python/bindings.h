@@ -26,4 +26,4 @@ std::string fatal_message(const std::string& text);
 // Texts of diagnostics as a Python list.
 py::list text_list(const std::vector<std::string>& texts);
 
-} // namespace kavo::python
+}  // namespace kavo::python

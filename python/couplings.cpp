@@ -30,60 +30,72 @@ std::vector<std::string> chain_list(const py::object& chain) {
     return py::cast<std::vector<std::string>>(chain);
 }
 
-} // namespace
+}  // namespace
 
 void bind_couplings(py::module_& m) {
-    py::class_<CouplingsObject, std::shared_ptr<CouplingsObject>> cls(m, "Couplings",
+    py::class_<CouplingsObject, std::shared_ptr<CouplingsObject>> cls(
+        m, "Couplings",
         "Measured residual dipolar couplings, one entry per coupling in file order.\n"
         "Types: 0 N-H, 1 CA-HA, 2 CA-C', 3 C'(i-1)-N(i), 4 C'(i-1)-HN(i); a value of\n"
         "1000 Hz or more marks a coupling that was not measured (predicted only).");
     cls.def("__len__", [](const CouplingsObject& c) { return c.couplings.n(); });
-    cls.def_property_readonly("residues", [](const CouplingsObject& c) {
-        return column(c.couplings.residue); });
-    cls.def_property_readonly("types", [](const CouplingsObject& c) {
-        return column(c.couplings.dcmax); });
-    cls.def_property_readonly("values", [](const CouplingsObject& c) {
-        return column(c.couplings.dc); }, "Couplings, Hz.");
-    cls.def_property_readonly("errors", [](const CouplingsObject& c) {
-        return column(c.couplings.error); },
+    cls.def_property_readonly("residues",
+                              [](const CouplingsObject& c) { return column(c.couplings.residue); });
+    cls.def_property_readonly("types",
+                              [](const CouplingsObject& c) { return column(c.couplings.dcmax); });
+    cls.def_property_readonly(
+        "values", [](const CouplingsObject& c) { return column(c.couplings.dc); },
+        "Couplings, Hz.");
+    cls.def_property_readonly(
+        "errors", [](const CouplingsObject& c) { return column(c.couplings.error); },
         "The file's error of each value, Hz; NaN where the file gives none.");
-    cls.def_property_readonly("atoms", [](const CouplingsObject& c) {
-        py::list out;
-        for (size_t i = 1; i < c.couplings.atom_i.size(); ++i)
-            out.append(py::make_tuple(c.couplings.atom_i[i], c.couplings.atom_j[i]));
-        return out;
-    }, "The two atom names as a deposited file writes them ('' for the own format).");
-    cls.def_property_readonly("sets", [](const CouplingsObject& c) {
-        return strings(c.couplings.set); }, "The set (tensor or list) of each coupling.");
-    cls.def_property_readonly("lines", [](const CouplingsObject& c) {
-        return column(c.couplings.line); }, "The line of the file each coupling stands on.");
-    cls.def_property_readonly("diagnostics", [](const CouplingsObject& c) {
-        return text_list(c.diagnostics); },
+    cls.def_property_readonly(
+        "atoms",
+        [](const CouplingsObject& c) {
+            py::list out;
+            for (size_t i = 1; i < c.couplings.atom_i.size(); ++i)
+                out.append(py::make_tuple(c.couplings.atom_i[i], c.couplings.atom_j[i]));
+            return out;
+        },
+        "The two atom names as a deposited file writes them ('' for the own format).");
+    cls.def_property_readonly(
+        "sets", [](const CouplingsObject& c) { return strings(c.couplings.set); },
+        "The set (tensor or list) of each coupling.");
+    cls.def_property_readonly(
+        "lines", [](const CouplingsObject& c) { return column(c.couplings.line); },
+        "The line of the file each coupling stands on.");
+    cls.def_property_readonly(
+        "diagnostics", [](const CouplingsObject& c) { return text_list(c.diagnostics); },
         "Messages of the reader, as the command line prints them.");
     cls.def("__repr__", [](const CouplingsObject& c) {
-        return kavo::format("<kavo.Couplings with %d couplings>", c.couplings.n()); });
+        return kavo::format("<kavo.Couplings with %d couplings>", c.couplings.n());
+    });
 
-    m.def("read_couplings", [](const std::string& path, std::optional<std::string> rdc_set,
-                               bool flip_15n, const py::object& chain) {
-        kavo::CouplingChoice choice;
-        choice.rdc_set = std::move(rdc_set);
-        choice.flip_15n = flip_15n;
-        choice.chains = chain_list(chain);
-        auto c = std::make_shared<CouplingsObject>();
-        py::gil_scoped_release release;
-        kavo::FilePtr file = kavo::DateiOeffnen(path, "r");
-        kavo::Diagnostics diagnostics;
-        c->couplings = kavo::read_coupling_file(file.get(), path, choice, diagnostics);
-        for (const kavo::Diagnostic& d : diagnostics.entries()) c->diagnostics.push_back(d.text);
-        return c;
-    }, py::arg("path"), py::kw_only(), py::arg("rdc_set") = py::none(),
-    py::arg("flip_15n") = false, py::arg("chain") = py::none(),
-    "read_couplings(path, *, rdc_set=None, flip_15n=False, chain=None) -> Couplings\n\n"
-    "Reads measured couplings as the command line's -D option does, in any format it\n"
-    "reads (the program's own lines, NMRPipe tables, X-PLOR restraints, NMR-STAR/NEF),\n"
-    "told apart by content. rdc_set picks a tensor or list of a deposited file,\n"
-    "flip_15n negates the couplings with a 15N nucleus, chain keeps the couplings of\n"
-    "these segids (a name or a list), as --rdc-set, --flip-15n and --chain do.");
+    m.def(
+        "read_couplings",
+        [](const std::string& path, std::optional<std::string> rdc_set, bool flip_15n,
+           const py::object& chain) {
+            kavo::CouplingChoice choice;
+            choice.rdc_set = std::move(rdc_set);
+            choice.flip_15n = flip_15n;
+            choice.chains = chain_list(chain);
+            auto c = std::make_shared<CouplingsObject>();
+            py::gil_scoped_release release;
+            kavo::FilePtr file = kavo::DateiOeffnen(path, "r");
+            kavo::Diagnostics diagnostics;
+            c->couplings = kavo::read_coupling_file(file.get(), path, choice, diagnostics);
+            for (const kavo::Diagnostic& d : diagnostics.entries())
+                c->diagnostics.push_back(d.text);
+            return c;
+        },
+        py::arg("path"), py::kw_only(), py::arg("rdc_set") = py::none(),
+        py::arg("flip_15n") = false, py::arg("chain") = py::none(),
+        "read_couplings(path, *, rdc_set=None, flip_15n=False, chain=None) -> Couplings\n\n"
+        "Reads measured couplings as the command line's -D option does, in any format it\n"
+        "reads (the program's own lines, NMRPipe tables, X-PLOR restraints, NMR-STAR/NEF),\n"
+        "told apart by content. rdc_set picks a tensor or list of a deposited file,\n"
+        "flip_15n negates the couplings with a 15N nucleus, chain keeps the couplings of\n"
+        "these segids (a name or a list), as --rdc-set, --flip-15n and --chain do.");
 }
 
-} // namespace kavo::python
+}  // namespace kavo::python

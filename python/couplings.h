@@ -13,4 +13,4 @@ struct CouplingsObject {
     std::vector<std::string> diagnostics;
 };
 
-} // namespace kavo::python
+}  // namespace kavo::python

@@ -48,4 +48,4 @@ void bind_errors(py::module_& m) {
     });
 }
 
-} // namespace kavo::python
+}  // namespace kavo::python

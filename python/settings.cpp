@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <stdexcept>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <variant>
 
 #include "bindings.h"
@@ -122,7 +122,8 @@ void apply(SettingsObject& s, const std::string& name, const py::handle& value) 
         throw py::type_error(name + " takes a list");
     if (name == "excluded_residues") {
         s.excluded_residues.clear();
-        for (const auto& v : value) s.excluded_residues.push_back(list_entry(v, "excluded_residues"));
+        for (const auto& v : value)
+            s.excluded_residues.push_back(list_entry(v, "excluded_residues"));
         if (s.excluded_residues.size() > static_cast<size_t>(kavo::MAX_SELECT))
             throw py::value_error("excluded_residues holds at most 499 residues");
         return;
@@ -145,8 +146,8 @@ void apply(SettingsObject& s, const std::string& name, const py::handle& value) 
         return;
     }
     const Key* k = find_key(name);
-    if (!k) throw py::value_error("unknown setting '" + name + "'; the settings are " +
-                                  key_names());
+    if (!k)
+        throw py::value_error("unknown setting '" + name + "'; the settings are " + key_names());
     if (name == "medium_charge" && value.is_none()) {  // back to the medium's default
         s.given.medium_charge = kavo::Settings{}.medium_charge;
         return;
@@ -216,11 +217,10 @@ std::string init_doc() {
         "message; an unknown keyword raises ValueError.\n\n";
     const kavo::Settings d;
     for (const auto& k : keys) {
-        const std::string value = is_int(k)
-            ? std::to_string(d.*std::get<int kavo::Settings::*>(k.field))
-            : kavo::format("%g", d.*std::get<double kavo::Settings::*>(k.field));
-        doc += kavo::format("  %-20s %-6s %s (%s)\n", k.name, value.c_str(), k.help,
-                            k.file_key);
+        const std::string value =
+            is_int(k) ? std::to_string(d.*std::get<int kavo::Settings::*>(k.field))
+                      : kavo::format("%g", d.*std::get<double kavo::Settings::*>(k.field));
+        doc += kavo::format("  %-20s %-6s %s (%s)\n", k.name, value.c_str(), k.help, k.file_key);
     }
     doc +=
         "  excluded_residues    []     residue numbers left out (select_flag 1 and 12)\n"
@@ -228,7 +228,7 @@ std::string init_doc() {
     return doc;
 }
 
-} // namespace
+}  // namespace
 
 void bind_settings(py::module_& m) {
     // The keyword table must cover the parameter file's keys exactly.
@@ -239,56 +239,66 @@ void bind_settings(py::module_& m) {
     std::sort(theirs.begin(), theirs.end());
     if (table != theirs) throw std::logic_error("kavo.Settings misses a parameter-file key");
 
-    py::class_<SettingsObject> cls(m, "Settings",
+    py::class_<SettingsObject> cls(
+        m, "Settings",
         "Simulation settings of a run; read-only once made (use replace() for a variant).");
-    cls.def(py::init([](const py::kwargs& kwargs) { return make(kwargs); }),
-            init_doc().c_str());
+    cls.def(py::init([](const py::kwargs& kwargs) { return make(kwargs); }), init_doc().c_str());
     cls.def_static("from_file", &from_file, py::arg("path"),
-        "Settings.from_file(path, **keywords)\n\n"
-        "Reads a parameter file exactly as the command line's -A option does; keywords\n"
-        "given as well override the file's values.");
+                   "Settings.from_file(path, **keywords)\n\n"
+                   "Reads a parameter file exactly as the command line's -A option does; keywords\n"
+                   "given as well override the file's values.");
     for (const auto& k : keys) {
         const Key* key = &k;
-        cls.def_property_readonly(k.name,
-            [key](const SettingsObject& s) { return value_of(s.given, *key); },
+        cls.def_property_readonly(
+            k.name, [key](const SettingsObject& s) { return value_of(s.given, *key); },
             (std::string(k.help) + " (" + k.file_key + ")").c_str());
     }
-    cls.def_property_readonly("excluded_residues",
-        [](const SettingsObject& s) { return s.excluded_residues; },
+    cls.def_property_readonly(
+        "excluded_residues", [](const SettingsObject& s) { return s.excluded_residues; },
         "Residue numbers left out of the steric model (select_flag 1 and 12).");
-    cls.def_property_readonly("atom_types",
-        [](const SettingsObject& s) { return s.atom_types; },
+    cls.def_property_readonly(
+        "atom_types", [](const SettingsObject& s) { return s.atom_types; },
         "Atom-type indices kept in the steric model (select_flag 2 and 12).");
-    cls.def_property_readonly("used", [](const SettingsObject& s) {
-        py::dict d;
-        for (const auto& k : keys) d[k.name] = value_of(s.used, k);
-        d["max_obs_dim"] = s.used.max_obs_dim;
-        d["order_parameter"] = s.used.order_parameter;
-        d["ellipticity"] = s.used.ellipticity;
-        d["radius_bic"] = s.used.radius_bic;
-        d["order_rel"] = s.used.order_rel;
-        d["step_out_length"] = s.used.step_out_length;
-        return d;
-    }, "The values the run uses: the keys after the program's fixes (atom radius of the\n"
-       "surface modes) and the bicelle refinement (effective molar ratio), and the\n"
-       "derived quantities.");
-    cls.def_property_readonly("diagnostics",
-        [](const SettingsObject& s) { return text_list(s.diagnostics); },
+    cls.def_property_readonly(
+        "used",
+        [](const SettingsObject& s) {
+            py::dict d;
+            for (const auto& k : keys) d[k.name] = value_of(s.used, k);
+            d["max_obs_dim"] = s.used.max_obs_dim;
+            d["order_parameter"] = s.used.order_parameter;
+            d["ellipticity"] = s.used.ellipticity;
+            d["radius_bic"] = s.used.radius_bic;
+            d["order_rel"] = s.used.order_rel;
+            d["step_out_length"] = s.used.step_out_length;
+            return d;
+        },
+        "The values the run uses: the keys after the program's fixes (atom radius of the\n"
+        "surface modes) and the bicelle refinement (effective molar ratio), and the\n"
+        "derived quantities.");
+    cls.def_property_readonly(
+        "diagnostics", [](const SettingsObject& s) { return text_list(s.diagnostics); },
         "Messages of the parameter-file reader (lines it ignored), as the command line\n"
         "prints them.");
-    cls.def("replace", [](const SettingsObject& s, const py::kwargs& kwargs) {
-        SettingsObject copy = s;
-        copy.diagnostics.clear();
-        return make(kwargs, std::move(copy));
-    }, "A copy with the given keywords changed.");
+    cls.def(
+        "replace",
+        [](const SettingsObject& s, const py::kwargs& kwargs) {
+            SettingsObject copy = s;
+            copy.diagnostics.clear();
+            return make(kwargs, std::move(copy));
+        },
+        "A copy with the given keywords changed.");
     cls.def("to_dict", &given_dict, "The settings as keywords: Settings(**s.to_dict()) == s.");
-    cls.def_static("keys", [] {
-        py::list out;
-        for (const auto& k : keys) out.append(k.name);
-        return out;
-    }, "Names of the keyed settings, in the order of the parameter-file table.");
+    cls.def_static(
+        "keys",
+        [] {
+            py::list out;
+            for (const auto& k : keys) out.append(k.name);
+            return out;
+        },
+        "Names of the keyed settings, in the order of the parameter-file table.");
     cls.def("__eq__", [](const SettingsObject& a, const py::object& b) -> py::object {
-        if (!py::isinstance<SettingsObject>(b)) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+        if (!py::isinstance<SettingsObject>(b))
+            return py::reinterpret_borrow<py::object>(Py_NotImplemented);
         return py::bool_(given_dict(a).equal(given_dict(py::cast<const SettingsObject&>(b))));
     });
     cls.attr("__hash__") = py::none();
@@ -307,4 +317,4 @@ void bind_settings(py::module_& m) {
     });
 }
 
-} // namespace kavo::python
+}  // namespace kavo::python

@@ -7,8 +7,8 @@
 #include "bindings.h"
 #include "core/error.h"
 #include "core/file.h"
-#include "input/structure_reader.h"
 #include "input/name_tables.h"
+#include "input/structure_reader.h"
 
 namespace kavo::python {
 namespace {
@@ -32,12 +32,13 @@ std::vector<std::string> names(const py::handle& seq, const char* what, py::ssiz
     // Names cut from fixed PDB columns come padded.
     for (auto& name : out) {
         const auto first = name.find_first_not_of(" \t");
-        name = first == std::string::npos ? std::string()
-                                          : name.substr(first, name.find_last_not_of(" \t") - first + 1);
+        name = first == std::string::npos
+                   ? std::string()
+                   : name.substr(first, name.find_last_not_of(" \t") - first + 1);
     }
     if (static_cast<py::ssize_t>(out.size()) != n)
-        throw py::value_error(kavo::format("%s has %zu entries, xyz has %zd rows", what,
-                                           out.size(), n));
+        throw py::value_error(
+            kavo::format("%s has %zu entries, xyz has %zd rows", what, out.size(), n));
     return out;
 }
 
@@ -89,11 +90,11 @@ StructureObject from_arrays(const py::handle& atom_names, const py::handle& resi
     for (py::ssize_t i = 0; i < n; ++i) {
         const size_t k = static_cast<size_t>(i);
         if (!std::isfinite(c(i, 0)) || !std::isfinite(c(i, 1)) || !std::isfinite(c(i, 2)))
-            throw py::value_error(kavo::format("xyz row %zd (atom %s) is not finite", i,
-                                               atom[k].c_str()));
+            throw py::value_error(
+                kavo::format("xyz row %zd (atom %s) is not finite", i, atom[k].c_str()));
         if (chain[k].size() > 1)
-            throw py::value_error(kavo::format("chains[%zd] = '%s' is not one character", i,
-                                               chain[k].c_str()));
+            throw py::value_error(
+                kavo::format("chains[%zd] = '%s' is not one character", i, chain[k].c_str()));
         // The same lookups and messages as the structure reader.
         const int atom_type = kavo::find_atom_type_index(atom[k]);
         const int aa_type = kavo::find_aa_index(residue[k]);
@@ -109,8 +110,7 @@ StructureObject from_arrays(const py::handle& atom_names, const py::handle& resi
         s.atoms.push(atom_type, aa_type, serial[k], number[k], c(i, 0), c(i, 1), c(i, 2),
                      chain[k].empty() ? ' ' : chain[k][0]);
     }
-    if (count == 0)
-        throw py::value_error("no atom with a known atom and residue name");
+    if (count == 0) throw py::value_error("no atom with a known atom and residue name");
     return s;
 }
 
@@ -122,13 +122,15 @@ py::array_t<T> column(const std::vector<T>& v) {
     return out;
 }
 
-} // namespace
+}  // namespace
 
 void bind_structure(py::module_& m) {
-    py::class_<StructureObject, std::shared_ptr<StructureObject>> cls(m, "Structure",
+    py::class_<StructureObject, std::shared_ptr<StructureObject>> cls(
+        m, "Structure",
         "The atoms of one molecule: type indices from the program's name tables,\n"
         "residue and serial numbers, and coordinates in Angstrom.");
-    cls.def_static("from_arrays", &from_arrays, py::arg("atom_names"), py::arg("residue_names"),
+    cls.def_static(
+        "from_arrays", &from_arrays, py::arg("atom_names"), py::arg("residue_names"),
         py::arg("residue_numbers"), py::arg("xyz"), py::kw_only(),
         py::arg("serial_numbers") = py::none(), py::arg("chains") = py::none(),
         "Structure.from_arrays(atom_names, residue_names, residue_numbers, xyz, *,\n"
@@ -140,81 +142,97 @@ void bind_structure(py::module_& m) {
         "reader's messages in `diagnostics`, exactly as when the file is read. Serial\n"
         "numbers default to 1..n. Wrong shapes, non-finite coordinates or no known atom\n"
         "raise ValueError; more atoms than a structure may hold raise kavo.Error.");
-    cls.def_property_readonly("n_atoms", [](const StructureObject& s) { return s.atoms.n(); },
-                              "Number of atoms kept.");
+    cls.def_property_readonly(
+        "n_atoms", [](const StructureObject& s) { return s.atoms.n(); }, "Number of atoms kept.");
     cls.def("__len__", [](const StructureObject& s) { return s.atoms.n(); });
-    cls.def_property_readonly("xyz", [](const StructureObject& s) {
-        const auto n = static_cast<py::ssize_t>(s.atoms.n());
-        py::array_t<double> out({n, py::ssize_t{3}});
-        auto w = out.mutable_unchecked<2>();
-        for (py::ssize_t i = 0; i < n; ++i) {
-            const auto k = static_cast<size_t>(i + 1);
-            w(i, 0) = s.atoms.x[k];
-            w(i, 1) = s.atoms.y[k];
-            w(i, 2) = s.atoms.z[k];
-        }
-        return out;
-    }, "Coordinates, Angstrom, shape (n, 3) (a copy).");
-    cls.def_property_readonly("atom_types", [](const StructureObject& s) {
-        return column(s.atoms.atom); }, "Atom-type indices of the name table.");
-    cls.def_property_readonly("residue_types", [](const StructureObject& s) {
-        return column(s.atoms.aa); }, "Residue-type indices of the name table.");
-    cls.def_property_readonly("residue_numbers", [](const StructureObject& s) {
-        return column(s.atoms.res_nr); });
-    cls.def_property_readonly("serial_numbers", [](const StructureObject& s) {
-        return column(s.atoms.atomno); });
+    cls.def_property_readonly(
+        "xyz",
+        [](const StructureObject& s) {
+            const auto n = static_cast<py::ssize_t>(s.atoms.n());
+            py::array_t<double> out({n, py::ssize_t{3}});
+            auto w = out.mutable_unchecked<2>();
+            for (py::ssize_t i = 0; i < n; ++i) {
+                const auto k = static_cast<size_t>(i + 1);
+                w(i, 0) = s.atoms.x[k];
+                w(i, 1) = s.atoms.y[k];
+                w(i, 2) = s.atoms.z[k];
+            }
+            return out;
+        },
+        "Coordinates, Angstrom, shape (n, 3) (a copy).");
+    cls.def_property_readonly(
+        "atom_types", [](const StructureObject& s) { return column(s.atoms.atom); },
+        "Atom-type indices of the name table.");
+    cls.def_property_readonly(
+        "residue_types", [](const StructureObject& s) { return column(s.atoms.aa); },
+        "Residue-type indices of the name table.");
+    cls.def_property_readonly("residue_numbers",
+                              [](const StructureObject& s) { return column(s.atoms.res_nr); });
+    cls.def_property_readonly("serial_numbers",
+                              [](const StructureObject& s) { return column(s.atoms.atomno); });
     cls.def_property_readonly("chains", [](const StructureObject& s) {
         py::list out;
-        for (size_t i = 1; i < s.atoms.chain.size(); ++i) out.append(std::string(1, s.atoms.chain[i]));
+        for (size_t i = 1; i < s.atoms.chain.size(); ++i)
+            out.append(std::string(1, s.atoms.chain[i]));
         return out;
     });
-    cls.def_property_readonly("diagnostics", [](const StructureObject& s) {
-        return text_list(s.diagnostics); },
+    cls.def_property_readonly(
+        "diagnostics", [](const StructureObject& s) { return text_list(s.diagnostics); },
         "Messages of the reader (unknown names, records ignored), as the command line\n"
         "prints them.");
     cls.def("__repr__", [](const StructureObject& s) {
-        return kavo::format("<kavo.Structure with %d atoms>", s.atoms.n()); });
+        return kavo::format("<kavo.Structure with %d atoms>", s.atoms.n());
+    });
 
-    cls.def_property_readonly("format", [](const StructureObject& s) { return s.format; },
+    cls.def_property_readonly(
+        "format", [](const StructureObject& s) { return s.format; },
         "'pdb' or 'mmcif' as the file's content showed, 'arrays' for from_arrays.");
     cls.def_property_readonly("gzipped", [](const StructureObject& s) { return s.gzipped; });
-    cls.def_property_readonly("model", [](const StructureObject& s) -> py::object {
-        if (s.model == 0) return py::none();
-        return py::int_(s.model); }, "The model read, or None for every model.");
-    cls.def_property_readonly("models", [](const StructureObject& s) { return s.models; },
+    cls.def_property_readonly(
+        "model",
+        [](const StructureObject& s) -> py::object {
+            if (s.model == 0) return py::none();
+            return py::int_(s.model);
+        },
+        "The model read, or None for every model.");
+    cls.def_property_readonly(
+        "models", [](const StructureObject& s) { return s.models; },
         "The model numbers of the file, in file order (empty: no MODEL records).");
 
-    m.def("read_structure", [](const std::string& path, std::optional<int> model,
-                               const py::object& chain) {
-        kavo::StructureSelection selection;
-        if (model) {
-            if (*model < 1) throw py::value_error("model numbers start at 1");
-            selection.model = *model;
-        }
-        if (PyUnicode_Check(chain.ptr()))
-            selection.chains = {py::cast<std::string>(chain)};
-        else if (!chain.is_none())
-            selection.chains = py::cast<std::vector<std::string>>(chain);
-        for (const auto& c : selection.chains)
-            if (c.empty()) throw py::value_error("a chain identifier is not empty");
-        auto s = std::make_shared<StructureObject>();
-        py::gil_scoped_release release;
-        kavo::Diagnostics diagnostics;
-        kavo::StructureSummary summary;
-        kavo::read_structure(path, selection, s->atoms, summary, diagnostics);
-        for (const kavo::Diagnostic& d : diagnostics.entries()) s->diagnostics.push_back(d.text);
-        s->format = summary.format == kavo::StructureFormat::mmcif ? "mmcif" : "pdb";
-        s->gzipped = summary.gzipped;
-        s->model = selection.model;
-        s->models = summary.models;
-        return s;
-    }, py::arg("path"), py::kw_only(), py::arg("model") = py::none(),
-    py::arg("chain") = py::none(),
-    "read_structure(path, *, model=None, chain=None) -> Structure\n\n"
-    "Reads a structure file as the command line does: PDB format or mmCIF, either\n"
-    "of them gzip-compressed, told apart by content. model picks one model of an\n"
-    "ensemble (as --model), chain one chain or a list of chains (as --chain); by\n"
-    "default every atom record is read. The reader's messages are in `diagnostics`.");
+    m.def(
+        "read_structure",
+        [](const std::string& path, std::optional<int> model, const py::object& chain) {
+            kavo::StructureSelection selection;
+            if (model) {
+                if (*model < 1) throw py::value_error("model numbers start at 1");
+                selection.model = *model;
+            }
+            if (PyUnicode_Check(chain.ptr()))
+                selection.chains = {py::cast<std::string>(chain)};
+            else if (!chain.is_none())
+                selection.chains = py::cast<std::vector<std::string>>(chain);
+            for (const auto& c : selection.chains)
+                if (c.empty()) throw py::value_error("a chain identifier is not empty");
+            auto s = std::make_shared<StructureObject>();
+            py::gil_scoped_release release;
+            kavo::Diagnostics diagnostics;
+            kavo::StructureSummary summary;
+            kavo::read_structure(path, selection, s->atoms, summary, diagnostics);
+            for (const kavo::Diagnostic& d : diagnostics.entries())
+                s->diagnostics.push_back(d.text);
+            s->format = summary.format == kavo::StructureFormat::mmcif ? "mmcif" : "pdb";
+            s->gzipped = summary.gzipped;
+            s->model = selection.model;
+            s->models = summary.models;
+            return s;
+        },
+        py::arg("path"), py::kw_only(), py::arg("model") = py::none(),
+        py::arg("chain") = py::none(),
+        "read_structure(path, *, model=None, chain=None) -> Structure\n\n"
+        "Reads a structure file as the command line does: PDB format or mmCIF, either\n"
+        "of them gzip-compressed, told apart by content. model picks one model of an\n"
+        "ensemble (as --model), chain one chain or a list of chains (as --chain); by\n"
+        "default every atom record is read. The reader's messages are in `diagnostics`.");
 }
 
-} // namespace kavo::python
+}  // namespace kavo::python

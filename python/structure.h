@@ -13,8 +13,8 @@ struct StructureObject {
     std::vector<std::string> diagnostics;
     std::string format = "arrays";  // "pdb", "mmcif", or "arrays" (from_arrays)
     bool gzipped = false;
-    int model = 0;                  // the model read; 0: every model
-    std::vector<int> models;        // model numbers of the file, in file order
+    int model = 0;            // the model read; 0: every model
+    std::vector<int> models;  // model numbers of the file, in file order
 };
 
-} // namespace kavo::python
+}  // namespace kavo::python

@@ -18,7 +18,7 @@ inline void rotate(double m[4][4], int i, int j, int k, int l, double s, double 
     m[k][l] = h + s * (g - h * tau);
 }
 
-} // namespace
+}  // namespace
 
 void jacobirx(double a[4][4], double d[4], double v[4][4], int& nrot) {
     double b[4] = {0.0, 0.0, 0.0, 0.0};
@@ -98,7 +98,7 @@ void exchange(double val[4], double vec[4][4], int p, int q) {
     }
 }
 
-} // namespace
+}  // namespace
 
 int sort_eigensystem(double eigVal[4], double eigVec[4][4]) {
     double val[4];
@@ -117,4 +117,4 @@ int sort_eigensystem(double eigVal[4], double eigVec[4][4]) {
     return 0;
 }
 
-} // namespace kavo
+}  // namespace kavo

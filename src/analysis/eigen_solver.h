@@ -16,4 +16,4 @@ void jacobirx(double a[4][4], double d[4], double v[4][4], int& nrot);
 // order. Returns 0.
 int sort_eigensystem(double eigVal[4], double eigVec[4][4]);
 
-} // namespace kavo
+}  // namespace kavo

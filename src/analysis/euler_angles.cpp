@@ -11,8 +11,10 @@ constexpr double degenerate_sin = 1e-10;
 // Rounding can push a cosine of a unit frame just past +-1; acos would
 // then give nan for a perfectly valid tensor.
 double clamped_acos(double c) {
-    if (c > 1.0) c = 1.0;
-    else if (c < -1.0) c = -1.0;
+    if (c > 1.0)
+        c = 1.0;
+    else if (c < -1.0)
+        c = -1.0;
     return std::acos(c);
 }
 
@@ -23,7 +25,7 @@ double angle_deg(double cv, double sv) {
     return (sv >= 0.0) ? phi : 360.0 - phi;
 }
 
-} // namespace
+}  // namespace
 
 void inv_euler(const double M[4][4], double angles[4]) {
     angles[1] = angles[2] = angles[3] = 0.0;
@@ -46,4 +48,4 @@ void inv_euler(const double M[4][4], double angles[4]) {
     angles[3] = gamma;
 }
 
-} // namespace kavo
+}  // namespace kavo

@@ -13,4 +13,4 @@ inline constexpr double euler_pi = pi_eight_digits;
 // beta in [0, 180], alpha and gamma in [0, 360].
 void inv_euler(const double M[4][4], double angles[4]);
 
-} // namespace kavo
+}  // namespace kavo

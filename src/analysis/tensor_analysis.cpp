@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstddef>
 
-#include "analysis/tensor_frames.h"
 #include "analysis/eigen_solver.h"
+#include "analysis/tensor_frames.h"
 
 namespace kavo {
 
@@ -26,10 +26,10 @@ void order_matrix(const Saupe& saupe, double (*S)[N], int base) {
     S[y][z] = S[z][y] = saupe[4];
 }
 
-} // namespace
+}  // namespace
 
-int saupe2euler(const Saupe& saupe, double alphalist[4], double betalist[4],
-                double gammalist[4], double eigVec[3][3], double eigVal[3]) {
+int saupe2euler(const Saupe& saupe, double alphalist[4], double betalist[4], double gammalist[4],
+                double eigVec[3][3], double eigVal[3]) {
     for (int k = 0; k < 4; ++k) alphalist[k] = betalist[k] = gammalist[k] = 0.0;
 
     double S[4][4] = {};
@@ -76,4 +76,4 @@ TensorAnalysis analyse_tensor(const Saupe& saupe) {
 
 void order_matrix(const Saupe& saupe, double S[3][3]) { order_matrix(saupe, S, 0); }
 
-} // namespace kavo
+}  // namespace kavo

@@ -14,8 +14,8 @@ TensorAnalysis analyse_tensor(const Saupe& saupe);
 
 // Order matrix -> sorted eigen-system (indices 0..2, eigenvectors in columns
 // z, y, x) and the Euler angles of the four equivalent frames. Returns 0.
-int saupe2euler(const Saupe& saupe, double alphalist[4], double betalist[4],
-                double gammalist[4], double eigVec[3][3], double eigVal[3]);
+int saupe2euler(const Saupe& saupe, double alphalist[4], double betalist[4], double gammalist[4],
+                double eigVec[3][3], double eigVal[3]);
 
 // Axial and rhombic components from the eigenvalues. Returns 0.
 int pca_tensor(const double eigVal[3], double& da, double& dr);
@@ -23,4 +23,4 @@ int pca_tensor(const double eigVal[3], double& da, double& dr);
 // The traceless symmetric order matrix, rows and columns x, y, z.
 void order_matrix(const Saupe& saupe, double S[3][3]);
 
-} // namespace kavo
+}  // namespace kavo

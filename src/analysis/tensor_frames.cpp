@@ -15,8 +15,8 @@ int cross_productM2(int n, int m, const double matrix[3][3], double product[3]) 
     return 1;
 }
 
-int add_eigVec_List(double eigVecXlist[4][3], double eigVecYlist[4][3],
-                    double eigVecZlist[4][3], int k, const double frame[3][3]) {
+int add_eigVec_List(double eigVecXlist[4][3], double eigVecYlist[4][3], double eigVecZlist[4][3],
+                    int k, const double frame[3][3]) {
     for (int i = 0; i < 3; ++i) {
         eigVecXlist[k][i] = frame[i][0];
         eigVecYlist[k][i] = frame[i][1];
@@ -30,11 +30,10 @@ int mirror_solutions(int k, const double frame[3][3], double eigVecXlist[4][3],
     return add_eigVec_List(eigVecXlist, eigVecYlist, eigVecZlist, k, frame);
 }
 
-int make_eigVecList(const double eigVec[3][3], double eigVecXlist[4][3],
-                    double eigVecYlist[4][3], double eigVecZlist[4][3]) {
+int make_eigVecList(const double eigVec[3][3], double eigVecXlist[4][3], double eigVecYlist[4][3],
+                    double eigVecZlist[4][3]) {
     for (int k = 0; k < 4; ++k)
-        for (int i = 0; i < 3; ++i)
-            eigVecXlist[k][i] = eigVecYlist[k][i] = eigVecZlist[k][i] = 0.0;
+        for (int i = 0; i < 3; ++i) eigVecXlist[k][i] = eigVecYlist[k][i] = eigVecZlist[k][i] = 0.0;
 
     // An eigenvector is fixed only up to its sign: the sign pairs of the
     // y and z axes give the four right-handed frames.
@@ -57,8 +56,7 @@ int make_eigVecList(const double eigVec[3][3], double eigVecXlist[4][3],
 int get_euler(const double M[4][4], double rot_angle[4]) {
     double unit[4][4] = {};
     for (int j = 1; j <= 3; ++j) {
-        const double len =
-            std::sqrt(M[1][j] * M[1][j] + M[2][j] * M[2][j] + M[3][j] * M[3][j]);
+        const double len = std::sqrt(M[1][j] * M[1][j] + M[2][j] * M[2][j] + M[3][j] * M[3][j]);
         for (int i = 1; i <= 3; ++i) unit[i][j] = M[i][j] / len;
     }
     inv_euler(unit, rot_angle);
@@ -90,4 +88,4 @@ int eigVec2euler(const double eigVec[4][4], double alphalist[4], double betalist
     return 0;
 }
 
-} // namespace kavo
+}  // namespace kavo

@@ -21,8 +21,7 @@ double findD(double x, double y, double z, double diVal, const Saupe& saupe) {
     const double c2 = 2.0 * x * y;
     const double c3 = 2.0 * x * z;
     const double c4 = 2.0 * y * z;
-    return diVal *
-           (c0 * saupe[0] + c1 * saupe[1] + c2 * saupe[2] + c3 * saupe[3] + c4 * saupe[4]);
+    return diVal * (c0 * saupe[0] + c1 * saupe[1] + c2 * saupe[2] + c3 * saupe[3] + c4 * saupe[4]);
 }
 
 Comparison predict_couplings(const Saupe& saupe, const Couplings& couplings) {
@@ -39,8 +38,8 @@ Comparison predict_couplings(const Saupe& saupe, const Couplings& couplings) {
         if (row.has_vector) {
             const int t = row.type;
             const float diVal = static_cast<float>(maxDIPCOUP[t] * radiusInCubeDCTypes[t]);
-            row.predicted = static_cast<float>(findD(couplings.coor_x[i], couplings.coor_y[i],
-                                                     couplings.coor_z[i], diVal, saupe));
+            row.predicted = static_cast<float>(
+                findD(couplings.coor_x[i], couplings.coor_y[i], couplings.coor_z[i], diVal, saupe));
         }
         c.rows.push_back(row);
     }
@@ -80,8 +79,8 @@ void compare_statistics(Comparison& c) {
     st.q_factor = c.sum_meas2 != 0.0 ? std::sqrt(c.diff_sum2 / c.sum_meas2) : 0.0;
     pearsn(c.measured_nh.data(), c.predicted_nh.data(), n, st.r, st.prob, st.z);
     const std::vector<float> sig(c.measured_nh.size(), 0.0f);
-    fit(c.measured_nh.data(), c.predicted_nh.data(), n, sig.data(), 0, st.offset,
-        st.slope, st.offset_error, st.slope_error, st.chi2, st.fit_q);
+    fit(c.measured_nh.data(), c.predicted_nh.data(), n, sig.data(), 0, st.offset, st.slope,
+        st.offset_error, st.slope_error, st.chi2, st.fit_q);
     c.statistics = st;
 }
 
@@ -91,4 +90,4 @@ Comparison compare_couplings(const Saupe& saupe, const Couplings& couplings) {
     return c;
 }
 
-} // namespace kavo
+}  // namespace kavo

@@ -57,4 +57,4 @@ void compare_statistics(Comparison& c);
 // Both steps.
 Comparison compare_couplings(const Saupe& saupe, const Couplings& couplings);
 
-} // namespace kavo
+}  // namespace kavo

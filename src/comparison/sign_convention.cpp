@@ -11,7 +11,6 @@ namespace kavo {
 
 namespace {
 
-
 bool measured(const Couplings& c, int k) { return c.dc[k] < not_measured && c.has_vector[k]; }
 bool with_15n(int type) { return type == 0 || type == 3; }
 
@@ -59,7 +58,7 @@ std::optional<double> fit_q(const Couplings& c, const Settings& settings) {
     return std::sqrt(dd / mm);
 }
 
-} // namespace
+}  // namespace
 
 SignConventionCheck check_sign_convention(const Couplings& c, const Saupe& predicted,
                                           const Settings& settings) {
@@ -94,9 +93,10 @@ std::string sign_convention_note(const SignConventionCheck& check, const std::st
         " (deposited lists often give 15N couplings as if the 15N gyromagnetic ratio were "
         "positive)";
     if (check.q_as_read && check.q_flipped && *check.q_flipped < 0.5 * *check.q_as_read)
-        return format("%s: a fit with the 15N couplings negated reaches Q = %.2f against "
-                      "Q = %.2f as read",
-                      file.c_str(), *check.q_flipped, *check.q_as_read) +
+        return format(
+                   "%s: a fit with the 15N couplings negated reaches Q = %.2f against "
+                   "Q = %.2f as read",
+                   file.c_str(), *check.q_flipped, *check.q_as_read) +
                why + advice;
     if (check.nh_r && *check.nh_r <= -0.5)
         return format("%s: the N-H couplings correlate with the steric prediction at r = %.2f",
@@ -105,4 +105,4 @@ std::string sign_convention_note(const SignConventionCheck& check, const std::st
     return {};
 }
 
-} // namespace kavo
+}  // namespace kavo

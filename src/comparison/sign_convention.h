@@ -27,4 +27,4 @@ SignConventionCheck check_sign_convention(const Couplings& couplings, const Saup
 std::string sign_convention_note(const SignConventionCheck& check, const std::string& file,
                                  bool flipped);
 
-} // namespace kavo
+}  // namespace kavo

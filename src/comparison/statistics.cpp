@@ -18,10 +18,10 @@ inline float fl(double v) { return static_cast<float>(v); }
 // Vanishing continued-fraction terms are replaced by a small positive value.
 inline float floor_tiny(float v) { return std::fabs(v) < FPMIN ? fl(FPMIN) : v; }
 
-} // namespace
+}  // namespace
 
-void fit(const float x[], const float y[], int ndata, const float /*sig*/[], int /*mwt*/,
-         float& a, float& b, float& siga, float& sigb, float& chi2, float& q) {
+void fit(const float x[], const float y[], int ndata, const float /*sig*/[], int /*mwt*/, float& a,
+         float& b, float& siga, float& sigb, float& chi2, float& q) {
     b = 0.0f;
     float sx = 0.0f, sy = 0.0f;
     for (int i = 1; i <= ndata; ++i) {
@@ -38,7 +38,8 @@ void fit(const float x[], const float y[], int ndata, const float /*sig*/[], int
     }
     b = fl(static_cast<double>(b) / st2);
     a = fl((static_cast<double>(sy) - static_cast<double>(sx) * b) / ss);
-    siga = fl(std::sqrt((1.0 + static_cast<double>(sx) * sx / (static_cast<double>(ss) * st2)) / ss));
+    siga =
+        fl(std::sqrt((1.0 + static_cast<double>(sx) * sx / (static_cast<double>(ss) * st2)) / ss));
     sigb = fl(std::sqrt(1.0 / st2));
 
     chi2 = 0.0f;
@@ -83,8 +84,7 @@ float betai(float a, float b, float x) {
         bt = 0.0f;
     } else {
         bt = fl(std::exp(static_cast<double>(gammln(fl(static_cast<double>(a) + b))) - gammln(a) -
-                         gammln(b) + a * std::log(static_cast<double>(x)) +
-                         b * std::log(1.0 - x)));
+                         gammln(b) + a * std::log(static_cast<double>(x)) + b * std::log(1.0 - x)));
     }
     if (x < (a + 1.0) / (a + static_cast<double>(b) + 2.0))
         return fl(static_cast<double>(bt) * betacf(a, b, x) / a);
@@ -124,9 +124,9 @@ float betacf(float a, float b, float x) {
 }
 
 float gammln(float xx) {
-    static constexpr double cof[6] = {76.18009172947146,     -86.50532032941678,
-                                      24.01409824083091,     -1.231739572450155,
-                                      0.001208650973866179,  -5.395239384953e-06};
+    static constexpr double cof[6] = {76.18009172947146,    -86.50532032941678,
+                                      24.01409824083091,    -1.231739572450155,
+                                      0.001208650973866179, -5.395239384953e-06};
     double x = xx;
     double y = xx;
     double tmp = x + 5.5;
@@ -136,4 +136,4 @@ float gammln(float xx) {
     return fl(-tmp + std::log(2.5066282746310007 * ser / x));
 }
 
-} // namespace kavo
+}  // namespace kavo

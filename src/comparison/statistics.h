@@ -24,4 +24,4 @@ float betacf(float a, float b, float x);
 // ln Gamma(xx) for xx > 0 (Lanczos, gamma = 5, six terms).
 float gammln(float xx);
 
-} // namespace kavo
+}  // namespace kavo

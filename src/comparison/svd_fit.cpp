@@ -11,10 +11,9 @@
 #include "core/numeric_error.h"
 #include "input/coupling_types.h"
 
-extern "C" void dgesvd_(const char* jobu, const char* jobvt, const int* m, const int* n,
-                        double* a, const int* lda, double* s, double* u, const int* ldu,
-                        double* vt, const int* ldvt, double* work, const int* lwork, int* info,
-                        size_t, size_t);
+extern "C" void dgesvd_(const char* jobu, const char* jobvt, const int* m, const int* n, double* a,
+                        const int* lda, double* s, double* u, const int* ldu, double* vt,
+                        const int* ldvt, double* work, const int* lwork, int* info, size_t, size_t);
 
 namespace kavo {
 
@@ -74,7 +73,7 @@ bool plausible(const double o[3][3]) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int setup_svd(const Couplings& couplings, const Settings& settings, SvdInput& in) {
     in = SvdInput{};
@@ -187,7 +186,7 @@ std::vector<SvdOutOfRange> out_of_range_rows(const SvdInput& in, const std::vect
     return rows;
 }
 
-} // namespace
+}  // namespace
 
 SvdFit svd_fit(const SvdInput& in) { return svd_fit(in, design_matrix(in)); }
 
@@ -215,4 +214,4 @@ SvdFit svd_fit(const SvdInput& in, std::vector<double> a) {
     return fit;
 }
 
-} // namespace kavo
+}  // namespace kavo

@@ -5,8 +5,8 @@
 #include <array>
 #include <vector>
 
-#include "core/settings.h"
 #include "core/records.h"
+#include "core/settings.h"
 
 namespace kavo {
 
@@ -28,8 +28,8 @@ struct SvdOutOfRange {
 
 // Everything the fit finds.
 struct SvdFit {
-    int m = 0;     // couplings in the fit
-    int info = 0;  // status of the decomposition; not 0 when it failed
+    int m = 0;                                // couplings in the fit
+    int info = 0;                             // status of the decomposition; not 0 when it failed
     std::array<double, 5> singular_values{};  // of the design matrix, before the cut-off
     bool singular_above_expectation = false;  // more cut than 5 - m explains
     std::array<double, 5> x{};                // fitted Syy, Szz, Sxy, Sxz, Syz
@@ -46,5 +46,4 @@ SvdFit svd_fit(const SvdInput& in);
 std::vector<double> design_matrix(const SvdInput& in);
 SvdFit svd_fit(const SvdInput& in, std::vector<double> design);
 
-
-} // namespace kavo
+}  // namespace kavo

@@ -26,7 +26,7 @@ std::uint64_t mix(std::uint64_t z) {
 }
 
 struct Axes {
-    double v[3][3];  // v[k]: axis k (z, y, x) as a unit vector
+    double v[3][3];   // v[k]: axis k (z, y, x) as a unit vector
     double value[3];  // its principal value (Azz, Ayy, Axx)
 };
 
@@ -42,8 +42,8 @@ Axes axes_of(const Saupe& saupe) {
 }
 
 struct Match {
-    std::array<int, 3> axis{};       // replica axis matched to best axis k
-    std::array<double, 3> angle{};   // degrees between them
+    std::array<int, 3> axis{};      // replica axis matched to best axis k
+    std::array<double, 3> angle{};  // degrees between them
 };
 
 // The replica's axes reordered to match the best fit's: the permutation with
@@ -170,7 +170,7 @@ SvdInput pick_row(const SvdInput& in, int i, SvdInput out) {
     return out;
 }
 
-} // namespace
+}  // namespace
 
 ReplicaRandom::ReplicaRandom(std::uint64_t seed, std::uint64_t method, std::uint64_t replica)
     : engine_(mix(mix(mix(seed) ^ method) ^ replica)) {}
@@ -220,10 +220,11 @@ FitFigures fit_figures(const Saupe& saupe, const SvdInput& in) {
     double diff2 = 0.0, meas2 = 0.0;
     for (int i = 0; i < in.count(); ++i) {
         const double scale = nh / in.dcmax_val[i];
-        const double back = findD(static_cast<double>(in.x1[i]) - in.x2[i],
-                                  static_cast<double>(in.y1[i]) - in.y2[i],
-                                  static_cast<double>(in.z1[i]) - in.z2[i], in.dcmax_val[i],
-                                  saupe) * scale;
+        const double back =
+            findD(static_cast<double>(in.x1[i]) - in.x2[i],
+                  static_cast<double>(in.y1[i]) - in.y2[i],
+                  static_cast<double>(in.z1[i]) - in.z2[i], in.dcmax_val[i], saupe) *
+            scale;
         const double meas = in.dc2[i] * scale;
         diff2 += (back - meas) * (back - meas);
         meas2 += meas * meas;
@@ -237,8 +238,8 @@ std::vector<double> replica_errors(const SvdInput& in, const Couplings& c) {
     int row = 0;
     for (int i = 1; i <= c.n() && row < in.count(); ++i) {
         if (!(c.dc[i] < not_measured) || !c.has_vector[i]) continue;
-        const bool own = i < static_cast<int>(c.error.size()) && std::isfinite(c.error[i]) &&
-                         c.error[i] > 0.0;
+        const bool own =
+            i < static_cast<int>(c.error.size()) && std::isfinite(c.error[i]) && c.error[i] > 0.0;
         sigma.push_back(own ? c.error[i] : static_cast<double>(in.error[row]));
         ++row;
     }
@@ -248,8 +249,7 @@ std::vector<double> replica_errors(const SvdInput& in, const Couplings& c) {
 
 FitUncertainty fit_uncertainty(const SvdInput& in, const std::vector<double>& sigma,
                                const Saupe& best, int replicas, std::uint64_t seed,
-                               const TensorFit& fit, ThreadPool* pool,
-                               Progress* progress) {
+                               const TensorFit& fit, ThreadPool* pool, Progress* progress) {
     FitUncertainty u;
     u.replicas = replicas;
     u.seed = seed;
@@ -281,4 +281,4 @@ FitUncertainty fit_uncertainty(const SvdInput& in, const std::vector<double>& si
     return u;
 }
 
-} // namespace kavo
+}  // namespace kavo

@@ -48,9 +48,9 @@ public:
     // One independent stream per (seed, method, replica), so replicas can be
     // computed in any order or on any thread with the same numbers.
     ReplicaRandom(std::uint64_t seed, std::uint64_t method, std::uint64_t replica);
-    double uniform();             // in (0, 1), never 0 or 1
-    double gaussian();            // mean 0, standard deviation 1 (Box-Muller)
-    int below(int n);             // 0 .. n-1
+    double uniform();   // in (0, 1), never 0 or 1
+    double gaussian();  // mean 0, standard deviation 1 (Box-Muller)
+    int below(int n);   // 0 .. n-1
 
 private:
     std::mt19937_64 engine_;
@@ -81,4 +81,4 @@ FitUncertainty fit_uncertainty(const SvdInput& in, const std::vector<double>& si
 // Angle in degrees between two axes (lines through the origin: sign ignored).
 double axis_angle_deg(const double a[3], const double b[3]);
 
-} // namespace kavo
+}  // namespace kavo

@@ -55,4 +55,4 @@ private:
     std::vector<Diagnostic> entries_;
 };
 
-} // namespace kavo
+}  // namespace kavo

@@ -1,6 +1,6 @@
 #include "core/error.h"
-#include "core/numeric_error.h"
 #include "core/file.h"
+#include "core/numeric_error.h"
 
 #include <cstdarg>
 #include <vector>
@@ -51,4 +51,4 @@ void nrerror(const std::string& error_text) {
                 "\n...now exiting to system...\n");
 }
 
-} // namespace kavo
+}  // namespace kavo

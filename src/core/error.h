@@ -31,4 +31,4 @@ std::string vformat(const char* fmt, va_list ap) __attribute__((format(printf, 1
 // Direct exit with an exact text (option parser, coupling reader, trace test).
 [[noreturn]] void fatal_exit(std::string text, Stream stream = Stream::err);
 
-} // namespace kavo
+}  // namespace kavo

@@ -14,11 +14,13 @@ namespace kavo {
 [[noreturn]] void nerror_datei(const std::string& error_txt);
 
 struct FileCloser {
-    void operator()(std::FILE* f) const noexcept { if (f) std::fclose(f); }
+    void operator()(std::FILE* f) const noexcept {
+        if (f) std::fclose(f);
+    }
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // Opens the file or ends the run through nerror_datei.
 FilePtr DateiOeffnen(const std::string& dateiname, const char* access);
 
-} // namespace kavo
+}  // namespace kavo

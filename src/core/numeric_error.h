@@ -8,4 +8,4 @@ namespace kavo {
 // "Numerical Recipes run-time error...\n" TEXT "\n" "...now exiting to system...\n" on stderr.
 [[noreturn]] void nrerror(const std::string& error_text);
 
-} // namespace kavo
+}  // namespace kavo

@@ -122,4 +122,4 @@ void ThreadPool::run(std::size_t n, std::size_t grain, const Task& t) {
     if (error) std::rethrow_exception(error);
 }
 
-} // namespace kavo
+}  // namespace kavo

@@ -110,4 +110,4 @@ void ordered_for_each(ThreadPool* pool, std::size_t n, Make&& make, Emit&& emit)
     });
 }
 
-} // namespace kavo
+}  // namespace kavo

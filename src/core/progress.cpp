@@ -20,7 +20,7 @@ std::string clock_text(double seconds) {
     return format("%ld:%02ld", s / 60, s % 60);
 }
 
-} // namespace
+}  // namespace
 
 std::FILE* progress_terminal() { return isatty(STDERR_FILENO) ? stderr : nullptr; }
 
@@ -67,7 +67,8 @@ void Progress::draw(bool force) {
 
 std::string Progress::line(const std::string& label, std::size_t done, std::size_t total,
                            double seconds) {
-    const double fraction = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 1.0;
+    const double fraction =
+        total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 1.0;
     const int filled = static_cast<int>(fraction * bar_width);
     std::string bar(static_cast<std::size_t>(filled), '#');
     bar.resize(bar_width, '.');
@@ -83,4 +84,4 @@ std::string Progress::line(const std::string& label, std::size_t done, std::size
     return text;
 }
 
-} // namespace kavo
+}  // namespace kavo

@@ -46,4 +46,4 @@ private:
     mutable std::mutex mutex_;
 };
 
-} // namespace kavo
+}  // namespace kavo

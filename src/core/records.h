@@ -17,8 +17,8 @@ struct Atoms {
     std::vector<char> chain{' '};  // chain identifier; no stage reads it
 
     int n() const { return static_cast<int>(x.size()) - 1; }
-    void push(int atom_type, int aa_type, int serial, int residue, double px, double py,
-              double pz, char chain_id = ' ') {
+    void push(int atom_type, int aa_type, int serial, int residue, double px, double py, double pz,
+              char chain_id = ' ') {
         atom.push_back(atom_type);
         aa.push_back(aa_type);
         atomno.push_back(serial);
@@ -31,15 +31,25 @@ struct Atoms {
     // Keeps positions 1..k (after an in-place compaction).
     void truncate(int k) {
         const auto sz = static_cast<std::size_t>(k) + 1;
-        x.resize(sz); y.resize(sz); z.resize(sz);
-        atom.resize(sz); aa.resize(sz); atomno.resize(sz); res_nr.resize(sz);
+        x.resize(sz);
+        y.resize(sz);
+        z.resize(sz);
+        atom.resize(sz);
+        aa.resize(sz);
+        atomno.resize(sz);
+        res_nr.resize(sz);
         chain.resize(sz);
     }
     // Copies atom i of `from` to position k of this record (k <= n()).
     void assign(int k, const Atoms& from, int i) {
-        x[k] = from.x[i]; y[k] = from.y[i]; z[k] = from.z[i];
-        atom[k] = from.atom[i]; aa[k] = from.aa[i]; atomno[k] = from.atomno[i];
-        res_nr[k] = from.res_nr[i]; chain[k] = from.chain[i];
+        x[k] = from.x[i];
+        y[k] = from.y[i];
+        z[k] = from.z[i];
+        atom[k] = from.atom[i];
+        aa[k] = from.aa[i];
+        atomno[k] = from.atomno[i];
+        res_nr[k] = from.res_nr[i];
+        chain[k] = from.chain[i];
     }
 };
 
@@ -90,4 +100,4 @@ struct TensorAnalysis {
 // Obstacle position list: rows of 4 doubles, column 1 the distance.
 using Grid = std::vector<std::array<double, 4>>;
 
-} // namespace kavo
+}  // namespace kavo

@@ -8,26 +8,26 @@ namespace kavo {
 
 struct Settings {
     // Keyed settings (parameter file).
-    int liquid_type = 1;        // ANISOTROPIC_MEDIUM: 1 bicelle, 2 phage
-    double bic_phage = 0.0;     // BICELLE_PHAGE: exactly 1.0 adds the rim
-    double molar_ratio = 3.0;   // MOLAR_RATIO: replaced by the effective ratio
-    int grid_type = 2;          // GRID_TYPE
-    double grid_spacing = 0.5;  // GRID_SPACING, Angstrom
-    int dig_theta = 9;          // DIGIT_BETA
-    int dig_phi = 18;           // DIGIT_ALPHA
-    int dig_psi = 18;           // DIGIT_GAMMA
-    double concentration = 0.05; // LIPID_CONCENTRATION, g/ml
-    double atom_radius = 3.0;   // ATOM_RADIUS, Angstrom
-    int select_flag = 0;        // SELECT_FLAG: 0, 1, 2, 12
-    int H_flag = 0;             // PROTON_FLAG: 0 removes hydrogens
-    double rotate_ok = 0.0;     // ROTATE_FLAG: accepted, never read
-    double nherror = 1.5;       // NHerror: N-H coupling error, Hz
-    int pr_eigen = 0;           // PRINT_EIGEN
+    int liquid_type = 1;          // ANISOTROPIC_MEDIUM: 1 bicelle, 2 phage
+    double bic_phage = 0.0;       // BICELLE_PHAGE: exactly 1.0 adds the rim
+    double molar_ratio = 3.0;     // MOLAR_RATIO: replaced by the effective ratio
+    int grid_type = 2;            // GRID_TYPE
+    double grid_spacing = 0.5;    // GRID_SPACING, Angstrom
+    int dig_theta = 9;            // DIGIT_BETA
+    int dig_phi = 18;             // DIGIT_ALPHA
+    int dig_psi = 18;             // DIGIT_GAMMA
+    double concentration = 0.05;  // LIPID_CONCENTRATION, g/ml
+    double atom_radius = 3.0;     // ATOM_RADIUS, Angstrom
+    int select_flag = 0;          // SELECT_FLAG: 0, 1, 2, 12
+    int H_flag = 0;               // PROTON_FLAG: 0 removes hydrogens
+    double rotate_ok = 0.0;       // ROTATE_FLAG: accepted, never read
+    double nherror = 1.5;         // NHerror: N-H coupling error, Hz
+    int pr_eigen = 0;             // PRINT_EIGEN
     // Charged media (used only when electrostatic is 1).
-    int electrostatic = 0;        // ELECTROSTATIC: 0 steric only, 1 adds the charges
-    double ionic_strength = 0.05; // IONIC_STRENGTH, mol/L of 1:1 salt
-    double ph = 7.0;              // PH
-    double temperature = 298.0;   // TEMPERATURE, K
+    int electrostatic = 0;         // ELECTROSTATIC: 0 steric only, 1 adds the charges
+    double ionic_strength = 0.05;  // IONIC_STRENGTH, mol/L of 1:1 salt
+    double ph = 7.0;               // PH
+    double temperature = 298.0;    // TEMPERATURE, K
     // MEDIUM_CHARGE: phage e/nm, bicelle e/nm^2; NaN until given (the
     // medium's default then, see simulation/electrostatics.h).
     double medium_charge = std::numeric_limits<double>::quiet_NaN();
@@ -44,4 +44,4 @@ struct Settings {
     double step_out_length = 0.0;
 };
 
-} // namespace kavo
+}  // namespace kavo

@@ -65,8 +65,8 @@ struct Batch {
     Settings settings;
     std::string default_couplings;  // -D: for entries that name none
     int threads_each = 1;
-    OutputRequest request;          // of each structure: --errors, --seed, --verbose
-    bool json = false;              // --json given: one line per structure
+    OutputRequest request;  // of each structure: --errors, --seed, --verbose
+    bool json = false;      // --json given: one line per structure
 };
 
 // The line of a structure: its run's document (when it got that far) with
@@ -141,7 +141,7 @@ Outcome run_entry(const Batch& batch, const BatchEntry& entry) {
     return o;
 }
 
-} // namespace
+}  // namespace
 
 int run_batch(const LongOptions& long_options, int argc, char** argv) {
     // --json=-: standard output holds the JSON Lines alone.
@@ -171,9 +171,10 @@ int run_batch(const LongOptions& long_options, int argc, char** argv) {
     parameter_file.reset();
     const Settings checked = effective_settings(batch.settings);
     if (uses_residue_list(checked.select_flag) || uses_atom_type_list(checked.select_flag))
-        fatal_exit(format("kavo: --batch reads nothing from standard input, but SELECT_FLAG %d "
-                          "asks there for lists: use SELECT_FLAG 0 in a batch\n",
-                          checked.select_flag));
+        fatal_exit(
+            format("kavo: --batch reads nothing from standard input, but SELECT_FLAG %d "
+                   "asks there for lists: use SELECT_FLAG 0 in a batch\n",
+                   checked.select_flag));
     if (options.flags[3] == 1) batch.default_couplings = option_file_name(argc, argv, 'D');
     options.files[3].reset();
 
@@ -181,7 +182,8 @@ int run_batch(const LongOptions& long_options, int argc, char** argv) {
     const int threads = long_options.threads > 0 ? long_options.threads : available_cores();
     const std::size_t n = entries.size();
     // Structures side by side; threads left over go into each structure.
-    const int at_once = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(threads), n));
+    const int at_once =
+        static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(threads), n));
     batch.threads_each = std::max(1, threads / at_once);
     ThreadPool pool(at_once);
     std::fflush(stdout);
@@ -239,4 +241,4 @@ int run_batch(const LongOptions& long_options, int argc, char** argv) {
     return failed > 0 ? 1 : 0;
 }
 
-} // namespace kavo
+}  // namespace kavo

@@ -12,4 +12,4 @@ namespace kavo {
 // argc/argv: the command line without its long options.
 int run_batch(const LongOptions& long_options, int argc, char** argv);
 
-} // namespace kavo
+}  // namespace kavo

@@ -15,7 +15,7 @@ std::string beside(const std::filesystem::path& folder, const std::string& path)
     return p.is_absolute() ? path : (folder / p).lexically_normal().string();
 }
 
-} // namespace
+}  // namespace
 
 std::vector<BatchEntry> read_batch_list(const std::string& list_path) {
     std::error_code ec;
@@ -23,8 +23,7 @@ std::vector<BatchEntry> read_batch_list(const std::string& list_path) {
         fatal_exit(format("kavo: --batch: '%s' is a folder, not a list of structures\n",
                           list_path.c_str()));
     std::ifstream in(list_path);
-    if (!in)
-        fatal_exit(format("kavo: --batch: cannot open the list '%s'\n", list_path.c_str()));
+    if (!in) fatal_exit(format("kavo: --batch: cannot open the list '%s'\n", list_path.c_str()));
     const std::filesystem::path folder = std::filesystem::path(list_path).parent_path();
     std::vector<BatchEntry> entries;
     std::string text;
@@ -39,9 +38,10 @@ std::vector<BatchEntry> read_batch_list(const std::string& list_path) {
         e.line = line;
         if (words >> couplings) e.couplings = beside(folder, couplings);
         if (words >> extra)
-            fatal_exit(format("kavo: --batch: %s line %d: more than a structure and a coupling "
-                              "file: '%s'\n",
-                              list_path.c_str(), line, extra.c_str()));
+            fatal_exit(
+                format("kavo: --batch: %s line %d: more than a structure and a coupling "
+                       "file: '%s'\n",
+                       list_path.c_str(), line, extra.c_str()));
         entries.push_back(std::move(e));
     }
     if (in.bad())
@@ -51,4 +51,4 @@ std::vector<BatchEntry> read_batch_list(const std::string& list_path) {
     return entries;
 }
 
-} // namespace kavo
+}  // namespace kavo

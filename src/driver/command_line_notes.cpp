@@ -12,7 +12,7 @@ constexpr size_t whole = std::string::npos;
 std::string printable_arg(const std::string& s) { return printable(s, whole); }
 std::string quoted_arg(const std::string& s) { return quoted(s, whole); }
 
-} // namespace
+}  // namespace
 
 std::string option_file_name(int argc, char** argv, char letter) {
     for (int i = 1; i < argc && argv[i][0] == '-'; ++i)
@@ -40,8 +40,7 @@ void note_command_line(int argc, char** argv, Diagnostics& diagnostics) {
             const std::string given = i + 1 < argc ? printable_arg(argv[i + 1]) : example;
             diagnostics.note(std::string("-") + letter +
                              (i + 1 < argc ? " is followed by a blank" : " has no file name") +
-                             ": write the file name directly after the letter: -" + letter +
-                             given);
+                             ": write the file name directly after the letter: -" + letter + given);
             return;
         }
         if (letter == 'O')
@@ -57,4 +56,4 @@ void note_command_line(int argc, char** argv, Diagnostics& diagnostics) {
         }
 }
 
-} // namespace kavo
+}  // namespace kavo

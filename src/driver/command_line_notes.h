@@ -16,4 +16,4 @@ void note_command_line(int argc, char** argv, Diagnostics& diagnostics);
 // The file name written behind option `letter` ("" without that option).
 std::string option_file_name(int argc, char** argv, char letter);
 
-} // namespace kavo
+}  // namespace kavo

@@ -59,7 +59,7 @@ private:
     bool first_ = true;
 };
 
-} // namespace
+}  // namespace
 
 void print_ensemble_table(const EnsembleResult& r, bool with_couplings, std::FILE* out) {
     const size_t n = r.members.size();
@@ -115,4 +115,4 @@ int report_ensemble(const RunInput& input, std::vector<EnsembleModel> models,
     return 0;
 }
 
-} // namespace kavo
+}  // namespace kavo

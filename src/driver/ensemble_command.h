@@ -39,10 +39,10 @@ class RunOutputs;
 // `outputs`, also what the output options ask for (--json, --errors, ...).
 int report_ensemble(const RunInput& input, std::vector<EnsembleModel> models,
                     const std::string& coupling_name, EnsembleMessages& messages,
-                    Diagnostics& console, std::FILE* out = stdout,
-                    RunOutputs* outputs = nullptr, bool progress = false);
+                    Diagnostics& console, std::FILE* out = stdout, RunOutputs* outputs = nullptr,
+                    bool progress = false);
 
 // "model  atoms ..." lines of the members.
 void print_ensemble_table(const EnsembleResult& r, bool with_couplings, std::FILE* out);
 
-} // namespace kavo
+}  // namespace kavo

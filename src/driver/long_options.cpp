@@ -55,8 +55,7 @@ int parse_whole_number(std::string_view value, const LongOption& option, int min
     const char* last = first + value.size();
     const auto r = std::from_chars(first, last, n);
     if (value.empty() || value[0] == '+' || r.ec != std::errc() || r.ptr != last || n < min)
-        bad_value(option, value,
-                  format("a whole number from %d to %d", min, INT_MAX).c_str());
+        bad_value(option, value, format("a whole number from %d to %d", min, INT_MAX).c_str());
     return n;
 }
 
@@ -101,17 +100,16 @@ void apply(LongOptions& options, std::string_view arg) {
             fatal_exit(format("kavo: option --%s takes no value (given: %.*s)\n", o.name,
                               static_cast<int>(arg.size()), arg.data()));
         if (o.value != nullptr && eq == std::string_view::npos)
-            fatal_exit(format("kavo: option --%s needs a value: --%s=%s\n", o.name, o.name,
-                              o.value));
-        o.set(options, eq == std::string_view::npos ? std::string_view() : body.substr(eq + 1),
-              o);
+            fatal_exit(
+                format("kavo: option --%s needs a value: --%s=%s\n", o.name, o.name, o.value));
+        o.set(options, eq == std::string_view::npos ? std::string_view() : body.substr(eq + 1), o);
         return;
     }
     fatal_exit(format("kavo: unknown option --%.*s; accepted are %s\n",
                       static_cast<int>(name.size()), name.data(), option_list().c_str()));
 }
 
-} // namespace
+}  // namespace
 
 CommandLine::CommandLine(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) {
@@ -135,4 +133,4 @@ std::string long_options_help() {
     return text;
 }
 
-} // namespace kavo
+}  // namespace kavo

@@ -61,8 +61,7 @@ struct LongOption {
 std::span<const LongOption> long_option_table();
 
 // Throws the message for a refused value: names the option and what it accepts.
-[[noreturn]] void bad_value(const LongOption& option, std::string_view value,
-                            const char* accepted);
+[[noreturn]] void bad_value(const LongOption& option, std::string_view value, const char* accepted);
 
 template <bool LongOptions::*field>
 void flag(LongOptions& o, std::string_view, const LongOption&) {
@@ -111,4 +110,4 @@ private:
 // "--name=VALUE   help" lines of every long option, for --help.
 std::string long_options_help();
 
-} // namespace kavo
+}  // namespace kavo

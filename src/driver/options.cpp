@@ -10,8 +10,7 @@
 namespace kavo {
 namespace {
 
-const char* const border =
-    " *------------------------------------------------------------------*";
+const char* const border = " *------------------------------------------------------------------*";
 
 struct OptionLetter {
     char letter;
@@ -35,7 +34,7 @@ FilePtr open_option_file(const std::string& name, const char* mode) {
     return f;
 }
 
-} // namespace
+}  // namespace
 
 void legal_notice() {
     std::printf("\n\n%s", border);
@@ -59,8 +58,7 @@ int read_flags(int inputc, char** input, OptionState& options) {
         options.flags[static_cast<size_t>(found->position)] = 1;
         ++nroptions;
         FilePtr f = open_option_file(name, found->mode);
-        if (!f)
-            fatal_exit(found->open_failure + name + "'\n" + "exiting to system...\n");
+        if (!f) fatal_exit(found->open_failure + name + "'\n" + "exiting to system...\n");
         options.files[static_cast<size_t>(found->position)] = std::move(f);
     }
     return nroptions;
@@ -95,4 +93,4 @@ void Aufruf_Check(int noS_files, int noI_files, ErrorOut error_out) {
     error_out("\n");
 }
 
-} // namespace kavo
+}  // namespace kavo

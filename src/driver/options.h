@@ -28,4 +28,4 @@ using ErrorOut = void (*)(const std::string&);
 // Prints the usage text and calls error_out("\n") unless noI_files == noS_files.
 void Aufruf_Check(int noS_files, int noI_files, ErrorOut error_out);
 
-} // namespace kavo
+}  // namespace kavo

@@ -17,7 +17,7 @@ bool has_couplings_option(int argc, char** argv) {
     return false;
 }
 
-} // namespace
+}  // namespace
 
 OutputRequest check_output_options(const LongOptions& options, int argc, char** argv) {
     OutputRequest r;
@@ -30,17 +30,19 @@ OutputRequest check_output_options(const LongOptions& options, int argc, char** 
     if (!r.json.empty() && r.json != "-") check_output_path("json", r.json);
     if (!r.plot.empty()) {
         if (!couplings)
-            fatal_exit("kavo: --plot needs measured couplings (-D[coupling-file]): it plots "
-                       "predicted against measured couplings\n");
+            fatal_exit(
+                "kavo: --plot needs measured couplings (-D[coupling-file]): it plots "
+                "predicted against measured couplings\n");
         if (!plot_format_of(r.plot))
-            fatal_exit(format("kavo: --plot file '%s' must end in .svg, .png or .pdf\n",
-                              r.plot.c_str()));
+            fatal_exit(
+                format("kavo: --plot file '%s' must end in .svg, .png or .pdf\n", r.plot.c_str()));
         check_output_path("plot", r.plot);
     }
     if (r.errors > 0 && !couplings)
-        fatal_exit("kavo: --errors needs measured couplings (-D[coupling-file]) for the fit "
-                   "it repeats\n");
+        fatal_exit(
+            "kavo: --errors needs measured couplings (-D[coupling-file]) for the fit "
+            "it repeats\n");
     return r;
 }
 
-} // namespace kavo
+}  // namespace kavo

@@ -22,4 +22,4 @@ struct OutputRequest {
 // left after the long options.
 OutputRequest check_output_options(const LongOptions& options, int argc, char** argv);
 
-} // namespace kavo
+}  // namespace kavo

@@ -69,8 +69,10 @@ void ask_medium(Settings& s, std::FILE* in, Diagnostics& diagnostics) {
     if (got_medium == ScanResult::ok)
         s.liquid_type = (medium == 1 || medium == 2) ? medium : 0;
     else
-        note_prompt_answer(got_medium == ScanResult::end, "medium", format("%d", s.liquid_type) +
-                           (s.liquid_type == 2 ? " (phage)" : " (bicelle)"), diagnostics);
+        note_prompt_answer(
+            got_medium == ScanResult::end, "medium",
+            format("%d", s.liquid_type) + (s.liquid_type == 2 ? " (phage)" : " (bicelle)"),
+            diagnostics);
     if (s.liquid_type != 1 && s.liquid_type != 2)
         nerror("Either 1 (bicelle) or 2 (phage) must be selected...");
     std::printf("total lipid/phage concentration [g/ml]: ");
@@ -84,10 +86,9 @@ void ask_medium(Settings& s, std::FILE* in, Diagnostics& diagnostics) {
                            format("%g g/ml", s.concentration), diagnostics);
 }
 
-} // namespace
+}  // namespace
 
-void apply_parameter_line(const std::string& line, Settings& settings,
-                          Diagnostics& diagnostics) {
+void apply_parameter_line(const std::string& line, Settings& settings, Diagnostics& diagnostics) {
     std::string key;
     double value = 0.0;
     if (!scan_key_value(line, key, value)) {
@@ -99,15 +100,18 @@ void apply_parameter_line(const std::string& line, Settings& settings,
     const Key* found = nullptr;
     if (key.size() <= max_key_length)
         for (const auto& k : keys)
-            if (key == k.name) { found = &k; break; }
+            if (key == k.name) {
+                found = &k;
+                break;
+            }
     if (!found) {
         diagnostics.message(Stream::err, "Error: Wrong input parameter in auto file");
         return;
     }
     const bool is_int = std::holds_alternative<int Settings::*>(found->field);
     // Truncation toward zero must land inside int; never convert beyond it.
-    const bool fits = std::isfinite(value) &&
-                      (!is_int || (value > -2147483649.0 && value < 2147483648.0));
+    const bool fits =
+        std::isfinite(value) && (!is_int || (value > -2147483649.0 && value < 2147483648.0));
     if (!fits) nerror("Value out of range for key " + key + " ...");
     if (is_int)
         settings.*std::get<int Settings::*>(found->field) = static_cast<int>(value);
@@ -179,4 +183,4 @@ std::string parameter_keys_help() {
     return text;
 }
 
-} // namespace kavo
+}  // namespace kavo

@@ -13,15 +13,13 @@ namespace kavo {
 
 // Applies one parameter-file line (with its line end, if any) to the settings;
 // a malformed line or an unknown key is a message on standard error.
-void apply_parameter_line(const std::string& line, Settings& settings,
-                          Diagnostics& diagnostics);
+void apply_parameter_line(const std::string& line, Settings& settings, Diagnostics& diagnostics);
 
 // Reads the open parameter file of -A to its end (the caller closes it), or
 // without one (nullptr) asks on `in`; then fixes atom_radius and max_obs_dim.
 // With a `file_name`, notes name the file and say what the reader ignored.
 void read_auto(std::FILE* parameter_file, Settings& settings, std::FILE* in,
                Diagnostics& diagnostics, const std::string& file_name = {});
-
 
 // A key of the parameter file, colon included, with its setting's value.
 struct ParameterKey {
@@ -39,4 +37,4 @@ std::vector<std::string> parameter_key_names();
 // The "Parameter-file keys" lines of --help.
 std::string parameter_keys_help();
 
-} // namespace kavo
+}  // namespace kavo

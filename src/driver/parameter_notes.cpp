@@ -54,7 +54,7 @@ const ParameterKey* find_key(const std::vector<ParameterKey>& keys, const std::s
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 std::string printable(const std::string& word, size_t limit) {
     std::string q;
@@ -111,8 +111,8 @@ void ParameterFileNotes::line(const std::string& text, const Settings& settings)
     const std::string word = text.substr(start, i - start);
     const std::string rest = text.substr(i);
     double value = 0.0;
-    const bool has_number = TextScanner(std::string_view(rest.c_str())).scan_double(value) ==
-                            TextScanner::Result::ok;
+    const bool has_number =
+        TextScanner(std::string_view(rest.c_str())).scan_double(value) == TextScanner::Result::ok;
 
     const auto keys = parameter_keys(settings);
     const ParameterKey* key = word.size() <= 49 ? find_key(keys, word) : nullptr;
@@ -120,9 +120,8 @@ void ParameterFileNotes::line(const std::string& text, const Settings& settings)
         if (has_number) {
             given_[key->name].push_back({line_no_, value});
             if (key->whole_number && std::trunc(value) != value)
-                note_at(line_no_, key->name + " " + number(value) +
-                                      " is not a whole number; " + number(key->value) +
-                                      " is used");
+                note_at(line_no_, key->name + " " + number(value) + " is not a whole number; " +
+                                      number(key->value) + " is used");
             return;
         }
         size_t v = 0;
@@ -130,23 +129,25 @@ void ParameterFileNotes::line(const std::string& text, const Settings& settings)
         size_t e = v;
         while (e < rest.size() && !is_space(rest[e]) && rest[e] != '\0') ++e;
         const std::string given = rest.substr(v, e - v);
-        note_at(line_no_, (given.empty() ? key->name + " has no value"
-                                         : "the value " + quoted(given) + " of " + key->name +
-                                               " is not a number") +
-                              " and the line is ignored; " + key->name + " stays " +
-                              number(key->value));
+        note_at(line_no_,
+                (given.empty()
+                     ? key->name + " has no value"
+                     : "the value " + quoted(given) + " of " + key->name + " is not a number") +
+                    " and the line is ignored; " + key->name + " stays " + number(key->value));
         return;
     }
     const KeyGuess guess = guess_key(word);
     const std::string head = quoted(word) + " is not a key";
     switch (guess.kind) {
     case KeyGuess::no_blank:
-        note_at(line_no_, quoted(word) + " has no blank after the key and the line is ignored: "
-                          "write " + guess.key + " " + printable(guess.value));
+        note_at(line_no_, quoted(word) +
+                              " has no blank after the key and the line is ignored: "
+                              "write " +
+                              guess.key + " " + printable(guess.value));
         break;
     case KeyGuess::case_only:
-        note_at(line_no_, head + " (keys are case-sensitive) and the line is ignored: write " +
-                              guess.key);
+        note_at(line_no_,
+                head + " (keys are case-sensitive) and the line is ignored: write " + guess.key);
         break;
     case KeyGuess::near:
         note_at(line_no_, head + " and the line is ignored; did you mean " + guess.key + "?");
@@ -192,18 +193,18 @@ void ParameterFileNotes::finish(const Settings& s) {
         note_at(g->line, "ROTATE_FLAG: is accepted and not used");
     if (const Given* g = last("ATOM_RADIUS:"))
         if (s.select_flag == 0 || s.select_flag == 1)
-            note_at(g->line, "ATOM_RADIUS: " + number(g->value) + " is not used with SELECT_FLAG: " +
-                                 std::to_string(s.select_flag) +
+            note_at(g->line, "ATOM_RADIUS: " + number(g->value) +
+                                 " is not used with SELECT_FLAG: " + std::to_string(s.select_flag) +
                                  " (surface atoms), which takes 1.4 A; it applies with "
                                  "SELECT_FLAG: 2 or 12");
 }
 
 void note_prompt_answer(bool end_of_input, const char* what, const std::string& kept,
                         Diagnostics& diagnostics) {
-    diagnostics.note(std::string(end_of_input ? "no answer to the " : "the answer to the ") +
-                     what + " prompt" + (end_of_input ? " (end of input)" : " is not a number") +
+    diagnostics.note(std::string(end_of_input ? "no answer to the " : "the answer to the ") + what +
+                     " prompt" + (end_of_input ? " (end of input)" : " is not a number") +
                      ": the " + what + " stays " + kept +
                      "; answer with a number, or give the settings with -Afile");
 }
 
-} // namespace kavo
+}  // namespace kavo

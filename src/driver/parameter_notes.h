@@ -53,4 +53,4 @@ private:
 void note_prompt_answer(bool end_of_input, const char* what, const std::string& kept,
                         Diagnostics& diagnostics);
 
-} // namespace kavo
+}  // namespace kavo

@@ -16,11 +16,11 @@
 #include "driver/ensemble_command.h"
 #include "driver/long_options.h"
 #include "driver/options.h"
-#include "driver/parameter_file.h"
 #include "driver/output_options.h"
+#include "driver/parameter_file.h"
 #include "driver/prompts.h"
-#include "driver/run_outputs.h"
 #include "driver/run_notes.h"
+#include "driver/run_outputs.h"
 #include "input/coupling_formats.h"
 #include "input/structure_reader.h"
 #include "report/text_report.h"
@@ -44,8 +44,12 @@ class CommandLineReport final : public RunObserver {
 public:
     CommandLineReport(const Atoms& atoms_read, const std::string& coupling_name, bool flip_15n,
                       Diagnostics& diagnostics, RunOutputs& outputs, std::FILE* out)
-        : atoms_read_(atoms_read), coupling_name_(coupling_name), flip_15n_(flip_15n),
-          diagnostics_(diagnostics), outputs_(outputs), text_(out) {}
+        : atoms_read_(atoms_read),
+          coupling_name_(coupling_name),
+          flip_15n_(flip_15n),
+          diagnostics_(diagnostics),
+          outputs_(outputs),
+          text_(out) {}
 
     void stage_done(RunStage stage, const RunResult& r) override {
         outputs_.before_stage(stage, r);
@@ -62,8 +66,7 @@ private:
         const Settings& s = r.settings;
         switch (stage) {
         case RunStage::couplings:
-            note_couplings_without_residue(coupling_name_, r.couplings, atoms_read_,
-                                           diagnostics_);
+            note_couplings_without_residue(coupling_name_, r.couplings, atoms_read_, diagnostics_);
             break;
         case RunStage::frame:
             note_obstacle_limit(s, r.frame.min_radius + s.atom_radius,
@@ -100,26 +103,31 @@ const char* coupling_format_name(const std::string& path) {
     std::stringstream ss;
     ss << f.rdbuf();
     switch (detect_coupling_format(ss.str())) {
-    case CouplingFormat::nmrpipe: return "nmrpipe";
-    case CouplingFormat::xplor: return "xplor";
-    case CouplingFormat::nmrstar: return "nmrstar";
-    default: return "kavo";
+    case CouplingFormat::nmrpipe:
+        return "nmrpipe";
+    case CouplingFormat::xplor:
+        return "xplor";
+    case CouplingFormat::nmrstar:
+        return "nmrstar";
+    default:
+        return "kavo";
     }
 }
 
 // What the JSON document and the summary say about the inputs.
 JsonInputs json_inputs(const std::string& structure, const StructureSummary& summary,
-                       const StructureSelection& selection, const Atoms& atoms,
-                       bool with_couplings, const std::string& coupling_name,
-                       const LongOptions& o) {
+                       const StructureSelection& selection, const Atoms& atoms, bool with_couplings,
+                       const std::string& coupling_name, const LongOptions& o) {
     JsonInputs in;
     in.structure = structure;
     in.structure_format = summary.format == StructureFormat::mmcif ? "mmcif" : "pdb";
     in.gzip = summary.gzipped;
-    in.models = selection.model != 0 ? 1 : std::max<int>(1, static_cast<int>(summary.models.size()));
+    in.models =
+        selection.model != 0 ? 1 : std::max<int>(1, static_cast<int>(summary.models.size()));
     for (int i = 1; i <= atoms.n(); ++i) {
         const std::string id(1, atoms.chain[i]);
-        if (atoms.chain[i] != ' ' && std::find(in.chains.begin(), in.chains.end(), id) == in.chains.end())
+        if (atoms.chain[i] != ' ' &&
+            std::find(in.chains.begin(), in.chains.end(), id) == in.chains.end())
             in.chains.push_back(id);
     }
     if (with_couplings) {
@@ -131,7 +139,7 @@ JsonInputs json_inputs(const std::string& structure, const StructureSummary& sum
     return in;
 }
 
-} // namespace
+}  // namespace
 
 int predict_structure(const StructureJob& job, const LongOptions& long_options,
                       Diagnostics& diagnostics, RunOutputs& outputs, std::FILE* out) {
@@ -195,8 +203,7 @@ int run_kavo(int argc_given, char** argv_given, std::FILE* in) {
     CommandLine line(argc_given, argv_given);
     const LongOptions& long_options = line.options();
     if (long_options.help) {
-        std::fputs((usage_text() + long_options_help() + parameter_keys_help()).c_str(),
-                   stdout);
+        std::fputs((usage_text() + long_options_help() + parameter_keys_help()).c_str(), stdout);
         return 0;
     }
     if (long_options.version) {
@@ -220,8 +227,7 @@ int run_kavo(int argc_given, char** argv_given, std::FILE* in) {
     Aufruf_Check(2, argc - no_options, nerror);
 
     FilePtr parameter_file = std::move(options.files[1]);
-    read_auto(parameter_file.get(), settings, in, diagnostics,
-              option_file_name(argc, argv, 'A'));
+    read_auto(parameter_file.get(), settings, in, diagnostics, option_file_name(argc, argv, 'A'));
     parameter_file.reset();
     // The settings checks end the run before the structure is read; the run
     // applies them again to its own copy.
@@ -241,4 +247,4 @@ int run_kavo(int argc_given, char** argv_given, std::FILE* in) {
     return status;
 }
 
-} // namespace kavo
+}  // namespace kavo

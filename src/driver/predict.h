@@ -15,11 +15,11 @@ namespace kavo {
 
 // One structure as the command line runs it.
 struct StructureJob {
-    Settings settings;                 // after the parameter file, before the run's rules
-    std::string structure;             // file to read
-    std::string coupling_name;         // name of the coupling file, for notes
+    Settings settings;                   // after the parameter file, before the run's rules
+    std::string structure;               // file to read
+    std::string coupling_name;           // name of the coupling file, for notes
     std::FILE* coupling_file = nullptr;  // open coupling file (with_couplings)
-    bool with_couplings = false;       // -D given: comparison and fit
+    bool with_couplings = false;         // -D given: comparison and fit
     std::function<SelectionLists(const Settings&)> ask_lists;
     int threads = 1;
     bool progress = true;  // bars of ensembles and replicas on a terminal
@@ -35,4 +35,4 @@ int predict_structure(const StructureJob& job, const LongOptions& long_options,
 // Returns the exit status of a complete run (0); fatal conditions throw Fatal.
 int run_kavo(int argc, char** argv, std::FILE* in);
 
-} // namespace kavo
+}  // namespace kavo

@@ -41,7 +41,7 @@ std::string trimmed(const std::string& s) {
     return s.substr(a, s.find_last_not_of(' ') - a + 1);
 }
 
-} // namespace
+}  // namespace
 
 StructureScan scan_structure_file(const std::string& file_name) {
     struct stat st {};
@@ -64,7 +64,7 @@ StructureScan scan_structure_text(const std::string& text) {
             std::istringstream words(line);
             std::string w[4];
             for (auto& x : w) words >> x;
-            std::string residue = w[0] == "HETATM"  ? w[3]
+            std::string residue = w[0] == "HETATM"   ? w[3]
                                   : line.size() > 17 ? trimmed(line.substr(17, 3))
                                                      : std::string();
             ++scan.hetatm[residue.empty() ? "?" : residue];
@@ -78,10 +78,9 @@ void note_structure_scan(const std::string& file_name, const StructureScan& scan
     if (!scan.hetatm.empty()) {
         int n = 0;
         for (const auto& [name, count] : scan.hetatm) n += count;
-        notes.note(format("%s: %d HETATM record%s skipped (", file_name.c_str(), n,
-                          n == 1 ? "" : "s") +
-                   name_counts(scan.hetatm) +
-                   "): HETATM records (ligands, ions, waters) are never read");
+        notes.note(
+            format("%s: %d HETATM record%s skipped (", file_name.c_str(), n, n == 1 ? "" : "s") +
+            name_counts(scan.hetatm) + "): HETATM records (ligands, ions, waters) are never read");
     }
     if (scan.atom_lines > 4998)
         notes.note(format("%s holds %lld ATOM records; a run reads at most 4998 atoms",
@@ -171,19 +170,20 @@ void note_obstacle_limit(const Settings& s, double min_length, double max_length
         diagnostics.note("the molecule's extent is not a finite number: check its coordinates");
         return;
     }
-    diagnostics.note(format("the molecule spans %.1f A from its nearest to its farthest atom "
-                            "(radii included), which at GRID_SPACING: %g asks for %.0f obstacle "
-                            "positions; the limit is %d: make GRID_SPACING larger than %g",
-                            max_length - min_length, s.grid_spacing, std::floor(steps),
-                            max_obstacle_positions,
-                            (max_length - min_length) / max_obstacle_positions));
+    diagnostics.note(
+        format("the molecule spans %.1f A from its nearest to its farthest atom "
+               "(radii included), which at GRID_SPACING: %g asks for %.0f obstacle "
+               "positions; the limit is %d: make GRID_SPACING larger than %g",
+               max_length - min_length, s.grid_spacing, std::floor(steps), max_obstacle_positions,
+               (max_length - min_length) / max_obstacle_positions));
 }
 
 void note_svd_skipped(int usable_couplings, Diagnostics& diagnostics) {
     if (usable_couplings > 5) return;
-    diagnostics.note(format("no SVD fit: the fit needs at least 6 measured couplings with a bond "
-                            "vector, and there %s %d",
-                            usable_couplings == 1 ? "is" : "are", usable_couplings));
+    diagnostics.note(
+        format("no SVD fit: the fit needs at least 6 measured couplings with a bond "
+               "vector, and there %s %d",
+               usable_couplings == 1 ? "is" : "are", usable_couplings));
 }
 
-} // namespace kavo
+}  // namespace kavo

@@ -13,8 +13,8 @@ namespace kavo {
 
 // What a structure file holds besides what the reader takes.
 struct StructureScan {
-    long long atom_lines = 0;             // lines beginning with ATOM
-    std::map<std::string, int> hetatm;    // residue name -> HETATM records
+    long long atom_lines = 0;           // lines beginning with ATOM
+    std::map<std::string, int> hetatm;  // residue name -> HETATM records
 };
 
 // Scans a regular file (anything else, such as a pipe, gives an empty scan).
@@ -46,4 +46,4 @@ void note_obstacle_limit(const Settings& settings, double min_length, double max
 // With -D: the fit is skipped for five or fewer usable measured couplings.
 void note_svd_skipped(int usable_couplings, Diagnostics& diagnostics);
 
-} // namespace kavo
+}  // namespace kavo

@@ -34,7 +34,7 @@ PlotPanel panel_of(const std::string& title, const Comparison& c) {
     return p;
 }
 
-} // namespace
+}  // namespace
 
 StdoutToStderr::StdoutToStderr() {
     std::fflush(stdout);
@@ -136,8 +136,8 @@ void RunOutputs::finish(const RunResult& r, const EnsembleResult* ensemble) {
             if (!name.empty() && name.back() == ':') name.pop_back();
             inputs_.settings.push_back({name, k.whole_number, k.value});
         }
-        nlohmann::json doc = run_json(r, inputs_, uncertainty_ ? &*uncertainty_ : nullptr,
-                                      diagnostics_.entries());
+        nlohmann::json doc =
+            run_json(r, inputs_, uncertainty_ ? &*uncertainty_ : nullptr, diagnostics_.entries());
         if (ensemble) {
             // The ensemble's sections carry no counts of their own: atoms are
             // those of every model, the sampling that of the first.
@@ -167,4 +167,4 @@ void RunOutputs::finish(const RunResult& r, const EnsembleResult* ensemble) {
     }
 }
 
-} // namespace kavo
+}  // namespace kavo

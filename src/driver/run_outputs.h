@@ -71,4 +71,4 @@ private:
     std::optional<nlohmann::json> document_;
 };
 
-} // namespace kavo
+}  // namespace kavo

@@ -16,11 +16,11 @@ struct BondAtoms {
     int start, end, offset;
 };
 constexpr BondAtoms bond_atoms[5] = {
-    {atom_type_N, atom_type_H, 0},   // N(i)    - H/HN(i)
-    {atom_type_CA, atom_type_HA, 0}, // CA(i)   - HA(i)
-    {atom_type_CA, atom_type_C, 0},  // CA(i)   - C(i)
-    {atom_type_C, atom_type_N, 1},   // C(i-1)  - N(i)
-    {atom_type_C, atom_type_H, 1},   // C(i-1)  - H/HN(i)
+    {atom_type_N, atom_type_H, 0},    // N(i)    - H/HN(i)
+    {atom_type_CA, atom_type_HA, 0},  // CA(i)   - HA(i)
+    {atom_type_CA, atom_type_C, 0},   // CA(i)   - C(i)
+    {atom_type_C, atom_type_N, 1},    // C(i-1)  - N(i)
+    {atom_type_C, atom_type_H, 1},    // C(i-1)  - H/HN(i)
 };
 
 // Start minus end atom; false when the pair is not there in file order or
@@ -48,15 +48,15 @@ bool bond_vector(const BondAtoms& b, int residue, const Atoms& atoms, double v[3
     return false;
 }
 
-} // namespace
+}  // namespace
 
 void reading_vectors(Couplings& couplings, const Atoms& atoms, Diagnostics& diagnostics) {
     const int nodc = couplings.n();
     for (int k = 1; k <= nodc; ++k) {
         const int type = couplings.dcmax[k];
         double v[3] = {0.0, 0.0, 0.0};
-        const bool found = type >= 0 && type < 5 &&
-                           bond_vector(bond_atoms[type], couplings.residue[k], atoms, v);
+        const bool found =
+            type >= 0 && type < 5 && bond_vector(bond_atoms[type], couplings.residue[k], atoms, v);
         if (!found) v[0] = v[1] = v[2] = 0.0;
         couplings.coor_x[k] = v[0];
         couplings.coor_y[k] = v[1];
@@ -71,4 +71,4 @@ void reading_vectors(Couplings& couplings, const Atoms& atoms, Diagnostics& diag
                                        couplings.residue[k], couplings.dcmax[k]));
 }
 
-} // namespace kavo
+}  // namespace kavo

@@ -10,4 +10,4 @@ namespace kavo {
 // vector gets one message (standard error) after all are filled.
 void reading_vectors(Couplings& couplings, const Atoms& atoms, Diagnostics& diagnostics);
 
-} // namespace kavo
+}  // namespace kavo

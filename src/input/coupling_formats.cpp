@@ -141,7 +141,7 @@ std::string pair_kind(const ListedCoupling& c) {
            std::to_string(d);
 }
 
-} // namespace
+}  // namespace
 
 CouplingFormat detect_coupling_format(std::string_view content) {
     const size_t eol = content.find('\n');
@@ -250,15 +250,15 @@ Couplings couplings_from_listed(const std::vector<ListedCoupling>& all, const st
     for (const Other& o : others)
         diagnostics.warning("warning: " + file + ": " + std::to_string(o.count) +
                             (o.count == 1 ? " coupling" : " couplings") + " between " +
-                            printable(o.kind) +
-                            (o.count == 1 ? " is" : " are") +
+                            printable(o.kind) + (o.count == 1 ? " is" : " are") +
                             " none of the five backbone types and left out (for example line " +
                             std::to_string(o.line) + ")\n");
     if (repeats > 0)
         diagnostics.note(file + ": " + std::to_string(repeats) +
                          (repeats == 1 ? " coupling is" : " couplings are") +
                          " listed again with the same value and kept once (the first repeat on "
-                         "line " + std::to_string(first_repeat_line) + ")");
+                         "line " +
+                         std::to_string(first_repeat_line) + ")");
     if (static_cast<int>(kept.size()) > max_couplings)
         nerror("Too many measured dipolar couplings ...");
 
@@ -306,8 +306,8 @@ Couplings read_coupling_content(const std::string& content, const std::string& n
     return couplings_from_listed(listed, name, choice, diagnostics);
 }
 
-Couplings read_coupling_file(std::FILE* file, const std::string& name,
-                             const CouplingChoice& choice, Diagnostics& diagnostics) {
+Couplings read_coupling_file(std::FILE* file, const std::string& name, const CouplingChoice& choice,
+                             Diagnostics& diagnostics) {
     std::string content;
     char buffer[65536];
     size_t got = 0;
@@ -315,4 +315,4 @@ Couplings read_coupling_file(std::FILE* file, const std::string& name,
     return read_coupling_content(content, name, choice, diagnostics);
 }
 
-} // namespace kavo
+}  // namespace kavo

@@ -52,8 +52,8 @@ Couplings couplings_from_listed(const std::vector<ListedCoupling>& listed, const
 
 // Reads a coupling file of any supported format from `file` (which it does
 // not close); `name` is the file's name for messages.
-Couplings read_coupling_file(std::FILE* file, const std::string& name,
-                             const CouplingChoice& choice, Diagnostics& diagnostics);
+Couplings read_coupling_file(std::FILE* file, const std::string& name, const CouplingChoice& choice,
+                             Diagnostics& diagnostics);
 
 // The same on content already in memory.
 Couplings read_coupling_content(const std::string& content, const std::string& name,
@@ -63,4 +63,4 @@ Couplings read_coupling_content(const std::string& content, const std::string& n
 // nucleus: N-H (type 0) and C'-N (type 3).
 void flip_15n_couplings(Couplings& couplings);
 
-} // namespace kavo
+}  // namespace kavo

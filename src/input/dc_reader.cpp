@@ -33,7 +33,7 @@ struct LineBuffer {
                Stream::err);
 }
 
-} // namespace
+}  // namespace
 
 int scan_coupling_fields(const char* line, int& residue, double& value, int& type) {
     using R = TextScanner::Result;
@@ -81,8 +81,9 @@ void note_malformed_coupling_line(const std::string& content, const std::string&
         if (got == EOF || line.find_first_not_of(" \t\r\n") == std::string::npos)
             fault = "the line is empty; the file takes no empty lines, not even at its end";
         else if (got != 3)
-            fault = "the line is not 'residue value type' (a residue number, a value in Hz, "
-                    "a coupling type)";
+            fault =
+                "the line is not 'residue value type' (a residue number, a value in Hz, "
+                "a coupling type)";
         else if (type < 0 || type >= no_dc_types)
             fault = format("coupling type %d is none of 0 to %d", type, no_dc_types - 1);
         else if (!std::isfinite(value))
@@ -95,4 +96,4 @@ void note_malformed_coupling_line(const std::string& content, const std::string&
     }
 }
 
-} // namespace kavo
+}  // namespace kavo

@@ -23,4 +23,4 @@ int scan_coupling_fields(const char* line, int& residue, double& value, int& typ
 void note_malformed_coupling_line(const std::string& content, const std::string& name,
                                   Diagnostics& diagnostics);
 
-} // namespace kavo
+}  // namespace kavo

@@ -24,7 +24,7 @@ bool untrimmed(std::string_view t) {
            std::isspace(static_cast<unsigned char>(t.back()));
 }
 
-} // namespace
+}  // namespace
 
 bool parse_int_token(std::string_view token, int& value) {
     // A token is a number only without white space of its own.
@@ -62,4 +62,4 @@ std::string printable(std::string_view text) {
     return out;
 }
 
-} // namespace kavo
+}  // namespace kavo

@@ -20,4 +20,4 @@ std::string shown_token(std::string_view token);
 // A whole message with control bytes shown as '?'.
 std::string printable(std::string_view text);
 
-} // namespace kavo
+}  // namespace kavo

@@ -27,14 +27,39 @@ namespace cif = gemmi::cif;
 // Columns of _atom_site. Author names and numbers are what PDB-format files
 // and coupling lists use; a writer may leave an author column out where it
 // equals the label column (gemmi convert does), so the label column stands in.
-const std::vector<std::string> atom_site_tags = {
-    "id",           "Cartn_x",        "Cartn_y",       "Cartn_z",
-    "?group_PDB",   "?auth_atom_id",  "?label_atom_id", "?auth_comp_id",
-    "?label_comp_id", "?auth_seq_id", "?label_seq_id",  "?auth_asym_id",
-    "?label_asym_id", "?label_alt_id", "?pdbx_PDB_model_num", "?label_entity_id"};
+const std::vector<std::string> atom_site_tags = {"id",
+                                                 "Cartn_x",
+                                                 "Cartn_y",
+                                                 "Cartn_z",
+                                                 "?group_PDB",
+                                                 "?auth_atom_id",
+                                                 "?label_atom_id",
+                                                 "?auth_comp_id",
+                                                 "?label_comp_id",
+                                                 "?auth_seq_id",
+                                                 "?label_seq_id",
+                                                 "?auth_asym_id",
+                                                 "?label_asym_id",
+                                                 "?label_alt_id",
+                                                 "?pdbx_PDB_model_num",
+                                                 "?label_entity_id"};
 enum Col {
-    serial, x, y, z, group, auth_atom, label_atom, auth_comp, label_comp, auth_seq, label_seq,
-    auth_asym, label_asym, altloc, model, entity
+    serial,
+    x,
+    y,
+    z,
+    group,
+    auth_atom,
+    label_atom,
+    auth_comp,
+    label_comp,
+    auth_seq,
+    label_seq,
+    auth_asym,
+    label_asym,
+    altloc,
+    model,
+    entity
 };
 
 struct Columns {
@@ -65,7 +90,6 @@ std::string value(cif::Table::Row& row, int col) {
     if (!row.has(static_cast<size_t>(col))) return {};
     return cif::as_string(row[col]);
 }
-
 
 // The first block that holds the atom table.
 cif::Table atom_site(cif::Document& doc, const std::string& name, Columns& cols) {
@@ -110,7 +134,7 @@ bool is_atom(cif::Table::Row& row, const Columns& cols) {
            cols.hetero_entities.end();
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -132,8 +156,7 @@ int read_atoms(const std::string& text, const std::string& name,
         const int number = m.empty() ? 1 : whole_int(m).value_or(INT_MIN);
         if (number != INT_MIN && std::find(models.begin(), models.end(), number) == models.end())
             models.push_back(number);
-        if (!is_atom(row, cols) || (selection.model != 0 && number != selection.model))
-            continue;
+        if (!is_atom(row, cols) || (selection.model != 0 && number != selection.model)) continue;
         const std::string c = value(row, cols.chain);
         if (!c.empty() && std::find(chains.begin(), chains.end(), c) == chains.end())
             chains.push_back(c);
@@ -151,7 +174,8 @@ int read_atoms(const std::string& text, const std::string& name,
                 fatal_exit(no_chain_text(c, name, chains));
 
     auto ignored = [&diagnostics] {
-        diagnostics.message(Stream::out, "Lines with unknown entries in the PDB file are ignored!\n");
+        diagnostics.message(Stream::out,
+                            "Lines with unknown entries in the PDB file are ignored!\n");
     };
     // Alternate locations: the first letter seen per (chain, residue, atom name).
     std::map<std::tuple<std::string, int, std::string>, std::string> first_altloc;
@@ -201,7 +225,7 @@ int read_atoms(const std::string& text, const std::string& name,
     return count;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<int> mmcif_model_numbers(const std::string& text, const std::string& name) {
     // A selection of no model reads nothing but the model list; the absent
@@ -234,4 +258,4 @@ int read_mmcif(const std::string& text, const std::string& name,
     }
 }
 
-} // namespace kavo
+}  // namespace kavo

@@ -21,4 +21,4 @@ int read_mmcif(const std::string& text, const std::string& name,
 // The model numbers of the atom table in file order, each once.
 std::vector<int> mmcif_model_numbers(const std::string& text, const std::string& name);
 
-} // namespace kavo
+}  // namespace kavo

@@ -32,4 +32,4 @@ inline constexpr int atom_type_MG = 323;
 // Highest index of a heavy atom; hydrogens lie above it.
 inline constexpr int max_heavy_atom_type = 328;
 
-} // namespace kavo
+}  // namespace kavo

@@ -36,14 +36,22 @@ Columns columns_of(const std::vector<std::string_view>& vars, const std::string&
     for (size_t k = 1; k < vars.size(); ++k) {
         const int col = static_cast<int>(k) - 1;
         const std::string_view v = vars[k];
-        if (v == "RESID_I") c.resid_i = col;
-        else if (v == "ATOMNAME_I") c.atom_i = col;
-        else if (v == "RESID_J") c.resid_j = col;
-        else if (v == "ATOMNAME_J") c.atom_j = col;
-        else if (v == "D") c.d = col;
-        else if (v == "DD") c.dd = col;
-        else if (v == "SEGNAME_I") c.segname_i = col;
-        else if (v == "SEGNAME_J") c.segname_j = col;
+        if (v == "RESID_I")
+            c.resid_i = col;
+        else if (v == "ATOMNAME_I")
+            c.atom_i = col;
+        else if (v == "RESID_J")
+            c.resid_j = col;
+        else if (v == "ATOMNAME_J")
+            c.atom_j = col;
+        else if (v == "D")
+            c.d = col;
+        else if (v == "DD")
+            c.dd = col;
+        else if (v == "SEGNAME_I")
+            c.segname_i = col;
+        else if (v == "SEGNAME_J")
+            c.segname_j = col;
     }
     std::string missing;
     const std::pair<int, const char*> needed[] = {{c.resid_i, "RESID_I"},
@@ -56,11 +64,12 @@ Columns columns_of(const std::vector<std::string_view>& vars, const std::string&
     if (!missing.empty())
         listed_error(file, line,
                      "expected RESID_I, ATOMNAME_I, RESID_J, ATOMNAME_J and D on the VARS line; "
-                     "it lacks " + missing);
+                     "it lacks " +
+                         missing);
     return c;
 }
 
-} // namespace
+}  // namespace
 
 bool is_nmrpipe_keyword(std::string_view word) {
     return word == "REMARK" || word == "DATA" || word == "VARS" || word == "FORMAT";
@@ -128,4 +137,4 @@ std::vector<ListedCoupling> read_nmrpipe_table(std::string_view content, const s
     return out;
 }
 
-} // namespace kavo
+}  // namespace kavo

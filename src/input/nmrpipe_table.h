@@ -15,4 +15,4 @@ std::vector<ListedCoupling> read_nmrpipe_table(std::string_view content, const s
 // True when `word` is one of the header keywords REMARK, DATA, VARS, FORMAT.
 bool is_nmrpipe_keyword(std::string_view word);
 
-} // namespace kavo
+}  // namespace kavo

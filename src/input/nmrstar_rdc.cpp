@@ -22,8 +22,8 @@ namespace cif = gemmi::cif;
 // per row the first one that is not null.
 struct Category {
     const char* prefix;
-    std::vector<const char*> value, error, residue_1, residue_2, atom_1, atom_2, chain_1,
-        chain_2, list_id;
+    std::vector<const char*> value, error, residue_1, residue_2, atom_1, atom_2, chain_1, chain_2,
+        list_id;
 };
 
 const Category categories[] = {
@@ -189,7 +189,8 @@ struct Reader {
             ListedCoupling c;
             c.line = line;
             c.set = frame;
-            if (const std::string* id = first_value(loop, r, list_id)) c.set_alias = cif::as_string(*id);
+            if (const std::string* id = first_value(loop, r, list_id))
+                c.set_alias = cif::as_string(*id);
             if (!parse_double_token(cif::as_string(*v), c.value))
                 listed_error(file, line,
                              "expected a coupling value (a number), found '" +
@@ -209,8 +210,7 @@ struct Reader {
                                  "expected the residue number of a coupled atom, found '" +
                                      shown_token(rv ? cif::as_string(*rv) : ".") + "'");
                 const std::string* av = first_value(loop, r, ac);
-                if (!av)
-                    listed_error(file, line, "expected the name of a coupled atom, found '.'");
+                if (!av) listed_error(file, line, "expected the name of a coupled atom, found '.'");
                 name = cif::as_string(*av);
                 if (const std::string* sv = first_value(loop, r, cc)) segid = cif::as_string(*sv);
             };
@@ -227,8 +227,10 @@ struct Reader {
 
     void read_items(const std::vector<cif::Item>& items, const std::string& frame) {
         for (const cif::Item& item : items) {
-            if (item.type == cif::ItemType::Loop) read_loop(item, frame);
-            else if (item.type == cif::ItemType::Frame) read_items(item.frame.items, item.frame.name);
+            if (item.type == cif::ItemType::Loop)
+                read_loop(item, frame);
+            else if (item.type == cif::ItemType::Frame)
+                read_items(item.frame.items, item.frame.name);
         }
     }
 };
@@ -246,7 +248,7 @@ bool line_and_column(std::string_view text, int& line, int& column, int& used) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<ListedCoupling> read_nmrstar_rdc(const std::string& content, const std::string& file,
                                              Diagnostics& diagnostics) {
@@ -261,9 +263,10 @@ std::vector<ListedCoupling> read_nmrstar_rdc(const std::string& content, const s
             line_and_column(std::string_view(what.c_str() + file.size() + 1), line, column, used))
             listed_error(file, line,
                          "expected NMR-STAR syntax; the STAR parser stops at column " +
-                             std::to_string(column) + ": " + what.substr(file.size() + 1 + static_cast<size_t>(used)));
-        fatal_exit("Error: " + printable(file) + ": expected NMR-STAR syntax; the STAR parser says: " +
-                       what + "\n",
+                             std::to_string(column) + ": " +
+                             what.substr(file.size() + 1 + static_cast<size_t>(used)));
+        fatal_exit("Error: " + printable(file) +
+                       ": expected NMR-STAR syntax; the STAR parser says: " + what + "\n",
                    Stream::err);
     }
     Reader reader{content, file, {0}, {}, 0, 0};
@@ -281,4 +284,4 @@ std::vector<ListedCoupling> read_nmrstar_rdc(const std::string& content, const s
     return reader.out;
 }
 
-} // namespace kavo
+}  // namespace kavo

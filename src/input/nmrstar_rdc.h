@@ -14,4 +14,4 @@ namespace kavo {
 std::vector<ListedCoupling> read_nmrstar_rdc(const std::string& content, const std::string& file,
                                              Diagnostics& diagnostics);
 
-} // namespace kavo
+}  // namespace kavo

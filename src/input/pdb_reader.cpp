@@ -1,11 +1,11 @@
 #include "input/pdb_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -103,9 +103,7 @@ std::string_view columns(std::string_view line, size_t first, size_t last) {
     return line.substr(first - 1, last - first + 1);
 }
 
-char column(std::string_view line, size_t col) {
-    return line.size() >= col ? line[col - 1] : ' ';
-}
+char column(std::string_view line, size_t col) { return line.size() >= col ? line[col - 1] : ' '; }
 
 std::optional<int> whole_int(std::string_view field) { return parse_int_field(trim(field)); }
 
@@ -162,7 +160,7 @@ bool store_record(Atoms& atoms, std::string_view atom_name, std::string_view res
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int reading_PDBfile(const std::string& dateiname, Atoms& atoms, Diagnostics& diagnostics) {
     FilePtr file = DateiOeffnen(dateiname, "r");
@@ -237,20 +235,19 @@ private:
     size_t next_ = 0;
 };
 
-} // namespace
+}  // namespace
 
-std::vector<int> pdb_model_numbers(const std::string& text) {
-    return ModelMap(text).numbers();
-}
+std::vector<int> pdb_model_numbers(const std::string& text) { return ModelMap(text).numbers(); }
 
 namespace {
 
 void limit_hint(Diagnostics& diagnostics) {
-    diagnostics.note("a PDB-format file is read up to 4998 atoms; choose one model with "
-                     "--model=N or chains with --chain=IDS, or give the structure as mmCIF");
+    diagnostics.note(
+        "a PDB-format file is read up to 4998 atoms; choose one model with "
+        "--model=N or chains with --chain=IDS, or give the structure as mmCIF");
 }
 
-} // namespace
+}  // namespace
 
 int reading_PDBtext(std::string& text, Atoms& atoms, Diagnostics& diagnostics,
                     const StructureSelection& selection, StructureSummary* summary,
@@ -270,8 +267,8 @@ int reading_PDBtext(std::string& text, Atoms& atoms, Diagnostics& diagnostics,
     ModelCursor model(model_map, selection.model);
     auto chain_selected = [&selection](char c) {
         return c == ' ' || selection.chains.empty() ||
-               std::find(selection.chains.begin(), selection.chains.end(),
-                         std::string(1, c)) != selection.chains.end();
+               std::find(selection.chains.begin(), selection.chains.end(), std::string(1, c)) !=
+                   selection.chains.end();
     };
     std::vector<std::string> chains_seen;
     auto multi_model_note_once = [&] {
@@ -301,8 +298,8 @@ int reading_PDBtext(std::string& text, Atoms& atoms, Diagnostics& diagnostics,
             if (line_end == std::string::npos) line_end = text.size();
             have_line = true;
         }
-        const std::string_view line = std::string_view(text).substr(line_start,
-                                                                    line_end - line_start);
+        const std::string_view line =
+            std::string_view(text).substr(line_start, line_end - line_start);
         const size_t next_line = line_end < text.size() ? line_end + 1 : text.size();
 
         // Records outside the chosen model: no look-ups, no messages.
@@ -367,4 +364,4 @@ int reading_PDBtext(std::string& text, Atoms& atoms, Diagnostics& diagnostics,
     return count;
 }
 
-} // namespace kavo
+}  // namespace kavo

@@ -23,11 +23,11 @@ int reading_PDBfile(const std::string& dateiname, Atoms& atoms, Diagnostics& dia
 // `selection`; `summary` (if given) receives the models found. Messages
 // about models and chains name the file `dateiname`.
 int reading_PDBtext(std::string& text, Atoms& atoms, Diagnostics& diagnostics,
-                    const StructureSelection& selection = {},
-                    StructureSummary* summary = nullptr, const std::string& dateiname = "");
+                    const StructureSelection& selection = {}, StructureSummary* summary = nullptr,
+                    const std::string& dateiname = "");
 
 // The model numbers of a PDB-format text in file order (lines beginning with
 // MODEL; a text without them holds model 1).
 std::vector<int> pdb_model_numbers(const std::string& text);
 
-} // namespace kavo
+}  // namespace kavo

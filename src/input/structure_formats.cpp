@@ -56,7 +56,7 @@ struct Inflater {
     nerror("The gzip file '" + name + "' cannot be read: " + why);
 }
 
-} // namespace
+}  // namespace
 
 std::string gunzip(std::string_view bytes, const std::string& name) {
     std::string out;
@@ -101,8 +101,7 @@ std::string no_chain_text(const std::string& chain, const std::string& name,
                           const std::vector<std::string>& chains) {
     std::string list;
     for (const auto& c : chains) list += (list.empty() ? "" : ", ") + c;
-    return format("No chain %s in %s (chains: %s)\n", chain.c_str(), name.c_str(),
-                  list.c_str());
+    return format("No chain %s in %s (chains: %s)\n", chain.c_str(), name.c_str(), list.c_str());
 }
 
 std::string multi_model_note(const std::string& name, int model_count) {
@@ -112,4 +111,4 @@ std::string multi_model_note(const std::string& name, int model_count) {
         name.c_str(), model_count);
 }
 
-} // namespace kavo
+}  // namespace kavo

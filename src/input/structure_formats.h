@@ -45,4 +45,4 @@ std::string no_chain_text(const std::string& chain, const std::string& name,
 // The multi-model note's text (without "note: " and the line end).
 std::string multi_model_note(const std::string& name, int model_count);
 
-} // namespace kavo
+}  // namespace kavo

@@ -21,7 +21,7 @@ std::string read_bytes(const std::string& name) {
     return bytes;
 }
 
-} // namespace
+}  // namespace
 
 StructureSource load_structure(const std::string& name) {
     StructureSource source;
@@ -56,4 +56,4 @@ int read_structure(const std::string& name, const StructureSelection& selection,
     return read_structure(source, selection, atoms, summary, diagnostics);
 }
 
-} // namespace kavo
+}  // namespace kavo

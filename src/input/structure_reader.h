@@ -34,4 +34,4 @@ std::vector<int> structure_models(const StructureSource& source);
 int read_structure(const std::string& name, const StructureSelection& selection, Atoms& atoms,
                    StructureSummary& summary, Diagnostics& diagnostics);
 
-} // namespace kavo
+}  // namespace kavo

@@ -36,7 +36,9 @@ bool is_abbrev(std::string_view word, std::string_view keyword) {
     return lower(word) == keyword.substr(0, word.size());
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
 
 // Words, parentheses and line numbers; "!" comments and "{ }" blocks out.
 std::vector<Token> tokenize(std::string_view text, const std::string& file) {
@@ -56,9 +58,12 @@ std::vector<Token> tokenize(std::string_view text, const std::string& file) {
             const int open_line = line;
             int depth = 0;
             for (; i < text.size(); ++i) {
-                if (text[i] == '\n') ++line;
-                else if (text[i] == '{') ++depth;
-                else if (text[i] == '}' && --depth == 0) break;
+                if (text[i] == '\n')
+                    ++line;
+                else if (text[i] == '{')
+                    ++depth;
+                else if (text[i] == '}' && --depth == 0)
+                    break;
             }
             if (i == text.size())
                 listed_error(file, open_line,
@@ -149,7 +154,7 @@ Atom selected_atom(const Selection& s, const std::string& file) {
     return atom;
 }
 
-} // namespace
+}  // namespace
 
 bool is_xplor_assign(std::string_view word) { return is_abbrev(word, "assign"); }
 
@@ -181,7 +186,8 @@ std::vector<ListedCoupling> read_xplor_restraints(std::string_view content,
             if (i == tokens.size() || tokens[i].kind != Kind::close)
                 listed_error(file, s.line,
                              "unbalanced parentheses: expected ')' to close the '(' of this line "
-                             "(assign statement of line " + std::to_string(head.line) + ")" +
+                             "(assign statement of line " +
+                                 std::to_string(head.line) + ")" +
                                  (i == tokens.size() ? "; the file ends first"
                                                      : " before the assign statement of line " +
                                                            std::to_string(tokens[i].line)));
@@ -193,7 +199,8 @@ std::vector<ListedCoupling> read_xplor_restraints(std::string_view content,
         if (selections.size() != 6)
             listed_error(file, head.line,
                          "expected six selections (OO, Z, X, Y and the two coupled atoms) in "
-                         "this assign statement, found " + std::to_string(selections.size()));
+                         "this assign statement, found " +
+                             std::to_string(selections.size()));
 
         ListedCoupling c;
         c.line = head.line;
@@ -201,7 +208,8 @@ std::vector<ListedCoupling> read_xplor_restraints(std::string_view content,
             !parse_double_token(tokens[i].text, c.value))
             listed_error(file, i < tokens.size() ? tokens[i].line : tokens.back().line,
                          "expected the coupling value after the six selections of the assign "
-                         "statement of line " + std::to_string(head.line) + ", found " +
+                         "statement of line " +
+                             std::to_string(head.line) + ", found " +
                              (i < tokens.size() ? "'" + shown_token(tokens[i].text) + "'"
                                                 : std::string("the end of the file")));
         ++i;
@@ -232,4 +240,4 @@ std::vector<ListedCoupling> read_xplor_restraints(std::string_view content,
     return out;
 }
 
-} // namespace kavo
+}  // namespace kavo

@@ -17,4 +17,4 @@ std::vector<ListedCoupling> read_xplor_restraints(std::string_view content,
 // True for "assi", "assig" and "assign" in any letter case.
 bool is_xplor_assign(std::string_view word);
 
-} // namespace kavo
+}  // namespace kavo

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "input/coupling_types.h"
 #include "core/version.h"
+#include "input/coupling_types.h"
 #include "report/output_file.h"
 
 namespace kavo {
@@ -16,7 +16,7 @@ using nlohmann::json;
 // Atom names of the program's own coupling format, by type (C of residue i-1
 // for types 3 and 4); type 5 names no pair.
 const char* const default_atoms[6][2] = {{"N", "H"}, {"CA", "HA"}, {"CA", "C"},
-                                         {"C", "N"}, {"C", "H"}, {nullptr, nullptr}};
+                                         {"C", "N"}, {"C", "H"},   {nullptr, nullptr}};
 
 json atom_name(const std::vector<std::string>& names, int i, const char* fallback) {
     if (i < static_cast<int>(names.size()) && !names[i].empty()) return names[i];
@@ -83,9 +83,7 @@ json fit_json(const FittedTensor& f, const Couplings& couplings, const Settings&
     return doc;
 }
 
-json optional_text(const std::optional<std::string>& s) {
-    return s ? json(*s) : json(nullptr);
-}
+json optional_text(const std::optional<std::string>& s) { return s ? json(*s) : json(nullptr); }
 
 json spread_json(const ReplicaSpread& s) {
     return {{"used", s.used},
@@ -99,13 +97,16 @@ json spread_json(const ReplicaSpread& s) {
 
 const char* kind_name(DiagnosticKind k) {
     switch (k) {
-    case DiagnosticKind::warning: return "warning";
-    case DiagnosticKind::note: return "note";
-    default: return "message";
+    case DiagnosticKind::warning:
+        return "warning";
+    case DiagnosticKind::note:
+        return "note";
+    default:
+        return "message";
     }
 }
 
-} // namespace
+}  // namespace
 
 json json_number(double v) { return std::isfinite(v) ? json(v) : json(nullptr); }
 
@@ -115,8 +116,8 @@ json tensor_json(const TensorAnalysis& t) {
         eigenvectors.push_back({json_number(t.eigVec[0][k]), json_number(t.eigVec[1][k]),
                                 json_number(t.eigVec[2][k])});
     for (int j = 0; j < 4; ++j)
-        euler.push_back({json_number(t.alphalist[j]), json_number(t.betalist[j]),
-                         json_number(t.gammalist[j])});
+        euler.push_back(
+            {json_number(t.alphalist[j]), json_number(t.betalist[j]), json_number(t.gammalist[j])});
     return {{"da_nh_hz", json_number(t.da * da_to_nh_hz)},  // before the report's rounding
             {"r", json_number(t.da != 0.0 ? t.dr / t.da : 0.0)},
             {"da", json_number(t.da)},
@@ -189,17 +190,17 @@ json comparison_json(const Comparison& c, const Couplings& couplings, const Sett
         rows.push_back(
             {{"residue", row.residue},
              {"type", row.type},
-             {"atoms", {atom_name(couplings.atom_i, i, default_atoms[t][0]),
-                        atom_name(couplings.atom_j, i, default_atoms[t][1])}},
+             {"atoms",
+              {atom_name(couplings.atom_i, i, default_atoms[t][0]),
+               atom_name(couplings.atom_j, i, default_atoms[t][1])}},
              {"measured", row.measured ? json_number(row.value) : json(nullptr)},
              {"predicted", row.has_vector ? json_number(row.predicted) : json(nullptr)},
-             {"difference", both ? json_number(static_cast<double>(row.predicted) - row.value)
-                                 : json(nullptr)},
+             {"difference",
+              both ? json_number(static_cast<double>(row.predicted) - row.value) : json(nullptr)},
              {"error", json_number(coupling_error(couplings, i, s))},
              {"has_vector", row.has_vector}});
     }
-    return {{"statistics", statistics_json(c.statistics, c.n_statistics())},
-            {"couplings", rows}};
+    return {{"statistics", statistics_json(c.statistics, c.n_statistics())}, {"couplings", rows}};
 }
 
 json run_json(const RunResult& r, const JsonInputs& in, const FitUncertainty* uncertainty,
@@ -268,4 +269,4 @@ void write_json(const std::string& path, const json& doc) {
     });
 }
 
-} // namespace kavo
+}  // namespace kavo

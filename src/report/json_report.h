@@ -74,4 +74,4 @@ nlohmann::json diagnostics_json(const std::vector<Diagnostic>& entries);
 // A file goes through a temporary beside it; Fatal when it cannot be written.
 void write_json(const std::string& path, const nlohmann::json& doc);
 
-} // namespace kavo
+}  // namespace kavo

@@ -39,7 +39,7 @@ std::string make_temporary(const std::string& option, const std::string& path) {
     return std::string(buf.data());
 }
 
-} // namespace
+}  // namespace
 
 void check_output_path(const std::string& option, const std::string& path) {
     if (path.empty()) cannot_write(option, path, "empty file name");
@@ -75,4 +75,4 @@ void write_atomically(const std::string& option, const std::string& path,
     }
 }
 
-} // namespace kavo
+}  // namespace kavo

@@ -19,4 +19,4 @@ void check_output_path(const std::string& option, const std::string& path);
 void write_atomically(const std::string& option, const std::string& path,
                       const std::function<bool(const std::string& temporary)>& write);
 
-} // namespace kavo
+}  // namespace kavo

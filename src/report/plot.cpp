@@ -72,8 +72,7 @@ double text_width(cairo_t* cr, const std::string& s) {
 }
 
 // Writes `s` with its baseline at y; `middle` puts the text's centre at y.
-void text(cairo_t* cr, const std::string& s, double x, double y, Align align,
-          bool middle = false) {
+void text(cairo_t* cr, const std::string& s, double x, double y, Align align, bool middle = false) {
     const double w = text_width(cr, s);
     if (align == Align::centre) x -= w / 2.0;
     if (align == Align::right) x -= w;
@@ -245,8 +244,8 @@ void draw_panel(cairo_t* cr, const PlotPanel& panel, double ox, double oy) {
     }
 
     set_font(cr, label_size);
-    text(cr, "measured coupling, N–H scale [Hz]", x0 + plot_side / 2.0,
-         y0 + plot_side + 50.0, Align::centre);
+    text(cr, "measured coupling, N–H scale [Hz]", x0 + plot_side / 2.0, y0 + plot_side + 50.0,
+         Align::centre);
     cairo_save(cr);
     cairo_translate(cr, ox + 24.0, y0 + plot_side / 2.0);
     cairo_rotate(cr, -M_PI / 2.0);
@@ -256,9 +255,8 @@ void draw_panel(cairo_t* cr, const PlotPanel& panel, double ox, double oy) {
     set_font(cr, title_size, true);
     text(cr, panel.title, x0 + plot_side / 2.0, oy + 30.0, Align::centre);
     set_font(cr, stats_size);
-    const std::string stats = statistic("r", panel.r) + "    " +
-                              statistic("Q", panel.q) + "    n = " +
-                              std::to_string(panel.n);
+    const std::string stats = statistic("r", panel.r) + "    " + statistic("Q", panel.q) +
+                              "    n = " + std::to_string(panel.n);
     text(cr, stats, x0 + plot_side / 2.0, oy + 58.0, Align::centre);
 }
 
@@ -316,7 +314,7 @@ bool render(const std::string& file, PlotFormat format, const PlotData& data) {
     return cairo_surface_status(surface.get()) == CAIRO_STATUS_SUCCESS;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<PlotFormat> plot_format_of(const std::string& path) {
     const size_t dot = path.rfind('.');
@@ -331,9 +329,8 @@ std::optional<PlotFormat> plot_format_of(const std::string& path) {
 
 void write_plot(const std::string& path, const PlotData& data) {
     const auto format = plot_format_of(path);
-    write_atomically("plot", path, [&](const std::string& tmp) {
-        return format && render(tmp, *format, data);
-    });
+    write_atomically("plot", path,
+                     [&](const std::string& tmp) { return format && render(tmp, *format, data); });
 }
 
-} // namespace kavo
+}  // namespace kavo

@@ -34,4 +34,4 @@ struct PlotData {
 // renamed at the end). Throws Fatal naming the file when it cannot be written.
 void write_plot(const std::string& path, const PlotData& data);
 
-} // namespace kavo
+}  // namespace kavo

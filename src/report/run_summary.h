@@ -22,4 +22,4 @@ struct RunSummary {
 
 std::string run_summary_text(const RunSummary& s);
 
-} // namespace kavo
+}  // namespace kavo

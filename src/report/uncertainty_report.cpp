@@ -23,20 +23,19 @@ std::string row(const char* name, const ReplicaSpread& s) {
     for (double c : s.cone_deg) line += field(8, 1, c);
     line += "\n";
     if (s.failed > 0)
-        line += format("             (%d replicas left out: their fit was not finite)\n",
-                       s.failed);
+        line += format("             (%d replicas left out: their fit was not finite)\n", s.failed);
     return line;
 }
 
-} // namespace
+}  // namespace
 
 std::string uncertainty_section(const FitUncertainty& u) {
     std::string s = "\n\nUncertainty of the fitted tensor\n";
     s += "================================\n";
     s += format("%d Monte Carlo replicas (measured couplings plus Gaussian noise of their error)\n",
                 u.replicas);
-    s += format("%d bootstrap replicas (couplings drawn with replacement), seed %llu\n",
-                u.replicas, static_cast<unsigned long long>(u.seed));
+    s += format("%d bootstrap replicas (couplings drawn with replacement), seed %llu\n", u.replicas,
+                static_cast<unsigned long long>(u.seed));
     s += "               SD Da(NH)      SD R      SD Q     95 % cone of the axes [deg.]\n";
     s += "                  [Hz]                                  z       y       x\n";
     s += row("Monte Carlo", u.monte_carlo);
@@ -44,4 +43,4 @@ std::string uncertainty_section(const FitUncertainty& u) {
     return s;
 }
 
-} // namespace kavo
+}  // namespace kavo

@@ -10,4 +10,4 @@ namespace kavo {
 
 std::string uncertainty_section(const FitUncertainty& u);
 
-} // namespace kavo
+}  // namespace kavo

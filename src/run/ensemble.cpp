@@ -56,7 +56,7 @@ void fit_ensemble(const std::vector<EnsembleMember>& members, const std::vector<
     compare_statistics(f.comparison);
 }
 
-} // namespace
+}  // namespace
 
 Saupe mean_saupe(const std::vector<EnsembleMember>& members) {
     Saupe sum{};
@@ -136,4 +136,4 @@ EnsembleResult run_ensemble(const RunInput& base, std::vector<EnsembleModel> mod
     return r;
 }
 
-} // namespace kavo
+}  // namespace kavo

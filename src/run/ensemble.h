@@ -59,4 +59,4 @@ Saupe mean_saupe(const std::vector<EnsembleMember>& members);
 Comparison mean_comparison(const std::vector<Comparison>& per_model,
                            const std::vector<char>& in_every_model);
 
-} // namespace kavo
+}  // namespace kavo

@@ -27,7 +27,7 @@ int compact(int n, Atoms& atoms, Keep keep) {
     return k;
 }
 
-} // namespace
+}  // namespace
 
 int remove_protons(int n, Atoms& atoms) {
     return compact(n, atoms,
@@ -35,15 +35,13 @@ int remove_protons(int n, Atoms& atoms) {
 }
 
 int remove_residues(int n, Atoms& atoms, int no_select, const std::vector<int>& select) {
-    return compact(n, atoms, [&](const Atoms& a, int i) {
-        return !in_list(a.res_nr[i], no_select, select);
-    });
+    return compact(n, atoms,
+                   [&](const Atoms& a, int i) { return !in_list(a.res_nr[i], no_select, select); });
 }
 
 int select_atomtypes(int n, Atoms& atoms, int no_select, const std::vector<int>& select) {
-    return compact(n, atoms, [&](const Atoms& a, int i) {
-        return in_list(a.atom[i], no_select, select);
-    });
+    return compact(n, atoms,
+                   [&](const Atoms& a, int i) { return in_list(a.atom[i], no_select, select); });
 }
 
 namespace {
@@ -55,7 +53,7 @@ std::vector<int> one_based(const std::vector<int>& list) {
     return select;
 }
 
-} // namespace
+}  // namespace
 
 int select_atoms(Atoms& atoms, const Settings& settings, const SelectionLists& lists,
                  Diagnostics& diagnostics, ThreadPool* pool) {
@@ -78,4 +76,4 @@ int select_atoms(Atoms& atoms, const Settings& settings, const SelectionLists& l
     return n;
 }
 
-} // namespace kavo
+}  // namespace kavo

@@ -38,4 +38,4 @@ int remove_protons(int n, Atoms& atoms);
 int remove_residues(int n, Atoms& atoms, int no_select, const std::vector<int>& select);
 int select_atomtypes(int n, Atoms& atoms, int no_select, const std::vector<int>& select);
 
-} // namespace kavo
+}  // namespace kavo

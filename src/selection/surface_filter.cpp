@@ -18,7 +18,7 @@ namespace {
 // 4 pi of the area ratio, as the filter has always used it.
 constexpr double FOURPI_RATIO = 12.566370616;
 
-} // namespace
+}  // namespace
 
 // The table of element radii ends with an assignment that covers every type,
 // so only MG differs; the surface selection of published results relies on it.
@@ -29,8 +29,7 @@ bool is_surface_atom(double accessible_area, float r) {
     return accessible_area / (rd * rd * FOURPI_RATIO) > 0.5;
 }
 
-int routine_calling_NSC(int& no_atom, Atoms& atoms, Diagnostics& diagnostics,
-                        ThreadPool* pool) {
+int routine_calling_NSC(int& no_atom, Atoms& atoms, Diagnostics& diagnostics, ThreadPool* pool) {
     const int n = std::clamp(no_atom, 0, atoms.n());
     const auto un = static_cast<std::size_t>(n);
     auto coordinates = allocate_or_fail<double>(3 * un, "allocation failure for coordinates");
@@ -65,4 +64,4 @@ int routine_calling_NSC(int& no_atom, Atoms& atoms, Diagnostics& diagnostics,
     return 0;
 }
 
-} // namespace kavo
+}  // namespace kavo

@@ -26,4 +26,4 @@ bool is_surface_atom(double accessible_area, float r);
 int routine_calling_NSC(int& no_atom, Atoms& atoms, Diagnostics& diagnostics,
                         ThreadPool* pool = nullptr);
 
-} // namespace kavo
+}  // namespace kavo

@@ -170,8 +170,8 @@ void Stage::far_moments(const TurnedCharges& tc, double* m) const {
 
 // The stage of one obstacle with its potential table, as the run builds it;
 // far = false: without the far field, the table to the cell's end.
-Stage make_stage(const Settings& settings, const MediumModel& model, bool rod,
-                 int no_add_orient, const std::vector<PointCharge>& charges, bool far = true);
+Stage make_stage(const Settings& settings, const MediumModel& model, bool rod, int no_add_orient,
+                 const std::vector<PointCharge>& charges, bool far = true);
 
 // The lookups below: every pair's term is computed with the same operations
 // in every path (scalar, two or four at a time), and each position's terms
@@ -285,8 +285,7 @@ __attribute__((target("avx2"))) inline __m256d rod_four(const double* pairs, __m
                                                         const RodCharge& c, __m256d p,
                                                         __m256d acc) {
     const __m256d dx = _mm256_add_pd(_mm256_set1_pd(c.x), p);
-    const __m256d r =
-        _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_set1_pd(c.y2)));
+    const __m256d r = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_set1_pd(c.y2)));
     const __m256d d = _mm256_sub_pd(r, va);
     const __m256d pick = _mm256_cmp_pd(d, _mm256_setzero_pd(), _CMP_GT_OQ);  // d > 0 ? d : 0
     const __m256d t = _mm256_min_pd(_mm256_mul_pd(_mm256_and_pd(pick, d), vinv), vlast);
@@ -299,16 +298,16 @@ __attribute__((target("avx2"))) inline __m256d rod_four(const double* pairs, __m
                                              _mm_loadu_pd(pairs + i4[2]), 1);
     const __m256d p13 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(pairs + i4[1])),
                                              _mm_loadu_pd(pairs + i4[3]), 1);
-    const __m256d v = _mm256_add_pd(_mm256_unpacklo_pd(p02, p13),
-                                    _mm256_mul_pd(f, _mm256_unpackhi_pd(p02, p13)));
+    const __m256d v =
+        _mm256_add_pd(_mm256_unpacklo_pd(p02, p13), _mm256_mul_pd(f, _mm256_unpackhi_pd(p02, p13)));
     return _mm256_add_pd(acc, _mm256_mul_pd(_mm256_set1_pd(c.q), v));
 }
 
 // Positions eight and four at a time, every charge in order into registers;
 // returns how many positions were done.
-__attribute__((target("avx2"))) int rod_wide(const double* pairs, double inv, double last,
-                                             double a, const RodCharge* c, size_t n,
-                                             const double* pos, int count, double* u) {
+__attribute__((target("avx2"))) int rod_wide(const double* pairs, double inv, double last, double a,
+                                             const RodCharge* c, size_t n, const double* pos,
+                                             int count, double* u) {
     const __m256d vinv = _mm256_set1_pd(inv), vlast = _mm256_set1_pd(last);
     const __m256d va = _mm256_set1_pd(a);
     int b = 0;
@@ -337,8 +336,8 @@ __attribute__((target("avx2"))) int plane_wide(const double* v, const double* dd
     const __m256d vf = _mm256_set1_pd(f), vq = _mm256_set1_pd(q);
     int b = 0;
     for (; b + 4 <= count; b += 4) {
-        const __m256d t = _mm256_add_pd(_mm256_loadu_pd(v + b),
-                                        _mm256_mul_pd(vf, _mm256_loadu_pd(dd + b)));
+        const __m256d t =
+            _mm256_add_pd(_mm256_loadu_pd(v + b), _mm256_mul_pd(vf, _mm256_loadu_pd(dd + b)));
         _mm256_storeu_pd(u + b, _mm256_add_pd(_mm256_loadu_pd(u + b), _mm256_mul_pd(vq, t)));
     }
     return b;
@@ -347,8 +346,8 @@ __attribute__((target("avx2"))) int plane_wide(const double* v, const double* dd
 
 // Rod: U/kT at the axis positions pos[0..count-1] into u (rod axis at (-g, 0),
 // the lists' lateral offset being 0).
-void rod_energies(const Stage& st, const TurnedCharges& tc, const double* pos, int count,
-                  double* u, bool lanes = true) {
+void rod_energies(const Stage& st, const TurnedCharges& tc, const double* pos, int count, double* u,
+                  bool lanes = true) {
     const double* const pairs = st.pairs.data();
     const double inv = st.table.inv_step(), last = st.table.last(), a = st.max_obstruction;
     const size_t n = tc.q.size();
@@ -500,9 +499,10 @@ void table_energies(const Stage& st, const TurnedCharges& tc, int first, int cou
 void energies(const Stage& st, const TurnedCharges& tc, int first, int count, double* u,
               int from = 0, bool lanes = true) {
     count = std::max(count, 0);
-    const int near = lanes ? static_cast<int>(std::clamp(static_cast<long long>(st.far_from) - first,
-                                                         0LL, static_cast<long long>(count)))
-                           : count;
+    const int near = lanes
+                         ? static_cast<int>(std::clamp(static_cast<long long>(st.far_from) - first,
+                                                       0LL, static_cast<long long>(count)))
+                         : count;
     if (near > 0) table_energies(st, tc, first, near, u, std::min(from, near), lanes);
     if (near == count) return;
     std::vector<double> m(static_cast<size_t>(st.far_terms));
@@ -534,8 +534,8 @@ struct WeightBlock {
             row(first_i + static_cast<int>(k), slot, w.data() + k * static_cast<size_t>(n));
         });
     }
-    void add_to(const Orientations& o, int first_i, int count, WeightedSums& sums,
-                size_t first_pos, ThreadPool* pool) const {
+    void add_to(const Orientations& o, int first_i, int count, WeightedSums& sums, size_t first_pos,
+                ThreadPool* pool) const {
         // Added in increasing orientation for each position, as the steric
         // sums are: with wt = 1 they are the steric ones bit for bit. Four
         // positions at a time, their sums in locals.
@@ -687,8 +687,8 @@ void far_moments_of_all(const Stage& st, const Orientations& o, const std::vecto
     std::vector<double> cs(2 * (static_cast<size_t>(o.n()) + 1));
     for (int i = 1, base = 0; i <= o.n(); ++i) {
         double c = 1.0, s = 0.0;
-        if (base == 0 || !turned_about_z(rows[static_cast<size_t>(base)],
-                                          rows[static_cast<size_t>(i)], c, s)) {
+        if (base == 0 ||
+            !turned_about_z(rows[static_cast<size_t>(base)], rows[static_cast<size_t>(i)], c, s)) {
             base = i;
             starts.push_back(i);
             c = 1.0;
@@ -704,13 +704,12 @@ void far_moments_of_all(const Stage& st, const Orientations& o, const std::vecto
         std::vector<double>& zs = z[static_cast<size_t>(slot)];
         const int first = starts[g], end = starts[g + 1];
         tc.turn(rows[static_cast<size_t>(first)], charges);
-        st.rod_far.complex_moments(tc.x.data(), tc.y.data(), tc.q.data(), tc.q.size(),
-                                   st.far_terms, zs.data(), zs.data() + nm);
+        st.rod_far.complex_moments(tc.x.data(), tc.y.data(), tc.q.data(), tc.q.size(), st.far_terms,
+                                   zs.data(), zs.data() + nm);
         for (int i = first; i < end; ++i)
-            RodFarField::turned_moments(zs.data(), zs.data() + nm, st.far_terms,
-                                        cs[2 * static_cast<size_t>(i)],
-                                        cs[2 * static_cast<size_t>(i) + 1],
-                                        moments.data() + static_cast<size_t>(i) * nm);
+            RodFarField::turned_moments(
+                zs.data(), zs.data() + nm, st.far_terms, cs[2 * static_cast<size_t>(i)],
+                cs[2 * static_cast<size_t>(i) + 1], moments.data() + static_cast<size_t>(i) * nm);
     });
 }
 
@@ -766,8 +765,8 @@ int added_stage(const Stage& st, const Orientations& o, const std::vector<Rows>&
                 }
                 if (near < nb) fb.apply(moments.data() + static_cast<size_t>(i) * nm, w + near);
                 const size_t k = static_cast<size_t>(i);
-                const double o0 = o.szz_orient[k], o1 = o.sxx_yy_orient[k],
-                             o2 = o.sxy_orient[k], o3 = o.sxz_orient[k], o4 = o.syz_orient[k];
+                const double o0 = o.szz_orient[k], o1 = o.sxx_yy_orient[k], o2 = o.sxy_orient[k],
+                             o3 = o.sxz_orient[k], o4 = o.syz_orient[k];
                 for (int b = 0; b < nb; ++b) {
                     const double wt = boltzmann_weight(w[b]);
                     if (std::fabs(wt - 1.0) > weight_tolerance) d[b] = 1;
@@ -795,7 +794,8 @@ int added_stage(const Stage& st, const Orientations& o, const std::vector<Rows>&
             int n_allowed = 0;
             for (int c = 0; c < chunks; ++c) {
                 const double* q =
-                    part.data() + (static_cast<size_t>(c) * block + static_cast<size_t>(b)) * fields;
+                    part.data() +
+                    (static_cast<size_t>(c) * block + static_cast<size_t>(b)) * fields;
                 for (size_t e = 0; e < 5; ++e) a[e] += q[e];
                 wsum += q[5];
                 n_allowed += part_allowed[static_cast<size_t>(c) * block + static_cast<size_t>(b)];
@@ -825,8 +825,8 @@ Saupe reduce(const Stage& st, WeightedSums& sums, int o_pts, const Saupe& saupe_
             const double f = sums.w[k] / o_pts;
             if (st.rod) {
                 // Weighted by the distance from the rod axis in rod radii.
-                acc += (f * sums.s[k][e] * position_of(st, static_cast<int>(k))) /
-                       st.max_obstruction;
+                acc +=
+                    (f * sums.s[k][e] * position_of(st, static_cast<int>(k))) / st.max_obstruction;
             } else {
                 acc += f * sums.s[k][e];
             }
@@ -864,8 +864,8 @@ void place_far_field(Stage& st) {
     st.far_terms = st.terms_at(lo);
 }
 
-Stage make_stage(const Settings& settings, const MediumModel& model, bool rod,
-                 int no_add_orient, const std::vector<PointCharge>& charges, bool far) {
+Stage make_stage(const Settings& settings, const MediumModel& model, bool rod, int no_add_orient,
+                 const std::vector<PointCharge>& charges, bool far) {
     // Positions beyond the list: never more than a million.
     constexpr int most_added = 1000000;
     const double charge = medium_charge(settings);
@@ -887,12 +887,14 @@ Stage make_stage(const Settings& settings, const MediumModel& model, bool rod,
         // The table as far as the positions before the far field reach (and
         // a margin for rounding).
         const int end = std::min(st.last + st.cap, st.far_from - 1);
-        const double reach_of_table = position_of(st, end) + reach + (end < st.last + st.cap ? 1.0 : 0.0);
+        const double reach_of_table =
+            position_of(st, end) + reach + (end < st.last + st.cap ? 1.0 : 0.0);
         // A table step near 0.01 A that divides the spacing; spacings below
         // 0.001 A keep 0.01 and the general lookup.
         const double spacing = settings.grid_spacing;
         const long m = spacing >= 0.001 && spacing <= 1e4 ? std::lround(spacing / 0.01) : 0;
-        if (spacing >= 0.001 && spacing <= 1e4) st.steps_per_position = static_cast<int>(std::max(m, 1L));
+        if (spacing >= 0.001 && spacing <= 1e4)
+            st.steps_per_position = static_cast<int>(std::max(m, 1L));
         const double step = st.steps_per_position > 0 ? spacing / st.steps_per_position : 0.01;
         st.table = PotentialTable(plane, qabs, reach_of_table, step);
         st.arrange();
@@ -915,20 +917,20 @@ Stage make_stage(const Settings& settings, const MediumModel& model, bool rod,
         place_far_field(st);
     }
     const int end = std::min(st.last + st.cap, st.far_from - 1);
-    const double reach_of_table = position_of(st, end) + reach - max_obstruction +
-                                  (end < st.last + st.cap ? 1.0 : 0.0);
+    const double reach_of_table =
+        position_of(st, end) + reach - max_obstruction + (end < st.last + st.cap ? 1.0 : 0.0);
     st.table = PotentialTable(rod_p, qabs, reach_of_table);
     st.arrange();
     return st;
 }
 
-} // namespace
+}  // namespace
 
 void simulate_alignment_electrostatic(const Settings& settings, int no_atoms, int no_add_orient,
                                       int no_add_ph_orient, const std::vector<double>& x,
-                                      const std::vector<double>& y,
-                                      const std::vector<double>& z, const MediumModel& model,
-                                      const Orientations& orient, const Saupe& saupe_dev,
+                                      const std::vector<double>& y, const std::vector<double>& z,
+                                      const MediumModel& model, const Orientations& orient,
+                                      const Saupe& saupe_dev,
                                       const std::vector<PointCharge>& charges_in,
                                       Saupe& saupe_weight, ElectrostaticSummary* summary,
                                       ThreadPool* pool) {
@@ -948,7 +950,8 @@ void simulate_alignment_electrostatic(const Settings& settings, int no_atoms, in
 
     std::vector<Rows> rows(static_cast<size_t>(o_pts) + 1);
     for (int i = 1; i <= o_pts; ++i)
-        rows[static_cast<size_t>(i)] = rows_of(dreh_matrix(orient.eulerangle[static_cast<size_t>(i)]));
+        rows[static_cast<size_t>(i)] =
+            rows_of(dreh_matrix(orient.eulerangle[static_cast<size_t>(i)]));
 
     int no_ok_pts_bic = 0, no_ok_pts_ph = 0, added = 0;
     double total_bic = 0.0, excess_ph = 0.0;
@@ -977,9 +980,9 @@ void simulate_alignment_electrostatic(const Settings& settings, int no_atoms, in
         // The phage divisor counts every pair of the cell once; an allowed
         // pair now counts w, so the divisor grows by its excess w - 1.
         for (size_t k = 0; k < sums.w.size(); ++k)
-            excess_ph += ((sums.w[k] - sums.allowed[k]) / o_pts *
-                          position_of(st, static_cast<int>(k))) /
-                         max_obstruction;
+            excess_ph +=
+                ((sums.w[k] - sums.allowed[k]) / o_pts * position_of(st, static_cast<int>(k))) /
+                max_obstruction;
         saupe_ph_weight = reduce(st, sums, o_pts, saupe_dev);
     }
 
@@ -989,9 +992,8 @@ void simulate_alignment_electrostatic(const Settings& settings, int no_atoms, in
         const double ratio = static_cast<double>(no_ok_pts_bic) / no_ok_pts_ph;
         // The rim enters with a negative sign.
         for (size_t e = 0; e < 5; ++e) {
-            result[e] = (saupe_bic_weight[e] -
-                         (1 / settings.molar_ratio) * ratio * settings.order_rel *
-                             saupe_ph_weight[e]) *
+            result[e] = (saupe_bic_weight[e] - (1 / settings.molar_ratio) * ratio *
+                                                   settings.order_rel * saupe_ph_weight[e]) *
                         (1 / (1 / settings.molar_ratio + 1));
         }
     } else if (bicelle) {
@@ -1013,8 +1015,7 @@ void simulate_alignment_electrostatic(const Settings& settings, int no_atoms, in
         add_pts = static_cast<double>(n);
     }
     if (!(add_pts > 0.0 && add_pts < std::numeric_limits<double>::infinity())) nerror(too_strong);
-    for (size_t e = 0; e < 5; ++e)
-        saupe_weight[e] = result[e] / (add_pts * settings.scale_down_ok);
+    for (size_t e = 0; e < 5; ++e) saupe_weight[e] = result[e] / (add_pts * settings.scale_down_ok);
 
     if (summary) {
         summary->debye_length = debye_length(settings.ionic_strength, settings.temperature);
@@ -1055,11 +1056,12 @@ int far_field_start(const Settings& settings, const MediumModel& model, int no_a
 std::string electrostatic_note(const Settings& settings, const ProteinCharges& charges,
                                const ElectrostaticSummary& summary) {
     const char* unit = settings.liquid_type == 2 ? "e/nm" : "e/nm^2";
-    return format("electrostatics: net protein charge %.2f e at pH %.2f (%d titrating "
-                  "groups), Debye length %.2f A, medium charge %.4f %s, %d positions added "
-                  "beyond contact",
-                  charges.net, settings.ph, charges.groups, summary.debye_length,
-                  summary.medium_charge, unit, summary.added_positions);
+    return format(
+        "electrostatics: net protein charge %.2f e at pH %.2f (%d titrating "
+        "groups), Debye length %.2f A, medium charge %.4f %s, %d positions added "
+        "beyond contact",
+        charges.net, settings.ph, charges.groups, summary.debye_length, summary.medium_charge, unit,
+        summary.added_positions);
 }
 
-} // namespace kavo
+}  // namespace kavo

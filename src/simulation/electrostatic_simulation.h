@@ -49,11 +49,10 @@ struct ElectrostaticSummary {
 // any number of threads), with `charges` in the same centred frame as x/y/z.
 void simulate_alignment_electrostatic(const Settings& settings, int no_atoms, int no_add_orient,
                                       int no_add_ph_orient, const std::vector<double>& x,
-                                      const std::vector<double>& y,
-                                      const std::vector<double>& z, const MediumModel& model,
-                                      const Orientations& orient, const Saupe& saupe_dev,
-                                      const std::vector<PointCharge>& charges,
-                                      Saupe& saupe_weight,
+                                      const std::vector<double>& y, const std::vector<double>& z,
+                                      const MediumModel& model, const Orientations& orient,
+                                      const Saupe& saupe_dev,
+                                      const std::vector<PointCharge>& charges, Saupe& saupe_weight,
                                       ElectrostaticSummary* summary = nullptr,
                                       ThreadPool* pool = nullptr);
 
@@ -86,4 +85,4 @@ std::string electrostatic_note(const Settings& settings, const ProteinCharges& c
 // Boltzmann weight above which a position beyond the list still counts.
 inline constexpr double weight_tolerance = 1e-4;
 
-} // namespace kavo
+}  // namespace kavo

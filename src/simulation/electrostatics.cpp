@@ -31,9 +31,7 @@ double debye_length(double ionic_strength, double kelvin) {
     return metres * 1e10;
 }
 
-double condensed_rod_charge(double kelvin) {
-    return -10.0 / bjerrum_length(kelvin);
-}
+double condensed_rod_charge(double kelvin) { return -10.0 / bjerrum_length(kelvin); }
 
 double medium_charge(const Settings& s) {
     if (!std::isnan(s.medium_charge)) return s.medium_charge;
@@ -58,7 +56,9 @@ struct Group {
 const Group side_chains[] = {
     {{"ASP", "ASPP"}, {"OD1", "OD2"}, 3.80, true},
     {{"GLU", "GLUP"}, {"OE1", "OE2"}, 4.50, true},
-    {{"HIS", "HSD", "HSE", "HSP", "HID", "HIP", "HISD", "HISE", "HISH"}, {"ND1", "NE2"}, 6.50,
+    {{"HIS", "HSD", "HSE", "HSP", "HID", "HIP", "HISD", "HISE", "HISH"},
+     {"ND1", "NE2"},
+     6.50,
      false},
     {{"CYS"}, {"SG"}, 9.00, true, true},
     {{"TYR"}, {"OH"}, 10.00, true},
@@ -106,7 +106,7 @@ void place(const Atoms& a, int first, int last, const Group& g, double ph,
     ++out.groups;
 }
 
-} // namespace
+}  // namespace
 
 ProteinCharges protein_charges(const Atoms& a, double ph) {
     ProteinCharges out;
@@ -170,7 +170,7 @@ double scaled_bessel_k(double nu, double x) {
     return std::sqrt(pi_electro / (2.0 * x)) * sum;
 }
 
-} // namespace
+}  // namespace
 
 double Potential::at(double d) const {
     const double dist = d > 0.0 ? d : 0.0;
@@ -288,7 +288,7 @@ double sum_of(const double* v, size_t n) {
     return (s0 + s1) + (s2 + s3);
 }
 
-} // namespace
+}  // namespace
 
 void RodFarField::complex_moments(const double* x, const double* y, const double* q, size_t nc,
                                   int n, double* re, double* im) const {
@@ -398,8 +398,7 @@ PlaneFarField::PlaneFarField(const Potential& p, double reach, double tolerance)
     reach_ = reach;
     limit_ = tolerance * std::atanh(gamma_);
     const bool fine = gamma_ > 0.0 && gamma_ < 1.0 && std::isfinite(limit_) && limit_ > 0.0 &&
-                      std::isfinite(reach) && reach >= 0.0 && std::isfinite(kappa_) &&
-                      kappa_ > 0.0;
+                      std::isfinite(reach) && reach >= 0.0 && std::isfinite(kappa_) && kappa_ > 0.0;
     if (!fine) limit_ = 0.0;
 }
 
@@ -423,8 +422,7 @@ void PlaneFarField::coefficients(double h, int n, double* c) const {
     for (int i = 0; i < n; ++i, sp *= s2) c[i] = (sign_ * sp) / (2 * i + 1);
 }
 
-void PlaneFarField::moments(const double* x, const double* q, size_t nc, int n,
-                            double* m) const {
+void PlaneFarField::moments(const double* x, const double* q, size_t nc, int n, double* m) const {
     std::fill(m, m + std::max(n, 0), 0.0);
     for (size_t k = 0; k < nc; ++k) {
         const double w = gamma_ * std::exp(-kappa_ * (x[k] + reach_));
@@ -482,10 +480,10 @@ private:
     double c_[terms] = {};
 };
 
-} // namespace
+}  // namespace
 
-PotentialTable::PotentialTable(const Potential& p, double total_abs_charge,
-                               double max_distance, double step) {
+PotentialTable::PotentialTable(const Potential& p, double total_abs_charge, double max_distance,
+                               double step) {
     // About 0.01 Angstrom: linear interpolation then errs by less than 1e-6
     // of the contact value for Debye lengths above 3 Angstrom (I below 1 mol/L).
     step_ = step;
@@ -510,4 +508,4 @@ PotentialTable::PotentialTable(const Potential& p, double total_abs_charge,
     u_.push_back(0.0);
 }
 
-} // namespace kavo
+}  // namespace kavo

@@ -13,9 +13,9 @@
 namespace kavo {
 
 // SI values of 2019 (exact by definition).
-inline constexpr double elementary_charge = 1.602176634e-19;  // C
-inline constexpr double boltzmann = 1.380649e-23;             // J/K
-inline constexpr double avogadro = 6.02214076e23;             // 1/mol
+inline constexpr double elementary_charge = 1.602176634e-19;     // C
+inline constexpr double boltzmann = 1.380649e-23;                // J/K
+inline constexpr double avogadro = 6.02214076e23;                // 1/mol
 inline constexpr double vacuum_permittivity = 8.8541878128e-12;  // F/m (CODATA 2018)
 inline constexpr double pi_electro = pi_double;
 
@@ -67,10 +67,10 @@ ProteinCharges protein_charges(const Atoms& atoms, double ph);
 struct Potential {
     enum class Shape { plane, rod };
     Shape shape = Shape::plane;
-    double charge = 0.0;  // rod: e/nm of length; plane: e/nm^2
-    double radius = 0.0;  // rod radius, Angstrom
-    double kappa = 0.0;   // 1 / Debye length, 1/Angstrom
-    double lb = 0.0;      // Bjerrum length, Angstrom
+    double charge = 0.0;     // rod: e/nm of length; plane: e/nm^2
+    double radius = 0.0;     // rod radius, Angstrom
+    double kappa = 0.0;      // 1 / Debye length, 1/Angstrom
+    double lb = 0.0;         // Bjerrum length, Angstrom
     double k1_scaled = 1.0;  // rod: exp(ka) K1(ka)
     double at(double surface_distance) const;
     // Plane: g = tanh(psi0 / 4) of |charge|, so that psi = 4 artanh(g exp(-k x)).
@@ -116,8 +116,8 @@ public:
     // The moments as complex numbers Z (moments = Re Z): charges turned
     // further about the axis, x' = c x + s y, y' = c y - s x, have the moments
     // Re((c - i s)^m Z_m) (turned_moments).
-    void complex_moments(const double* x, const double* y, const double* q, size_t n_charges,
-                         int n, double* re, double* im) const;
+    void complex_moments(const double* x, const double* y, const double* q, size_t n_charges, int n,
+                         double* re, double* im) const;
     static void turned_moments(const double* re, const double* im, int n, double c, double s,
                                double* a);
 
@@ -172,4 +172,4 @@ private:
     double step_ = 1.0, inv_step_ = 1.0, last_ = 0.0;
 };
 
-} // namespace kavo
+}  // namespace kavo

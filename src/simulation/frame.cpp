@@ -43,4 +43,4 @@ void calculate_extreme_length(int no_atoms, const std::vector<double>& x,
     min_distance = std::sqrt(min2);
 }
 
-} // namespace kavo
+}  // namespace kavo

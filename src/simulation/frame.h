@@ -17,4 +17,4 @@ void calculate_extreme_length(int no_atoms, const std::vector<double>& x,
                               const std::vector<double>& y, const std::vector<double>& z,
                               double& max_distance, double& min_distance);
 
-} // namespace kavo
+}  // namespace kavo

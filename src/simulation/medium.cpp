@@ -23,7 +23,7 @@ Grid position_list(int n, double min_protein_length, double max_obstruction, dou
     Grid grid(static_cast<size_t>(n) + 1);
     for (int i = 0; i <= n; ++i) {
         grid[static_cast<size_t>(i)] = {0.0, (min_protein_length + max_obstruction) + i * spacing,
-                                         0.0, 0.0};
+                                        0.0, 0.0};
     }
     return grid;
 }
@@ -51,7 +51,7 @@ int make_grid(double min_protein_length, double max_protein_length, double max_o
     return n;
 }
 
-} // namespace
+}  // namespace
 
 void refine_bicelle(Settings& s) {
     if (s.liquid_type == 2 && !(s.concentration > 0.0)) {
@@ -68,19 +68,18 @@ void refine_bicelle(Settings& s) {
     s.radius_bic = (std::sqrt(8.0 / molar_ratio_eff + pi_squared) + pi10) *
                    (s.max_obs_dim * 0.5 * molar_ratio_eff);
     s.step_out_length = s.max_obs_dim / wv_bic;
-    s.order_rel = (s.radius_bic * pi10) /
-                  ((s.radius_bic * pi10 + (s.max_obs_dim + s.max_obs_dim)) * 4.0);
+    s.order_rel =
+        (s.radius_bic * pi10) / ((s.radius_bic * pi10 + (s.max_obs_dim + s.max_obs_dim)) * 4.0);
     s.molar_ratio = molar_ratio_eff;
 }
 
-int setup_model(const Settings& settings, double min_protein_length,
-                double max_protein_length, MediumModel& model) {
+int setup_model(const Settings& settings, double min_protein_length, double max_protein_length,
+                MediumModel& model) {
     // concentration and ellipticity take no part in this layout.
     model.no_of_grid_points =
-        make_grid(min_protein_length, max_protein_length, settings.max_obs_dim,
-                  settings.grid_type, settings.liquid_type, settings.bic_phage,
-                  settings.grid_spacing, model);
+        make_grid(min_protein_length, max_protein_length, settings.max_obs_dim, settings.grid_type,
+                  settings.liquid_type, settings.bic_phage, settings.grid_spacing, model);
     return model.no_of_grid_points;
 }
 
-} // namespace kavo
+}  // namespace kavo

@@ -1,8 +1,8 @@
 // Medium model: derived bicelle quantities and the obstacle position lists.
 #pragma once
 
-#include "core/settings.h"
 #include "core/records.h"
+#include "core/settings.h"
 
 namespace kavo {
 
@@ -23,7 +23,7 @@ struct MediumModel {
 };
 
 // Builds the lists for grid_type 2; returns the last bilayer index.
-int setup_model(const Settings& settings, double min_protein_length,
-                double max_protein_length, MediumModel& model);
+int setup_model(const Settings& settings, double min_protein_length, double max_protein_length,
+                MediumModel& model);
 
-} // namespace kavo
+}  // namespace kavo

@@ -41,4 +41,4 @@ void AllowedPairs::add_to(const Orientations& o, PositionSums& sums, ThreadPool*
     });
 }
 
-} // namespace kavo
+}  // namespace kavo

@@ -69,4 +69,4 @@ private:
     std::uint64_t* rows_ = nullptr;  // inside bits_, on a cache-line boundary
 };
 
-} // namespace kavo
+}  // namespace kavo

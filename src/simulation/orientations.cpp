@@ -36,7 +36,7 @@ long long requested_orientations(int digit_theta, int digit_phi, int digit_psi) 
     return k;
 }
 
-} // namespace
+}  // namespace
 
 int phi_step_count(double t) {
     return static_cast<int>(std::fmod(t, 1.0) > 0.5 ? std::ceil(t) : std::floor(t));
@@ -58,8 +58,7 @@ int grid_orientation_sampling(int digit_theta, int digit_phi, int digit_psi, Ori
         for (int j = 0; j < b.phi_steps; ++j) {
             for (int m = 0; m < digit_psi; ++m) {
                 ++k;
-                o.eulerangle[static_cast<size_t>(k)] = {0.0, b.theta, j * inc_phi_opt,
-                                                         m * inc_psi};
+                o.eulerangle[static_cast<size_t>(k)] = {0.0, b.theta, j * inc_phi_opt, m * inc_psi};
             }
         }
     }
@@ -93,7 +92,7 @@ void apply(const Rotation& r, const double input_vector[4], double rotated_vecto
     }
 }
 
-} // namespace
+}  // namespace
 
 void rotate_vector(double theta, double phi, double psi, const double input_vector[4],
                    double rotated_vector[4]) {
@@ -145,8 +144,8 @@ void setup_lists(Orientations& o, ThreadPool* pool) {
     const int no_pt = o.n();
     const size_t size = static_cast<size_t>(no_pt) + 1;
     // Row 0 is zero; the loop sets every other row.
-    for (OrientationList* list : {&o.szz_orient, &o.sxx_yy_orient, &o.sxy_orient, &o.sxz_orient,
-                                  &o.syz_orient}) {
+    for (OrientationList* list :
+         {&o.szz_orient, &o.sxx_yy_orient, &o.sxy_orient, &o.sxz_orient, &o.syz_orient}) {
         list->clear();
         list->resize(size);
         (*list)[0] = 0.0;
@@ -187,4 +186,4 @@ void check_Saupe_uniformity(const Orientations& o, Saupe& saupe) {
     for (int e = 0; e < 5; ++e) saupe[static_cast<size_t>(e)] = sum[static_cast<size_t>(e)] / no_pt;
 }
 
-} // namespace kavo
+}  // namespace kavo

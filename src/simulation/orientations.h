@@ -77,4 +77,4 @@ void check_traceless(int i, double test1, double test2, double szz_i);
 void setup_lists(Orientations& o, ThreadPool* pool = nullptr);
 void check_Saupe_uniformity(const Orientations& o, Saupe& saupe);
 
-} // namespace kavo
+}  // namespace kavo

@@ -19,14 +19,13 @@ int truncate_to_int(double v) {
     return static_cast<int>(v);
 }
 
-} // namespace
+}  // namespace
 
-void calculate_scaling(const Settings& settings, double final_distance, int& no_pt,
-                       int& no_pt_ph) {
+void calculate_scaling(const Settings& settings, double final_distance, int& no_pt, int& no_pt_ph) {
     if (settings.grid_type != 2) return;
     if (settings.liquid_type == 1) {
-        no_pt = truncate_to_int((settings.step_out_length - final_distance) /
-                                settings.grid_spacing);
+        no_pt =
+            truncate_to_int((settings.step_out_length - final_distance) / settings.grid_spacing);
     } else if (settings.liquid_type == 2) {
         const double r = settings.max_obs_dim;
         const double end_dist =
@@ -34,14 +33,13 @@ void calculate_scaling(const Settings& settings, double final_distance, int& no_
         const long long a = truncate_to_int((end_dist - r) / settings.grid_spacing);
         // The product is an integer; 64 bits keep it exact for dilute media.
         const long long prod = a * (a + 1);
-        no_pt_ph = truncate_to_int(static_cast<double>(a) + (static_cast<double>(prod) / 2.0) *
-                                                                (settings.grid_spacing / r));
+        no_pt_ph = truncate_to_int(static_cast<double>(a) +
+                                   (static_cast<double>(prod) / 2.0) * (settings.grid_spacing / r));
     }
 }
 
 double phage_cell_radius(const Settings& settings) {
-    return settings.max_obs_dim /
-           std::sqrt(settings.concentration / static_cast<double>(density));
+    return settings.max_obs_dim / std::sqrt(settings.concentration / static_cast<double>(density));
 }
 
-} // namespace kavo
+}  // namespace kavo

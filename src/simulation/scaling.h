@@ -6,10 +6,9 @@
 
 namespace kavo {
 
-void calculate_scaling(const Settings& settings, double final_distance, int& no_pt,
-                       int& no_pt_ph);
+void calculate_scaling(const Settings& settings, double final_distance, int& no_pt, int& no_pt_ph);
 
 // Phage: radius of the cell around one rod (Angstrom), as the count above uses it.
 double phage_cell_radius(const Settings& settings);
 
-} // namespace kavo
+}  // namespace kavo

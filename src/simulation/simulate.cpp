@@ -11,8 +11,8 @@
 #endif
 
 #include "core/allocate.h"
-#include "core/numeric_error.h"
 #include "core/file.h"
+#include "core/numeric_error.h"
 #include "simulation/orientation_blocks.h"
 #include "simulation/simulate_reference.h"
 #include "simulation/simulate_stages.h"
@@ -73,14 +73,14 @@ inline void mark(std::vector<int>& diff, double lo, double hi, int last) {
     --diff[static_cast<size_t>(jhi) + 1];
 }
 
-
 // Largest |x| + |y| + |z| of the atoms: bounds every partial sum of a
 // turned coordinate. Infinite when a coordinate is not a finite number.
 double coordinate_reach(const StageInput& in) {
     double reach = 0.0;
     for (int m = 1; m <= in.no_atoms; ++m) {
         const double r = std::fabs(in.x[m]) + std::fabs(in.y[m]) + std::fabs(in.z[m]);
-        if (!(r <= std::numeric_limits<double>::max())) return std::numeric_limits<double>::infinity();
+        if (!(r <= std::numeric_limits<double>::max()))
+            return std::numeric_limits<double>::infinity();
         reach = std::max(reach, r);
     }
     return reach;
@@ -221,10 +221,10 @@ struct RodIntervals {
         for (; m + 1 <= n; m += 2) {
             const __m128d px = _mm_loadu_pd(x + m), py = _mm_loadu_pd(y + m),
                           pz = _mm_loadu_pd(z + m);
-            const __m128d xa = _mm_add_pd(
-                _mm_add_pd(_mm_mul_pd(vd1, px), _mm_mul_pd(vd2, py)), _mm_mul_pd(vd3, pz));
-            const __m128d ya = _mm_add_pd(
-                _mm_add_pd(_mm_mul_pd(ve1, px), _mm_mul_pd(ve2, py)), _mm_mul_pd(ve3, pz));
+            const __m128d xa = _mm_add_pd(_mm_add_pd(_mm_mul_pd(vd1, px), _mm_mul_pd(vd2, py)),
+                                          _mm_mul_pd(vd3, pz));
+            const __m128d ya = _mm_add_pd(_mm_add_pd(_mm_mul_pd(ve1, px), _mm_mul_pd(ve2, py)),
+                                          _mm_mul_pd(ve3, pz));
             const __m128d centre = _mm_mul_pd(_mm_sub_pd(_mm_sub_pd(zero, xa), vg0), vinv);
             const __m128d y2 = _mm_mul_pd(ya, ya);
             const __m128d wo2 = _mm_sub_pd(vro, y2), wi2 = _mm_sub_pd(vri, y2);
@@ -477,16 +477,16 @@ std::vector<float> bilayer_thresholds(const Settings& settings, const MediumMode
     auto pot_dist = allocate_or_fail<float>(static_cast<size_t>(std::max(t_pts, 0)) + 1,
                                             "allocation failure for pot_dist");
     for (int j = 0; j <= t_pts; ++j) {
-        pot_dist[static_cast<size_t>(j)] = static_cast<float>(
-            settings.atom_radius -
-            (model.model_grid[static_cast<size_t>(j)][1] - settings.max_obs_dim));
+        pot_dist[static_cast<size_t>(j)] =
+            static_cast<float>(settings.atom_radius - (model.model_grid[static_cast<size_t>(j)][1] -
+                                                       settings.max_obs_dim));
     }
     return pot_dist;
 }
 
-MediumPart bilayer_part(const StageKernels& kernels, const Settings& settings,
-                        const StageInput& in, const MediumModel& model, int t_pts,
-                        const Saupe& saupe_dev, ThreadPool* pool) {
+MediumPart bilayer_part(const StageKernels& kernels, const Settings& settings, const StageInput& in,
+                        const MediumModel& model, int t_pts, const Saupe& saupe_dev,
+                        ThreadPool* pool) {
     const int o_pts = in.orient->n();
     const std::vector<float> pot_dist = bilayer_thresholds(settings, model, t_pts);
     PositionSums sums;
@@ -544,8 +544,8 @@ Saupe combine_media(const Settings& settings, bool rim, bool bicelle, const Medi
     const double ratio = static_cast<double>(bilayer.ok_positions) / rod.ok_positions;
     Saupe result{};
     for (size_t e = 0; e < 5; ++e) {
-        result[e] = (bilayer.weight[e] - (1 / settings.molar_ratio) * ratio * settings.order_rel *
-                                             rod.weight[e]) *
+        result[e] = (bilayer.weight[e] -
+                     (1 / settings.molar_ratio) * ratio * settings.order_rel * rod.weight[e]) *
                     (1 / (1 / settings.molar_ratio + 1));
     }
     return result;
@@ -565,9 +565,9 @@ void scale_by_positions(const Settings& settings, bool phage, int o_pts, int tot
 
 void simulate(const StageKernels& kernels, const Settings& settings, int no_atoms,
               int no_add_orient, int no_add_ph_orient, const std::vector<double>& x,
-              const std::vector<double>& y, const std::vector<double>& z,
-              const MediumModel& model, const Orientations& orient, const Saupe& saupe_dev,
-              Saupe& saupe_weight, ThreadPool* pool) {
+              const std::vector<double>& y, const std::vector<double>& z, const MediumModel& model,
+              const Orientations& orient, const Saupe& saupe_dev, Saupe& saupe_weight,
+              ThreadPool* pool) {
     const auto plan = simulation_plan(settings, model, orient);
     if (!plan) return;
     const bool bicelle = plan->bicelle, phage = plan->phage, rim = plan->rim;
@@ -584,7 +584,7 @@ void simulate(const StageKernels& kernels, const Settings& settings, int no_atom
                        result, saupe_weight);
 }
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<StageKernel> bilayer_kernel(const StageInput& in,
                                             const std::vector<float>& pot_dist, int t_pts) {
@@ -633,8 +633,8 @@ void bilayer_stage(const StageInput& in, const std::vector<float>& pot_dist, int
     run_stage(*bilayer_kernel(in, pot_dist, t_pts), *in.orient, sums);
 }
 
-void bilayer_stage_reference(const StageInput& in, const std::vector<float>& pot_dist,
-                             int t_pts, PositionSums& sums) {
+void bilayer_stage_reference(const StageInput& in, const std::vector<float>& pot_dist, int t_pts,
+                             PositionSums& sums) {
     run_stage(*bilayer_kernel_reference(in, pot_dist, t_pts), *in.orient, sums);
 }
 
@@ -679,8 +679,8 @@ void simulate_alignment3_reference(const Settings& settings, int no_atoms, int n
                                    const MediumModel& model, const Orientations& orient,
                                    const Saupe& saupe_dev, Saupe& saupe_weight) {
     // The yardstick runs on one thread.
-    simulate(reference_kernels, settings, no_atoms, no_add_orient, no_add_ph_orient, x, y, z,
-             model, orient, saupe_dev, saupe_weight, nullptr);
+    simulate(reference_kernels, settings, no_atoms, no_add_orient, no_add_ph_orient, x, y, z, model,
+             orient, saupe_dev, saupe_weight, nullptr);
 }
 
-} // namespace kavo
+}  // namespace kavo

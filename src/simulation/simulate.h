@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "core/parallel.h"
-#include "core/settings.h"
 #include "core/records.h"
+#include "core/settings.h"
 #include "simulation/medium.h"
 #include "simulation/orientations.h"
 
@@ -18,7 +18,6 @@ void simulate_alignment3(const Settings& settings, int no_atoms, int no_add_orie
                          int no_add_ph_orient, const std::vector<double>& x,
                          const std::vector<double>& y, const std::vector<double>& z,
                          const MediumModel& model, const Orientations& orient,
-                         const Saupe& saupe_dev, Saupe& saupe_weight,
-                         ThreadPool* pool = nullptr);
+                         const Saupe& saupe_dev, Saupe& saupe_weight, ThreadPool* pool = nullptr);
 
-} // namespace kavo
+}  // namespace kavo

@@ -17,7 +17,9 @@ struct TurnedAtoms final : KernelScratch {
     std::vector<float> x_temp, y_temp;
 };
 
-size_t atom_slots(const StageInput& in) { return static_cast<size_t>(std::max(in.no_atoms, 0)) + 1; }
+size_t atom_slots(const StageInput& in) {
+    return static_cast<size_t>(std::max(in.no_atoms, 0)) + 1;
+}
 
 // Turns the molecule into orientation i; y_temp only when given.
 void turn_molecule(const StageInput& in, int i, float* x_temp, float* y_temp) {
@@ -36,7 +38,8 @@ void turn_molecule(const StageInput& in, int i, float* x_temp, float* y_temp) {
     for (int m = 1; m <= in.no_atoms; ++m) {
         const double r[4] = {0.0, in.x[m], in.y[m], in.z[m]};
         x_temp[m] = 0.0f;
-        for (int k = 1; k <= 3; ++k) x_temp[m] = static_cast<float>(x_temp[m] + Dreh_m[k][1] * r[k]);
+        for (int k = 1; k <= 3; ++k)
+            x_temp[m] = static_cast<float>(x_temp[m] + Dreh_m[k][1] * r[k]);
         if (y_temp != nullptr) {
             y_temp[m] = 0.0f;
             for (int k = 1; k <= 3; ++k)
@@ -120,7 +123,7 @@ private:
     double radius2_;
 };
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<StageKernel> bilayer_kernel_reference(const StageInput& in,
                                                       const std::vector<float>& pot_dist,
@@ -133,4 +136,4 @@ std::unique_ptr<StageKernel> cylinder_kernel_reference(const StageInput& in, con
     return std::make_unique<ReferenceCylinder>(in, grid_ph, no_pt_ph, radius2);
 }
 
-} // namespace kavo
+}  // namespace kavo

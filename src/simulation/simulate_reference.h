@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "core/settings.h"
 #include "core/records.h"
+#include "core/settings.h"
 #include "simulation/medium.h"
 #include "simulation/orientations.h"
 
@@ -18,4 +18,4 @@ void simulate_alignment3_reference(const Settings& settings, int no_atoms, int n
                                    const MediumModel& model, const Orientations& orient,
                                    const Saupe& saupe_dev, Saupe& saupe_weight);
 
-} // namespace kavo
+}  // namespace kavo

@@ -109,11 +109,11 @@ void run_stage(const StageKernel& kernel, const Orientations& orient, PositionSu
 // The stages with one kernel each, run orientation by orientation.
 void bilayer_stage(const StageInput& in, const std::vector<float>& pot_dist, int t_pts,
                    PositionSums& sums);
-void bilayer_stage_reference(const StageInput& in, const std::vector<float>& pot_dist,
-                             int t_pts, PositionSums& sums);
+void bilayer_stage_reference(const StageInput& in, const std::vector<float>& pot_dist, int t_pts,
+                             PositionSums& sums);
 void cylinder_stage(const StageInput& in, const Grid& grid_ph, int no_pt_ph, double radius2,
                     PositionSums& sums);
 void cylinder_stage_reference(const StageInput& in, const Grid& grid_ph, int no_pt_ph,
                               double radius2, PositionSums& sums);
 
-} // namespace kavo
+}  // namespace kavo

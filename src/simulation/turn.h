@@ -42,8 +42,8 @@ inline float turned(const DrehMatrix& d, int c, double x, double y, double z) {
 }
 
 // x of atoms 1..n into x_temp[1..n].
-inline void turn_x(const DrehMatrix& d, int n, const double* x, const double* y,
-                   const double* z, float* x_temp) {
+inline void turn_x(const DrehMatrix& d, int n, const double* x, const double* y, const double* z,
+                   float* x_temp) {
     for (int m = 1; m <= n; ++m) x_temp[m] = turned(d, 1, x[m], y[m], z[m]);
 }
 
@@ -59,4 +59,4 @@ inline float turned_x_min(const DrehMatrix& d, int n, const double* x, const dou
     return mn;
 }
 
-} // namespace kavo
+}  // namespace kavo

@@ -13,7 +13,9 @@ namespace {
 struct Sym3 {
     double a[4][4] = {};
     Sym3(double xx, double yy, double zz, double xy, double xz, double yz) {
-        a[1][1] = xx; a[2][2] = yy; a[3][3] = zz;
+        a[1][1] = xx;
+        a[2][2] = yy;
+        a[3][3] = zz;
         a[1][2] = a[2][1] = xy;
         a[1][3] = a[3][1] = xz;
         a[2][3] = a[3][2] = yz;
@@ -95,7 +97,9 @@ TEST(Jacobi, SortByDecreasingMagnitudeStrictly) {
         double vec[4][4] = {};
         // column j holds (j, 10j, 100j): makes every move visible, and signs
         for (int j = 1; j <= 3; ++j) {
-            vec[1][j] = j; vec[2][j] = 10.0 * j; vec[3][j] = -100.0 * j;
+            vec[1][j] = j;
+            vec[2][j] = 10.0 * j;
+            vec[3][j] = -100.0 * j;
         }
         EXPECT_EQ(sort_eigensystem(val, vec), 0);
         for (int k = 0; k < 3; ++k) {
@@ -156,5 +160,5 @@ TEST(Jacobi, RandomTracelessReconstruct) {
     }
 }
 
-} // namespace
-} // namespace kavo
+}  // namespace
+}  // namespace kavo

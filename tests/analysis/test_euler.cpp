@@ -3,9 +3,9 @@
 #include <cmath>
 #include <random>
 
-#include "analysis/tensor_frames.h"
-#include "analysis/euler_angles.h"
 #include "analysis/eigen_solver.h"
+#include "analysis/euler_angles.h"
+#include "analysis/tensor_frames.h"
 
 namespace kavo {
 namespace {
@@ -89,7 +89,9 @@ TEST(Euler, IdentityEigenvectorsOfZeroTensor) {
 TEST(Euler, PiIsTheShortValue) {
     // 180 degrees comes out as pi_true * 180 / 3.14159265
     double M[4][4] = {};
-    M[1][1] = -1; M[2][2] = 1; M[3][3] = -1;
+    M[1][1] = -1;
+    M[2][2] = 1;
+    M[3][3] = -1;
     double ang[4];
     inv_euler(M, ang);
     EXPECT_EQ(ang[2], std::acos(-1.0) * 180.0 / 3.14159265);
@@ -118,7 +120,9 @@ TEST(Euler, GetEulerNormalisesColumns) {
 TEST(Euler, CosinesAreClampedBeforeAcos) {
     const double up = std::nextafter(1.0, 2.0);
     double M[4][4] = {};
-    M[1][1] = 1; M[2][2] = 1; M[3][3] = up;
+    M[1][1] = 1;
+    M[2][2] = 1;
+    M[3][3] = up;
     double ang[4];
     inv_euler(M, ang);
     EXPECT_EQ(ang[1], 0.0);
@@ -126,10 +130,10 @@ TEST(Euler, CosinesAreClampedBeforeAcos) {
     EXPECT_EQ(ang[3], 0.0);
 
     double N[4][4] = {};
-    N[3][3] = 0.0;           // beta = 90, sin(beta) = 1
-    N[3][1] = -up;           // alpha cosine below -1
+    N[3][3] = 0.0;  // beta = 90, sin(beta) = 1
+    N[3][1] = -up;  // alpha cosine below -1
     N[3][2] = 0.0;
-    N[1][3] = -up;           // gamma cosine = -N[1][3] above 1
+    N[1][3] = -up;  // gamma cosine = -N[1][3] above 1
     N[2][3] = 0.0;
     inv_euler(N, ang);
     EXPECT_NEAR(ang[1], 180.0, 1e-5);
@@ -182,7 +186,9 @@ TEST(Euler, RandomFramesRelationsAndConvention) {
     for (int trial = 0; trial < 1000; ++trial) {
         double a[4][4] = {};
         const double s0 = u(rng), s1 = u(rng);
-        a[1][1] = -0.5 * (s0 - s1); a[2][2] = -0.5 * (s0 + s1); a[3][3] = s0;
+        a[1][1] = -0.5 * (s0 - s1);
+        a[2][2] = -0.5 * (s0 + s1);
+        a[3][3] = s0;
         a[1][2] = a[2][1] = u(rng);
         a[1][3] = a[3][1] = u(rng);
         a[2][3] = a[3][2] = u(rng);
@@ -193,9 +199,12 @@ TEST(Euler, RandomFramesRelationsAndConvention) {
         Angles r{};
         eigVec2euler(v, r.a, r.b, r.g);
         for (int k = 0; k < 4; ++k) {
-            ASSERT_GE(r.b[k], 0.0); ASSERT_LE(r.b[k], 180.0);
-            ASSERT_GE(r.a[k], 0.0); ASSERT_LE(r.a[k], 360.0);
-            ASSERT_GE(r.g[k], 0.0); ASSERT_LE(r.g[k], 360.0);
+            ASSERT_GE(r.b[k], 0.0);
+            ASSERT_LE(r.b[k], 180.0);
+            ASSERT_GE(r.a[k], 0.0);
+            ASSERT_LE(r.a[k], 360.0);
+            ASSERT_GE(r.g[k], 0.0);
+            ASSERT_LE(r.g[k], 360.0);
         }
         if (std::sin(r.b[0] * rad) < 1e-3) continue;
         ++checked;
@@ -214,10 +223,9 @@ TEST(Euler, RandomFramesRelationsAndConvention) {
         const double ca = std::cos(r.a[0] * rad), sa = std::sin(r.a[0] * rad);
         const double cb = std::cos(r.b[0] * rad), sb = std::sin(r.b[0] * rad);
         const double cg = std::cos(r.g[0] * rad), sg = std::sin(r.g[0] * rad);
-        const double R[3][3] = {
-            {ca * cb * cg - sa * sg, -ca * cb * sg - sa * cg, ca * sb},
-            {sa * cb * cg + ca * sg, -sa * cb * sg + ca * cg, sa * sb},
-            {-sb * cg, sb * sg, cb}};
+        const double R[3][3] = {{ca * cb * cg - sa * sg, -ca * cb * sg - sa * cg, ca * sb},
+                                {sa * cb * cg + ca * sg, -sa * cb * sg + ca * cg, sa * sb},
+                                {-sb * cg, sb * sg, cb}};
         double Y[3], Z[3], X[3];
         for (int i = 0; i < 3; ++i) {
             Z[i] = v[i + 1][1];
@@ -235,5 +243,5 @@ TEST(Euler, RandomFramesRelationsAndConvention) {
     EXPECT_GT(checked, 900);
 }
 
-} // namespace
-} // namespace kavo
+}  // namespace
+}  // namespace kavo

@@ -13,7 +13,7 @@ namespace kavo {
 namespace {
 
 const Saupe tensor{5.0e-4, 3.0e-4, 1.0e-4, -2.0e-4, 0.7e-4};
-const double vectors[8][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0},
+const double vectors[8][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1},    {1, 1, 0},
                               {1, 0, 1}, {0, 1, 1}, {1, -1, 0.5}, {0.3, 0.2, -1}};
 
 // Couplings of the given types computed exactly from `tensor`; the 15N ones
@@ -87,5 +87,5 @@ TEST(SignConvention, FitWithFlipped15nCouplings) {
                   ": --flip-15n negates the N-H and C'-N couplings as they are read");
 }
 
-} // namespace
-} // namespace kavo
+}  // namespace
+}  // namespace kavo

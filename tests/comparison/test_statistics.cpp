@@ -97,9 +97,14 @@ TEST(Fit, DegenerateInputsGiveNonFiniteValuesWithoutMessage) {
 
 TEST(Gammln, KnownValues) {
     // ln Gamma: 0 at 1 and 2, ln sqrt(pi) at 0.5, ln 9! at 10, math.lgamma(3.7).
-    struct Case { float xx; double expected; } cases[] = {
-        {1.0f, 0.0}, {2.0f, 0.0}, {0.5f, 0.5723649429}, {10.0f, 12.8018274801},
-        {3.7f, 1.4280723267}};
+    struct Case {
+        float xx;
+        double expected;
+    } cases[] = {{1.0f, 0.0},
+                 {2.0f, 0.0},
+                 {0.5f, 0.5723649429},
+                 {10.0f, 12.8018274801},
+                 {3.7f, 1.4280723267}};
     for (const auto& c : cases) EXPECT_NEAR(gammln(c.xx), c.expected, 2e-6) << c.xx;
 }
 
@@ -123,5 +128,5 @@ TEST(Betai, RangeAndConvergenceFailures) {
               betacf_failure);
 }
 
-} // namespace
-} // namespace kavo
+}  // namespace
+}  // namespace kavo

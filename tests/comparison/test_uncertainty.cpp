@@ -114,8 +114,8 @@ TEST(FitUncertainty, MatchesAxesAcrossAnOrderSwap) {
     axes(best, b);
     axes(swapped, s);
     ASSERT_GT(axis_angle_deg(b[1], s[1]), 89.0);  // unmatched, y meets x
-    const FitUncertainty u = fit_uncertainty(in, {}, best, 5, 1,
-                                             [&](const SvdInput&) { return swapped; });
+    const FitUncertainty u =
+        fit_uncertainty(in, {}, best, 5, 1, [&](const SvdInput&) { return swapped; });
     for (const auto* spread : {&u.monte_carlo, &u.bootstrap}) {
         EXPECT_EQ(spread->used, 5);
         for (double c : spread->cone_deg) EXPECT_NEAR(c, 0.0, 1e-5);
@@ -128,14 +128,13 @@ TEST(FitUncertainty, MatchesAxesAcrossAnOrderSwap) {
 // y axis and of the other sign. On the matched axes its Da(NH) is
 // 0.95e-3 / 2 * 21523.11 = 10.22 Hz against the best fit's 10.76 Hz.
 TEST(FitUncertainty, DaFollowsTheMatchedAxesAcrossTheSignFlip) {
-    const Saupe best{1.0e-3, 0.9e-3, 0, 0, 0};      // Sxx -0.05e-3, Syy -0.95e-3
-    const Saupe flipped{0.95e-3, 1.05e-3, 0, 0, 0};  // Sxx 0.05e-3, Syy -1.0e-3
+    const Saupe best{1.0e-3, 0.9e-3, 0, 0, 0};                  // Sxx -0.05e-3, Syy -0.95e-3
+    const Saupe flipped{0.95e-3, 1.05e-3, 0, 0, 0};             // Sxx 0.05e-3, Syy -1.0e-3
     ASSERT_LT(fit_figures(flipped, SvdInput{}).da_nh_hz, 0.0);  // by magnitude order
     const SvdInput in = synthetic(best, 20, 1.0, nullptr);
     int calls = 0;
-    const FitUncertainty u = fit_uncertainty(in, {}, best, 4, 1, [&](const SvdInput&) {
-        return ++calls % 2 ? best : flipped;
-    });
+    const FitUncertainty u = fit_uncertainty(
+        in, {}, best, 4, 1, [&](const SvdInput&) { return ++calls % 2 ? best : flipped; });
     // Two replicas at 10.76 Hz and two at 10.22 Hz: sample SD 0.31 Hz.
     const double half = 0.5 * (1.0e-3 - 0.95e-3) / 2.0 * 21523.110491698444;
     EXPECT_NEAR(u.monte_carlo.sd_da_nh_hz, half * std::sqrt(4.0 / 3.0), 1e-9);
@@ -196,8 +195,8 @@ TEST(FitUncertainty, CoversTheTrueTensorAboutNinetyFivePercentOfTheTime) {
         const double best_da = fit_figures(best, in).da_nh_hz;
         double fitted_axes[3][3];
         axes(best, fitted_axes);
-        const FitUncertainty u = fit_uncertainty(in, {}, best, replicas,
-                                                 static_cast<std::uint64_t>(t + 1), quiet_fit);
+        const FitUncertainty u =
+            fit_uncertainty(in, {}, best, replicas, static_cast<std::uint64_t>(t + 1), quiet_fit);
         ASSERT_EQ(u.monte_carlo.used, replicas);
         da_mc += std::fabs(best_da - true_da) <= 1.96 * u.monte_carlo.sd_da_nh_hz;
         da_bs += std::fabs(best_da - true_da) <= 1.96 * u.bootstrap.sd_da_nh_hz;
@@ -218,5 +217,5 @@ TEST(FitUncertainty, CoversTheTrueTensorAboutNinetyFivePercentOfTheTime) {
     }
 }
 
-} // namespace
-} // namespace kavo
+}  // namespace
+}  // namespace kavo

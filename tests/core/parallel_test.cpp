@@ -51,10 +51,10 @@ TEST_P(PoolLoop, RunsEveryIndexOnceWithItsOwnSlot) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PoolLoop,
-                         testing::Values(LoopCase{1, 100, 1}, LoopCase{0, 10, 3},
-                                         LoopCase{2, 0, 1}, LoopCase{2, 1, 1},
-                                         LoopCase{3, 1000, 7}, LoopCase{16, 5, 1},
-                                         LoopCase{16, 10007, 64}, LoopCase{4, 9, 100}));
+                         testing::Values(LoopCase{1, 100, 1}, LoopCase{0, 10, 3}, LoopCase{2, 0, 1},
+                                         LoopCase{2, 1, 1}, LoopCase{3, 1000, 7},
+                                         LoopCase{16, 5, 1}, LoopCase{16, 10007, 64},
+                                         LoopCase{4, 9, 100}));
 
 // Index `early` fails only after index `late` has failed (when the threads
 // allow it), yet the caller sees early's error, as with one thread.
@@ -140,4 +140,4 @@ TEST(OrderedForEach, EmitsInIndexOrderWhateverFinishesFirst) {
 
 TEST(Cores, AtLeastOne) { EXPECT_GE(kavo::available_cores(), 1); }
 
-} // namespace
+}  // namespace

@@ -62,4 +62,4 @@ TEST(Progress, WithoutAStreamCountsFromEveryThreadAndDrawsNothing) {
     EXPECT_EQ(p.done(), 4000u);
 }
 
-} // namespace
+}  // namespace

@@ -75,4 +75,4 @@ TEST_F(BatchList, RefusedListsNameTheListAndTheLine) {
     EXPECT_EQ(refusal(empty), "kavo: --batch: the list '" + empty + "' names no structure\n");
 }
 
-} // namespace
+}  // namespace

@@ -75,9 +75,9 @@ TEST(LongOptions, ValueParsers) {
         const char* value;
         int expected;  // -1: refused
     };
-    const Case cases[] = {{"1", 1},       {"20", 20},    {"2147483647", 2147483647},
-                          {"0", -1},      {"-1", -1},    {"+1", -1},
-                          {"", -1},       {"1x", -1},    {" 1", -1},
+    const Case cases[] = {{"1", 1},           {"20", 20}, {"2147483647", 2147483647},
+                          {"0", -1},          {"-1", -1}, {"+1", -1},
+                          {"", -1},           {"1x", -1}, {" 1", -1},
                           {"2147483648", -1}, {"1.0", -1}};
     for (const auto& c : cases) {
         try {
@@ -104,5 +104,5 @@ TEST(LongOptions, HelpHasOneLinePerOption) {
         EXPECT_NE(help.find(std::string("\n  --") + o.name), std::string::npos) << o.name;
 }
 
-} // namespace
-} // namespace kavo
+}  // namespace
+}  // namespace kavo

@@ -70,8 +70,7 @@ TEST(ReadFlags, ADirectoryIsNoOptionFile) {
     EXPECT_EQ(fatal_text(Argv({"kavo", "-D" + dir, "p.pdb"})),
               "\n\nrun-time error:   unable to open file '" + dir + "'\nexiting to system...\n");
     EXPECT_EQ(fatal_text(Argv({"kavo", "-A" + dir, "p.pdb"})),
-              "\n\nnrun-time error:   unable to open file '" + dir +
-                  "'\nexiting to system...\n");
+              "\n\nnrun-time error:   unable to open file '" + dir + "'\nexiting to system...\n");
     EXPECT_EQ(fatal_text(Argv({"kavo", "-O" + dir, "p.pdb"})),
               "\n\nrun-time error:   unable to open file '" + dir + "'\nexiting to system...\n");
 }
@@ -120,5 +119,5 @@ TEST(AufrufCheck, UsageOnlyWhenCountDiffers) {
     EXPECT_EQ(usage.substr(usage.size() - 53), "\n" + eq50 + "\n\n");
 }
 
-} // namespace
-} // namespace kavo
+}  // namespace
+}  // namespace kavo

@@ -106,9 +106,9 @@ TEST(ParameterFile, EmptyFileKeepsDefaultsAndFixesTheDependentTwo) {
 }
 
 TEST(ParameterFile, MalformedLinesAndUnknownKeysChangeNothing) {
-    const Outcome r = read_params(
-        "GRID_SPACING: 0.25\nDIGIT_BETA:\n\nFOO: 3\nlipid_concentration: 9\n" +
-        std::string(50, 'K') + " 4\nGRID_SPACING: 0.3");
+    const Outcome r =
+        read_params("GRID_SPACING: 0.25\nDIGIT_BETA:\n\nFOO: 3\nlipid_concentration: 9\n" +
+                    std::string(50, 'K') + " 4\nGRID_SPACING: 0.3");
     EXPECT_EQ(r.err,
               "Error: Input data in auto file have wrong format\nLine:DIGIT_BETA:\n"
               "Error: Input data in auto file have wrong format\nLine:\n"
@@ -184,15 +184,29 @@ TEST(CheckSettings, ImpossibleSettingsInOrder) {
         const char* text;
     };
     const Case cases[] = {
-        {[](Settings& s) { s.liquid_type = 3; s.grid_type = 1; },
+        {[](Settings& s) {
+             s.liquid_type = 3;
+             s.grid_type = 1;
+         },
          "Either 1 (bicelle) or 2 (phage) must be selected..."},
-        {[](Settings& s) { s.grid_type = 1; s.dig_theta = 0; }, "GRID_TYPE must be 2 ..."},
-        {[](Settings& s) { s.dig_psi = -3; s.grid_spacing = 0; },
+        {[](Settings& s) {
+             s.grid_type = 1;
+             s.dig_theta = 0;
+         },
+         "GRID_TYPE must be 2 ..."},
+        {[](Settings& s) {
+             s.dig_psi = -3;
+             s.grid_spacing = 0;
+         },
          "DIGIT_BETA, DIGIT_ALPHA and DIGIT_GAMMA must be at least 1 ..."},
         {[](Settings& s) { s.grid_spacing = 0; }, "GRID_SPACING must be greater than 0 ..."},
         {[](Settings& s) { s.grid_spacing = -1; }, "GRID_SPACING must be greater than 0 ..."},
         {[](Settings& s) { s.atom_radius = -0.1; }, "ATOM_RADIUS must not be negative ..."},
-        {[](Settings& s) { s.electrostatic = 2; s.ph = 15; }, "ELECTROSTATIC must be 0 or 1 ..."},
+        {[](Settings& s) {
+             s.electrostatic = 2;
+             s.ph = 15;
+         },
+         "ELECTROSTATIC must be 0 or 1 ..."},
         {[](Settings& s) { s.electrostatic = -1; }, "ELECTROSTATIC must be 0 or 1 ..."},
         {[](Settings& s) { s.ionic_strength = -0.1; },
          "IONIC_STRENGTH must be at least 0.0001 mol/L ..."},
@@ -201,7 +215,11 @@ TEST(CheckSettings, ImpossibleSettingsInOrder) {
         {[](Settings& s) { s.ionic_strength = 0.99e-4; },
          "IONIC_STRENGTH must be at least 0.0001 mol/L ..."},
         {[](Settings& s) { s.ph = -0.01; }, "PH must lie between 0 and 14 ..."},
-        {[](Settings& s) { s.ph = 14.5; s.temperature = 0; }, "PH must lie between 0 and 14 ..."},
+        {[](Settings& s) {
+             s.ph = 14.5;
+             s.temperature = 0;
+         },
+         "PH must lie between 0 and 14 ..."},
         {[](Settings& s) { s.temperature = 273.0; },
          "TEMPERATURE must lie between 273.15 and 373.15 K ..."},
         {[](Settings& s) { s.temperature = 400.0; },
@@ -232,5 +250,5 @@ TEST(CheckSettings, ImpossibleSettingsInOrder) {
     EXPECT_NO_THROW(check_settings(ok));
 }
 
-} // namespace
-} // namespace kavo
+}  // namespace
+}  // namespace kavo

@@ -26,8 +26,8 @@ struct Input {
 Atoms spread(const std::vector<int>& types, const std::vector<int>& residues) {
     Atoms a;
     for (size_t i = 0; i < types.size(); ++i)
-        a.push(types[i], 5, 100 + static_cast<int>(i) + 1, residues[i], 20.0 * static_cast<double>(i), 0, 0,
-               'A');
+        a.push(types[i], 5, 100 + static_cast<int>(i) + 1, residues[i],
+               20.0 * static_cast<double>(i), 0, 0, 'A');
     return a;
 }
 
@@ -53,7 +53,8 @@ Outcome run(Atoms& a, int select_flag, int h_flag, const std::string& answers) {
     return {kept, testing::internal::GetCapturedStdout()};
 }
 
-const char* kResQ = "Number of residues which should be excluded: Residues which should be excluded: ";
+const char* kResQ =
+    "Number of residues which should be excluded: Residues which should be excluded: ";
 const char* kTypeQ =
     "Number of atom types which should be taken into account: "
     "Indices for atom types which should be taken into account: ";
@@ -205,5 +206,5 @@ TEST(SelectAtoms, NoAtomsForTheSurfaceFilterIsFatal) {
     EXPECT_NE(err.find("nsc_dclm: no surface atoms selected"), std::string::npos);
 }
 
-} // namespace
-} // namespace kavo
+}  // namespace
+}  // namespace kavo

@@ -23,8 +23,8 @@ std::string fatal(const std::string& text) {
 
 std::string atom_line(int serial, const char* name, int res, double x, double y, double z) {
     char buf[160];
-    std::snprintf(buf, sizeof buf, "ATOM %6d  %-4s LYS %5d %9.3f %9.3f %9.3f  1.00  0.00\n",
-                  serial, name, res, x, y, z);
+    std::snprintf(buf, sizeof buf, "ATOM %6d  %-4s LYS %5d %9.3f %9.3f %9.3f  1.00  0.00\n", serial,
+                  name, res, x, y, z);
     return buf;
 }
 
@@ -51,8 +51,8 @@ struct Row {
     std::string params;     // "" for no -A option (then stdin answers the prompts)
     std::string input;      // standard input
     int status;
-    bool on_stderr;         // the stream that carries the message
-    std::string message;    // expected exactly (fatal) or as a part (otherwise)
+    bool on_stderr;       // the stream that carries the message
+    std::string message;  // expected exactly (fatal) or as a part (otherwise)
 };
 
 // Test names and failure messages show the row by its name.
@@ -97,8 +97,9 @@ TEST_P(BadInput, EndsWithItsMessageAndStatus) {
     }
 }
 
-const std::string dc_format = "Error: Input data in file with measured dipolar couplings have "
-                              "wrong format\nLine:";
+const std::string dc_format =
+    "Error: Input data in file with measured dipolar couplings have "
+    "wrong format\nLine:";
 
 std::vector<Row> rows() {
     const std::string ok = small_structure();
@@ -120,8 +121,8 @@ std::vector<Row> rows() {
          "...now exiting to system...\n"},
         {"pdb_binary", binary, "@none", "", answers, 1, true,
          fatal("No atoms found in the PDB file ...")},
-        {"pdb_only_hetatm", "HETATM    1  O   HOH A   1       1.000   2.000   3.000\n", "@none",
-         "", answers, 1, true, fatal("No atoms found in the PDB file ...")},
+        {"pdb_only_hetatm", "HETATM    1  O   HOH A   1       1.000   2.000   3.000\n", "@none", "",
+         answers, 1, true, fatal("No atoms found in the PDB file ...")},
         {"pdb_cut_off", ok + "ATOM     19  N    LYS", "@none", "", answers, 0, false,
          "Lines with unknown entries in the PDB file are ignored!\n"},
         {"pdb_nan", ok + "ATOM 19 CB LYS 3 nan 1.0 2.0\n", "@none", "", answers, 0, false,
@@ -138,8 +139,8 @@ std::vector<Row> rows() {
         {"dc_nan", ok, "2 nan 0\n", "", answers, 1, true, dc_format + "2 nan 0\n"},
         // Deposited formats: the file, the line, what was expected.
         {"dc_xplor_truncated", ok,
-         "assign (resid 500 and name OO)\n (resid 500 and name Z)\n (resid 500 and name X)\n",
-         "", answers, 1, true,
+         "assign (resid 500 and name OO)\n (resid 500 and name Z)\n (resid 500 and name X)\n", "",
+         answers, 1, true,
          "Error: @DIR/dc, line 1: expected six selections (OO, Z, X, Y and the two coupled "
          "atoms) in this assign statement, found 3\n"},
         {"dc_xplor_unbalanced", ok,
@@ -160,9 +161,12 @@ std::vector<Row> rows() {
          "Error: @DIR/dc, line 3: expected coupling values in the _RDC loop that starts here; "
          "it has none\n"},
         {"dc_nmrpipe_binary_row", ok,
-         "VARS RESID_I ATOMNAME_I RESID_J ATOMNAME_J D\n2 N 2 H \x01\x02\xfe\xff\n", "",
-         answers, 1, true,
-         "Error: @DIR/dc, line 2: expected a number in column D, found '?" "?" "?" "?'\n"},
+         "VARS RESID_I ATOMNAME_I RESID_J ATOMNAME_J D\n2 N 2 H \x01\x02\xfe\xff\n", "", answers, 1,
+         true,
+         "Error: @DIR/dc, line 2: expected a number in column D, found '?"
+         "?"
+         "?"
+         "?'\n"},
         // Content of no format: today's reader reports the first line.
         {"dc_binary", ok, binary, "", answers, 1, true, dc_format},
         {"dc_absent_residue", ok, dc_ok + "999 3.0 0\n", "", answers, 0, true,
@@ -215,4 +219,4 @@ std::vector<Row> rows() {
 INSTANTIATE_TEST_SUITE_P(Table, BadInput, testing::ValuesIn(rows()),
                          [](const testing::TestParamInfo<Row>& p) { return p.param.name; });
 
-} // namespace
+}  // namespace

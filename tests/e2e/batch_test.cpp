@@ -107,7 +107,8 @@ TEST_F(Batch, JsonLinesHoldEachRunsDocumentOrItsError) {
     const std::string listed = good + " " + dc + "\nmissing.pdb\n" + cif + "\nbroken.pdb\n";
     const std::string params = "-A" + source_path("examples/bicelle.params");
     const std::string lines = (dir_ / "out.jsonl").string();
-    const auto batch = run_kavo({"--batch", "--json=" + lines, "--threads=4", params, list(listed)});
+    const auto batch =
+        run_kavo({"--batch", "--json=" + lines, "--threads=4", params, list(listed)});
     EXPECT_EQ(batch.status, 1);
     EXPECT_FALSE(std::filesystem::exists(lines + ".part"));
     const auto docs = json_lines(kavo_test::slurp(lines));
@@ -121,8 +122,9 @@ TEST_F(Batch, JsonLinesHoldEachRunsDocumentOrItsError) {
     }
     EXPECT_EQ(docs[1]["error"], "run-time errror...\n'" + names[1] +
                                     "' - There is no such file!\n...now exiting to system...\n");
-    EXPECT_EQ(docs[3]["error"],
-              "run-time error...\nNo atoms found in the PDB file ...\n...now exiting to system...\n");
+    EXPECT_EQ(
+        docs[3]["error"],
+        "run-time error...\nNo atoms found in the PDB file ...\n...now exiting to system...\n");
     // The good ones: the single run's document, diagnostics aside (the
     // batch's own notes are not the structure's).
     for (size_t i : {0u, 2u}) {
@@ -151,8 +153,8 @@ TEST_F(Batch, AsksNothingAndTakesTheDefaultsWithoutAParameterFile) {
     EXPECT_EQ(batch.status, 0) << batch.err;
     const auto defaults = run_kavo({"-A/dev/null", structure});
     ASSERT_EQ(defaults.status, 0);
-    EXPECT_EQ(batch.out, banner() + "\n==> " + structure + " <==\n" +
-                             defaults.out.substr(banner().size()));
+    EXPECT_EQ(batch.out,
+              banner() + "\n==> " + structure + " <==\n" + defaults.out.substr(banner().size()));
 }
 
 TEST_F(Batch, RefusalsBeforeAnyWork) {
@@ -180,4 +182,4 @@ TEST_F(Batch, RefusalsBeforeAnyWork) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -34,7 +34,8 @@ TEST(CommandLine, WrongCallsEndWithStatusOne) {
     const Case cases[] = {
         {{"-x", "foo"}, "\n\nrun-time error:   bad option: -x\nexiting to system...\n", false},
         {{"-D", "couplings.txt"},
-         "\n\nrun-time error:   unable to open file ''\nexiting to system...\n", false},
+         "\n\nrun-time error:   unable to open file ''\nexiting to system...\n",
+         false},
         {{pdb, "-Dcouplings.txt"}, usage_err, true},
         {{pdb, pdb}, usage_err, true},
         {{"/no/such/file.pdb"},
@@ -92,16 +93,15 @@ TEST(CommandLine, SvdSectionNeedsSixMeasuredCouplings) {
     } cases[] = {{five, false}, {five + "7 1000.0 0\n", false}, {five + "7 3.40 0\n", true}};
     for (const auto& c : cases) {
         { std::ofstream(dir / "dc") << c.couplings; }
-        const auto r = run_kavo({"-A" + source_path("examples/bicelle.params"),
-                                 "-D" + (dir / "dc").string(),
-                                 source_path("examples/2MJB.model1.kavo-pdb")});
+        const auto r =
+            run_kavo({"-A" + source_path("examples/bicelle.params"), "-D" + (dir / "dc").string(),
+                      source_path("examples/2MJB.model1.kavo-pdb")});
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out.find("\n\nSVD\n===\n# of DC: 6\n") != std::string::npos, c.svd);
         const size_t comparisons =
-            r.out.find("Comparison of predicted") == std::string::npos ? 0
-            : r.out.rfind("Comparison of predicted") == r.out.find("Comparison of predicted")
-                ? 1
-                : 2;
+            r.out.find("Comparison of predicted") == std::string::npos                        ? 0
+            : r.out.rfind("Comparison of predicted") == r.out.find("Comparison of predicted") ? 1
+                                                                                              : 2;
         EXPECT_EQ(comparisons, c.svd ? 2u : 1u);
     }
 }
@@ -118,13 +118,13 @@ constexpr bool sanitized_build = false;
 // status 1, not an abort.
 TEST(CommandLine, ExhaustedMemoryEndsWithAMessage) {
     if (sanitized_build) GTEST_SKIP() << "a sanitizer's shadow memory exceeds the limit";
-    const auto r = run_kavo({"-A" + source_path("examples/bicelle.params"), "/dev/zero"}, "",
-                            {}, "ulimit -v 1000000; ");
+    const auto r = run_kavo({"-A" + source_path("examples/bicelle.params"), "/dev/zero"}, "", {},
+                            "ulimit -v 1000000; ");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "run-time error...\nNot enough memory ...\n...now exiting to system...\n");
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -152,4 +152,4 @@ TEST(CommandLine, UnknownLongOptionEndsBeforeTheBanner) {
     EXPECT_EQ(r.err.rfind("kavo: unknown option --no-such; accepted are --help, ", 0), 0u) << r.err;
 }
 
-} // namespace
+}  // namespace

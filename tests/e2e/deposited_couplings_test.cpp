@@ -24,8 +24,7 @@ std::vector<std::string> sorted_lines(const std::string& text) {
     std::istringstream in(text);
     for (std::string l; std::getline(in, l);) {
         const size_t colon = l.find(": ");
-        if (colon != std::string::npos && colon > 0 &&
-            l.find_first_not_of("0123456789") == colon)
+        if (colon != std::string::npos && colon > 0 && l.find_first_not_of("0123456789") == colon)
             l = l.substr(colon);
         lines.push_back(l);
     }
@@ -71,22 +70,42 @@ std::vector<Pair> pairs() {
         ": 5 couplings between CA and HA# of one residue are none of the five backbone types "
         "and left out (for example line 34)\n";
     return {
-        {"nmrpipe", data("2LWA.chainA.kavo-pdb"), data("2lwa.kavo-dc"), {"-D" + lwa}, true,
+        {"nmrpipe",
+         data("2LWA.chainA.kavo-pdb"),
+         data("2lwa.kavo-dc"),
+         {"-D" + lwa},
+         true,
          lwa_warning},
-        {"nmrpipe_flipped", data("2LWA.chainA.kavo-pdb"), data("2lwa.Nflip.kavo-dc"),
-         {"--flip-15n", "-D" + lwa}, true, lwa_warning},
-        {"xplor", data("2KIQ.kavo-pdb"), data("2KIQ.nh.kavo-dc"), {"-D" + data("2KIQ.nh.rdcs.mr")},
-         true, ""},
-        {"xplor_script_four_types", source_path("tests/oracle/data/2OED.kavo-pdb"),
+        {"nmrpipe_flipped",
+         data("2LWA.chainA.kavo-pdb"),
+         data("2lwa.Nflip.kavo-dc"),
+         {"--flip-15n", "-D" + lwa},
+         true,
+         lwa_warning},
+        {"xplor",
+         data("2KIQ.kavo-pdb"),
+         data("2KIQ.nh.kavo-dc"),
+         {"-D" + data("2KIQ.nh.rdcs.mr")},
+         true,
+         ""},
+        {"xplor_script_four_types",
+         source_path("tests/oracle/data/2OED.kavo-pdb"),
          source_path("examples/1P7E.mediumA.Nflip.kavo-dc"),
-         {"-D" + data("2OED.mr"), "--rdc-set=501", "--flip-15n"}, false, ""},
-        {"nmrstar", data("2LTM.model1.kavo-pdb"), data("2LTM.cya-2.kavo-dc"),
-         {"-D" + data("2ltm.rdc-excerpt.str"), "--rdc-set=nef_rdc_restraint_list_cya-2"}, true,
+         {"-D" + data("2OED.mr"), "--rdc-set=501", "--flip-15n"},
+         false,
+         ""},
+        {"nmrstar",
+         data("2LTM.model1.kavo-pdb"),
+         data("2LTM.cya-2.kavo-dc"),
+         {"-D" + data("2ltm.rdc-excerpt.str"), "--rdc-set=nef_rdc_restraint_list_cya-2"},
+         true,
          ""},
         // Segid A of two; the structure is chain A.
-        {"xplor_segid", source_path("tests/data/input/1Q10.monomer.protein"),
+        {"xplor_segid",
+         source_path("tests/data/input/1Q10.monomer.protein"),
          data("1Q10.unitA.kavo-dc"),
-         {"-D" + data("1Q10.experimental.rdc"), "--chain=A"}, true,
+         {"-D" + data("1Q10.experimental.rdc"), "--chain=A"},
+         true,
          "warning: " + data("1Q10.experimental.rdc") +
              ": 1 coupling between NE1 and HE1 of one residue is none of the five backbone "
              "types and left out (for example line 4)\n"},
@@ -97,17 +116,18 @@ INSTANTIATE_TEST_SUITE_P(Files, DepositedCouplings, testing::ValuesIn(pairs()),
                          [](const auto& param_info) { return param_info.param.name; });
 
 TEST(DepositedCouplingsCli, SeveralSetsEndWithTheirListing) {
-    const auto r = run_kavo({"-A" + source_path("tests/oracle/out/gb3_bicelle.params"),
-                             "-D" + data("2OED.mr"),
-                             source_path("tests/oracle/data/2OED.kavo-pdb")});
+    const auto r =
+        run_kavo({"-A" + source_path("tests/oracle/out/gb3_bicelle.params"), "-D" + data("2OED.mr"),
+                  source_path("tests/oracle/data/2OED.kavo-pdb")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(kavo_test::without_notes(r.err), "Error: " + data("2OED.mr") +
-                         " holds 5 coupling sets; choose one with --rdc-set=ID:\n"
-                         "  501: 173 couplings\n  502: 177 couplings\n  503: 177 couplings\n"
-                         "  504: 174 couplings\n  505: 176 couplings\n");
+    EXPECT_EQ(kavo_test::without_notes(r.err),
+              "Error: " + data("2OED.mr") +
+                  " holds 5 coupling sets; choose one with --rdc-set=ID:\n"
+                  "  501: 173 couplings\n  502: 177 couplings\n  503: 177 couplings\n"
+                  "  504: 174 couplings\n  505: 176 couplings\n");
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -129,9 +149,8 @@ TEST(DepositedCouplingsCli, SignConventionNote) {
     const auto flipped = run_kavo({params, "-D" + file, "--rdc-set=501", "--flip-15n", structure});
     EXPECT_EQ(flipped.status, 0);
     EXPECT_EQ(flipped.err.find("15N"), std::string::npos) << flipped.err;
-    const auto quiet =
-        run_kavo({params, "-D" + file, "--rdc-set=501", "--quiet", structure});
+    const auto quiet = run_kavo({params, "-D" + file, "--rdc-set=501", "--quiet", structure});
     EXPECT_EQ(quiet.err.find("15N"), std::string::npos) << quiet.err;
 }
 
-} // namespace
+}  // namespace

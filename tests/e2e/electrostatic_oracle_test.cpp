@@ -83,9 +83,9 @@ TEST_P(ElectrostaticOracle, AgreesWithTheReferenceComputation) {
     EXPECT_EQ(charges.groups, want.groups);
     // The program interpolates a table of the potential (1e-6 of the contact value).
     for (const auto& pair : want.pairs)
-        EXPECT_NEAR(pair_energy(s, p.model, p.no_free_orient, p.orient, charges.charges, pair.i,
-                                pair.j),
-                    pair.u, 1e-5 * (1.0 + std::fabs(pair.u)))
+        EXPECT_NEAR(
+            pair_energy(s, p.model, p.no_free_orient, p.orient, charges.charges, pair.i, pair.j),
+            pair.u, 1e-5 * (1.0 + std::fabs(pair.u)))
             << pair.i << " " << pair.j;
     Saupe w{};
     ElectrostaticSummary sum;
@@ -101,5 +101,5 @@ TEST_P(ElectrostaticOracle, AgreesWithTheReferenceComputation) {
 INSTANTIATE_TEST_SUITE_P(Media, ElectrostaticOracle,
                          ::testing::Values("electro_phage", "electro_bicelle", "electro_rim"));
 
-} // namespace
-} // namespace kavo
+}  // namespace
+}  // namespace kavo

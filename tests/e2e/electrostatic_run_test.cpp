@@ -106,4 +106,4 @@ TEST(ElectrostaticRun, AbsurdValuesAreRefused) {
     }
 }
 
-} // namespace
+}  // namespace

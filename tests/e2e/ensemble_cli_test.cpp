@@ -62,8 +62,9 @@ TEST(EnsembleCli, TwentyModelsOfUbiquitinWithBicelleCouplings) {
     const auto ens = run_kavo({params, couplings, "--ensemble", fixture("2MJB.pdb.gz")});
     ASSERT_EQ(ens.status, 0) << ens.err;
     EXPECT_EQ(ens.err.find("holds 20 models"), std::string::npos);
-    const size_t table = ens.out.find("\nEnsemble of 20 models\n=====================\n"
-                                      "model   atoms   Da(NH) [Hz]   R = Dr/Da   corr r       Q\n");
+    const size_t table = ens.out.find(
+        "\nEnsemble of 20 models\n=====================\n"
+        "model   atoms   Da(NH) [Hz]   R = Dr/Da   corr r       Q\n");
     ASSERT_NE(table, std::string::npos);
     const size_t first = ens.out.find("Q\n", table) + 2;
     const std::vector<std::string> rows =
@@ -71,22 +72,21 @@ TEST(EnsembleCli, TwentyModelsOfUbiquitinWithBicelleCouplings) {
     ASSERT_EQ(rows.size(), 20u);
     // Each row agrees with the run of that model alone.
     for (int model : {1, 7, 20}) {
-        const auto one = run_kavo({params, couplings, "--model=" + std::to_string(model),
-                                   fixture("2MJB.pdb.gz")});
+        const auto one = run_kavo(
+            {params, couplings, "--model=" + std::to_string(model), fixture("2MJB.pdb.gz")});
         ASSERT_EQ(one.status, 0);
         const std::string& row = rows[static_cast<size_t>(model - 1)];
         char da[16], r[16], corr[16], q[16];
         int number = 0, atoms = 0;
-        ASSERT_EQ(std::sscanf(row.c_str(), "%d %d %15s %15s %15s %15s", &number, &atoms, da, r,
-                              corr, q),
-                  6)
+        ASSERT_EQ(
+            std::sscanf(row.c_str(), "%d %d %15s %15s %15s %15s", &number, &atoms, da, r, corr, q),
+            6)
             << row;
         EXPECT_EQ(number, model);
         EXPECT_NE(one.out.find(std::string("Da(NH) =  ") + da + " [Hz]     R = Dr/Da = " + r),
                   std::string::npos)
             << row;
-        EXPECT_NE(one.out.find(std::string("corr r = ") + corr + "   Q = " + q),
-                  std::string::npos)
+        EXPECT_NE(one.out.find(std::string("corr r = ") + corr + "   Q = " + q), std::string::npos)
             << row;
     }
     EXPECT_NE(sections(ens.out).find("\n\nSVD\n===\n"), std::string::npos);
@@ -116,4 +116,4 @@ TEST(EnsembleCli, ModelsChainsAndErrors) {
     EXPECT_EQ(sections(chain.out), sections(plain_chain.out));
 }
 
-} // namespace
+}  // namespace

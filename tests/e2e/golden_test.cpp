@@ -55,13 +55,11 @@ TEST_P(GoldenRun, MatchesTheReferenceReport) {
 INSTANTIATE_TEST_SUITE_P(
     Proteins, GoldenRun,
     testing::Values(Golden{"bicelle", "2MJB.tensor501.Nflip.kavo-dc", "2MJB.model1.kavo-pdb"},
-                    Golden{"bicelle_rim", "2MJB.tensor501.Nflip.kavo-dc",
-                           "2MJB.model1.kavo-pdb"},
+                    Golden{"bicelle_rim", "2MJB.tensor501.Nflip.kavo-dc", "2MJB.model1.kavo-pdb"},
                     Golden{"phage", "2MJB.tensor502.Nflip.kavo-dc", "2MJB.model1.kavo-pdb"},
-                    Golden{"phage_fine", "2MJB.tensor502.Nflip.kavo-dc",
-                           "2MJB.model1.kavo-pdb"},
+                    Golden{"phage_fine", "2MJB.tensor502.Nflip.kavo-dc", "2MJB.model1.kavo-pdb"},
                     // GB3 read from the PDB archive file, chain identifiers included.
                     Golden{"gb3_bicelle", "1P7E.mediumA.Nflip.kavo-dc", "2OED.pdb"}),
     [](const testing::TestParamInfo<Golden>& p) { return std::string(p.param.name); });
 
-} // namespace
+}  // namespace

@@ -34,9 +34,19 @@ std::string plain_roff(std::string s) {
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '\\' && i + 1 < s.size()) {
             const char c = s[i + 1];
-            if (c == '-') { out += '-'; ++i; continue; }
-            if (c == 'c') { ++i; continue; }
-            if (c == 'f' && i + 2 < s.size()) { i += 2; continue; }
+            if (c == '-') {
+                out += '-';
+                ++i;
+                continue;
+            }
+            if (c == 'c') {
+                ++i;
+                continue;
+            }
+            if (c == 'f' && i + 2 < s.size()) {
+                i += 2;
+                continue;
+            }
         }
         out += s[i];
     }
@@ -68,7 +78,10 @@ Listing from_help(const std::string& help) {
     Listing l;
     bool in_keys = false;
     for (const auto& line : lines_of(help)) {
-        if (starts_with(line, "Parameter-file keys")) { in_keys = true; continue; }
+        if (starts_with(line, "Parameter-file keys")) {
+            in_keys = true;
+            continue;
+        }
         if (in_keys && starts_with(line, "  ")) {
             std::istringstream words(line);
             for (std::string w; words >> w;) l.keys.insert(w);
@@ -94,8 +107,8 @@ Listing from_man(const std::vector<std::string>& lines) {
         if (lines[i] != ".TP" || i + 1 >= lines.size()) continue;
         const std::string& tag = lines[i + 1];
         if (!starts_with(tag, ".B ") && !starts_with(tag, ".BI ")) continue;
-        const std::string word = tag.substr(tag.find(' ') + 1, tag.find(' ', tag.find(' ') + 1) -
-                                                                    tag.find(' ') - 1);
+        const std::string word =
+            tag.substr(tag.find(' ') + 1, tag.find(' ', tag.find(' ') + 1) - tag.find(' ') - 1);
         if (starts_with(word, "--")) {
             const size_t eq = word.find('=');
             l.options[word.substr(2, eq == std::string::npos ? std::string::npos : eq - 2)] =
@@ -155,22 +168,24 @@ TEST_F(ManualPage, ListsEveryParameterFileKeyOfHelpAndNoOther) {
 
 // The consistency check itself: a listing it cannot see would pass vacuously.
 TEST(ManualPageParser, ReadsTagsOptionsAndKeys) {
-    const Listing h = from_help("Long options (anywhere on the command line):\n"
-                                "  --help            print\n"
-                                "  --model=N         read only model N\n"
-                                "Parameter-file keys (-A file):\n"
-                                "  ANISOTROPIC_MEDIUM: NHerror:\n"
-                                "  PH:\n");
+    const Listing h = from_help(
+        "Long options (anywhere on the command line):\n"
+        "  --help            print\n"
+        "  --model=N         read only model N\n"
+        "Parameter-file keys (-A file):\n"
+        "  ANISOTROPIC_MEDIUM: NHerror:\n"
+        "  PH:\n");
     EXPECT_EQ(h.options, (std::map<std::string, bool>{{"help", false}, {"model", true}}));
     EXPECT_EQ(h.keys, (std::set<std::string>{"ANISOTROPIC_MEDIUM:", "NHerror:", "PH:"}));
-    const Listing m = from_man(lines_of(plain_roff(".SH OPTIONS\n.TP\n.B \\-\\-help\nx\n"
-                                                   ".TP\n.BI \\-\\-model= N\nx\n"
-                                                   ".TP\n.BI \\-A parameter-file\n"
-                                                   ".SH PARAMETER FILE\n.TP\n.BI PH: \" x\"\n")));
+    const Listing m =
+        from_man(lines_of(plain_roff(".SH OPTIONS\n.TP\n.B \\-\\-help\nx\n"
+                                     ".TP\n.BI \\-\\-model= N\nx\n"
+                                     ".TP\n.BI \\-A parameter-file\n"
+                                     ".SH PARAMETER FILE\n.TP\n.BI PH: \" x\"\n")));
     EXPECT_EQ(m.options, h.options);
     EXPECT_EQ(m.keys, (std::set<std::string>{"PH:"}));
     EXPECT_EQ(mentioned_options("see --json=F and \\-\\-x, -- alone, a--b, ---c"),
               (std::set<std::string>{"json"}));
 }
 
-} // namespace
+}  // namespace

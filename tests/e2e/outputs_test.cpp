@@ -19,11 +19,11 @@
 namespace {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
 using kavo_test::banner;
 using kavo_test::run_kavo;
 using kavo_test::slurp;
 using kavo_test::source_path;
+using nlohmann::json;
 
 std::string fmt(const char* f, ...) __attribute__((format(printf, 1, 2)));
 std::string fmt(const char* f, ...) {
@@ -36,15 +36,16 @@ std::string fmt(const char* f, ...) {
 }
 
 fs::path scratch(const std::string& name) {
-    const fs::path dir = fs::temp_directory_path() /
-                         ("kavo_outputs_" + std::to_string(getpid()) + "_" + name);
+    const fs::path dir =
+        fs::temp_directory_path() / ("kavo_outputs_" + std::to_string(getpid()) + "_" + name);
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
 }
 
 size_t entries(const fs::path& dir) {
-    return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+    return static_cast<size_t>(
+        std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
 }
 
 struct Example {
@@ -91,7 +92,8 @@ std::string tensor_text(const json& t) {
 }
 
 std::string comparison_text(const json& c) {
-    std::string s = "\nComparison of predicted residual dipolar couplings with measured ones [Hz]\n";
+    std::string s =
+        "\nComparison of predicted residual dipolar couplings with measured ones [Hz]\n";
     s += std::string(74, '=') + "\n";
     const json& st = c["statistics"];
     if (st.is_null()) {
@@ -187,7 +189,7 @@ TEST(JsonReport, ValidatesAndRetellsTheTextReport) {
         const size_t at = r.out.find("\nSimulation\n");
         ASSERT_NE(at, std::string::npos);
         EXPECT_EQ(report_from_json(doc), r.out.substr(at));
-        if (e.ensemble) {  // its member table stands before the sections
+        if (e.ensemble) {                            // its member table stands before the sections
             ASSERT_EQ(doc["ensemble"].size(), 20u);  // the models of 2MJB
             for (const auto& m : doc["ensemble"]) EXPECT_FALSE(m["statistics"].is_null());
         } else {
@@ -214,8 +216,8 @@ TEST(JsonReport, SettingsHoldEveryParameterKey) {
     const std::string keys = help.substr(help.find('\n', heading));  // past "KEY: value"
     const std::regex key("([A-Za-z_]+):");
     int n = 0;
-    for (auto it = std::sregex_iterator(keys.begin(), keys.end(), key); it != std::sregex_iterator();
-         ++it, ++n)
+    for (auto it = std::sregex_iterator(keys.begin(), keys.end(), key);
+         it != std::sregex_iterator(); ++it, ++n)
         EXPECT_TRUE(settings.contains((*it)[1].str())) << (*it)[1].str();
     EXPECT_GE(n, 15);
     EXPECT_EQ(settings["ANISOTROPIC_MEDIUM"], 1);
@@ -262,8 +264,9 @@ TEST(Plot, BundledExampleInAllThreeFormats) {
     const auto markers =
         std::distance(std::sregex_iterator(svg.begin(), svg.end(), marker), std::sregex_iterator());
     EXPECT_EQ(markers, 2 * fitted);
-    const std::string parse = "python3 -c 'import sys, xml.dom.minidom as m; m.parse(sys.argv[1])' " +
-                              kavo_test::quote((dir / "p.svg").string());
+    const std::string parse =
+        "python3 -c 'import sys, xml.dom.minidom as m; m.parse(sys.argv[1])' " +
+        kavo_test::quote((dir / "p.svg").string());
     EXPECT_EQ(std::system(parse.c_str()), 0);
     const std::string png = slurp(dir / "p.png"), pdf = slurp(dir / "p.pdf");
     EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
@@ -365,13 +368,13 @@ TEST(OutputOptions, BadValuesAndPlacesAreRefusedBeforeAnyWork) {
 // A run that fails after it started leaves neither the file nor a temporary.
 TEST(OutputOptions, AFailedRunLeavesNoPartialFile) {
     const fs::path dir = scratch("failed");
-    const auto r = run_kavo({"-A" + source_path("examples/bicelle.params"),
-                             "--json=" + (dir / "run.json").string(),
-                             "--plot=" + (dir / "run.svg").string(),
-                             "-D" + source_path("examples/2MJB.tensor501.Nflip.kavo-dc"),
-                             (dir / "missing.pdb").string()});
+    const auto r =
+        run_kavo({"-A" + source_path("examples/bicelle.params"),
+                  "--json=" + (dir / "run.json").string(), "--plot=" + (dir / "run.svg").string(),
+                  "-D" + source_path("examples/2MJB.tensor501.Nflip.kavo-dc"),
+                  (dir / "missing.pdb").string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(entries(dir), 0u);
 }
 
-} // namespace
+}  // namespace

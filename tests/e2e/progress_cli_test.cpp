@@ -55,4 +55,4 @@ TEST(ProgressBars, DrawnOnATerminalOnly) {
     EXPECT_EQ(plain.err.find('\r'), std::string::npos);
 }
 
-} // namespace
+}  // namespace

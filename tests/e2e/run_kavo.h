@@ -89,8 +89,8 @@ inline std::string source_path(const std::string& rel) {
 
 inline std::string banner() {
     const std::string border = " *" + std::string(66, '-') + "*";
-    return "\n\n" + border + "\n |" + std::string(13, ' ') + "KAVO" + std::string(49, ' ') +
-           "|\n" + border + "\n\n\n\n";
+    return "\n\n" + border + "\n |" + std::string(13, ' ') + "KAVO" + std::string(49, ' ') + "|\n" +
+           border + "\n\n\n\n";
 }
 
-} // namespace kavo_test
+}  // namespace kavo_test

@@ -130,12 +130,18 @@ TEST(Structures, NotesErrorsAndTheAtomLimitHint) {
         {{"--model=4", lcd_cif}, 1, "", "No model 4 in " + lcd_cif + " (models: 1, 2, 3)\n"},
         {{"--model=2", lwa}, 1, "", "No model 2 in " + lwa + " (models: 1)\n"},
         {{"--chain=A,Z", lwa}, 1, "", "No chain Z in " + lwa + " (chains: A, B, C)\n"},
-        {{"--chain=b", fixture("2LWA.cif")}, 1, "",
+        {{"--chain=b", fixture("2LWA.cif")},
+         1,
+         "",
          "No chain b in " + fixture("2LWA.cif") + " (chains: A, B, C)\n"},
         {{"--model=2", "--chain=D", lcd}, 1, "", "No chain D in " + lcd + " (chains: B, C, A)\n"},
-        {{"--model=x", lwa}, 1, "",
+        {{"--model=x", lwa},
+         1,
+         "",
          "kavo: bad value 'x' for --model: accepted is a whole number from 1 to 2147483647\n"},
-        {{"--chain=", lwa}, 1, "",
+        {{"--chain=", lwa},
+         1,
+         "",
          "kavo: bad value '' for --chain: accepted is a comma-separated list of identifiers, "
          "such as A or A,C\n"},
     };
@@ -146,8 +152,8 @@ TEST(Structures, NotesErrorsAndTheAtomLimitHint) {
         EXPECT_EQ(r.status, c.status) << c.args[0];
         EXPECT_EQ(without_notes(r.err), c.err) << c.args[0];
         std::string mine;  // this notes, in the order they came
-        for (const std::string& line : {note(c.args.back(), 3), note(c.args.back(), 10),
-                                        note(c.args.back(), 20), hint}) {
+        for (const std::string& line :
+             {note(c.args.back(), 3), note(c.args.back(), 10), note(c.args.back(), 20), hint}) {
             const size_t at = r.err.find(line);
             if (at != std::string::npos) mine += line;
         }
@@ -196,4 +202,4 @@ TEST(Structures, BadFilesEndWithAMessage) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -62,17 +62,16 @@ constexpr const char* phage_fine =
 
 INSTANTIATE_TEST_SUITE_P(
     Examples, Threads,
-    testing::Values(
-        ThreadCase{"bicelle", "ANISOTROPIC_MEDIUM: 1\nLIPID_CONCENTRATION: 0.05\n",
-                   "2MJB.tensor501.Nflip.kavo-dc", "examples/2MJB.model1.kavo-pdb"},
-        ThreadCase{"phage", "ANISOTROPIC_MEDIUM: 2\nLIPID_CONCENTRATION: 0.05\n",
-                   "2MJB.tensor502.Nflip.kavo-dc", "examples/2MJB.model1.kavo-pdb"},
-        ThreadCase{"gb3_bicelle", "ANISOTROPIC_MEDIUM: 1\nLIPID_CONCENTRATION: 0.1\n",
-                   "1P7E.mediumA.Nflip.kavo-dc", "examples/2OED.pdb"},
-        ThreadCase{"rim_fine", rim_fine, "2MJB.tensor501.Nflip.kavo-dc",
-                   "examples/2MJB.model1.kavo-pdb"},
-        ThreadCase{"pentamer_phage_fine", phage_fine, "",
-                   "bench/data/1ZLL.pentamer.kavo-pdb"}),
+    testing::Values(ThreadCase{"bicelle", "ANISOTROPIC_MEDIUM: 1\nLIPID_CONCENTRATION: 0.05\n",
+                               "2MJB.tensor501.Nflip.kavo-dc", "examples/2MJB.model1.kavo-pdb"},
+                    ThreadCase{"phage", "ANISOTROPIC_MEDIUM: 2\nLIPID_CONCENTRATION: 0.05\n",
+                               "2MJB.tensor502.Nflip.kavo-dc", "examples/2MJB.model1.kavo-pdb"},
+                    ThreadCase{"gb3_bicelle", "ANISOTROPIC_MEDIUM: 1\nLIPID_CONCENTRATION: 0.1\n",
+                               "1P7E.mediumA.Nflip.kavo-dc", "examples/2OED.pdb"},
+                    ThreadCase{"rim_fine", rim_fine, "2MJB.tensor501.Nflip.kavo-dc",
+                               "examples/2MJB.model1.kavo-pdb"},
+                    ThreadCase{"pentamer_phage_fine", phage_fine, "",
+                               "bench/data/1ZLL.pentamer.kavo-pdb"}),
     [](const testing::TestParamInfo<ThreadCase>& p) { return std::string(p.param.name); });
 
-} // namespace
+}  // namespace

@@ -56,8 +56,8 @@ std::string warning(int residue, int type) {
 
 TEST(ReadingVectors, AmideNHWithHOrHN) {
     for (const char* proton : {"H", "HN"}) {
-        const Atoms atoms = atoms_from(std::string("ATOM 1 N ALA 5 1 0 0\nATOM 2 ") + proton +
-                                       " ALA 5 0 0 0\n");
+        const Atoms atoms =
+            atoms_from(std::string("ATOM 1 N ALA 5 1 0 0\nATOM 2 ") + proton + " ALA 5 0 0 0\n");
         const VectorRun r = vectors(atoms, {{5, 0}});
         expect_vector(r.c, 1, 1.0, 0.0, 0.0);
         EXPECT_EQ(r.err, "");
@@ -97,15 +97,15 @@ TEST(ReadingVectors, RecordsWithoutAVector) {
         "ATOM 10 N ALA 6 3 3 3\nATOM 11 N ALA 6 4 4 4\nATOM 12 H ALA 6 4 4 5\n"
         "ATOM 13 H ALA 6 0 0 0\n");
     const VectorRun r = vectors(atoms, {
-                                           {1, 0},    // no H or HN in the first residue
-                                           {2, 0},    // found
-                                           {3, 0},    // N stands after H
-                                           {4, 0},    // coinciding atoms
-                                           {99, 0},   // residue not in the structure
-                                           {2, 5},    // no pair for type 5
-                                           {6, 0},    // the later N, the first H decide
+                                           {1, 0},   // no H or HN in the first residue
+                                           {2, 0},   // found
+                                           {3, 0},   // N stands after H
+                                           {4, 0},   // coinciding atoms
+                                           {99, 0},  // residue not in the structure
+                                           {2, 5},   // no pair for type 5
+                                           {6, 0},   // the later N, the first H decide
                                            {INT_MIN, 3},
-                                           {2, 3},    // C(1) - N(2)
+                                           {2, 3},  // C(1) - N(2)
                                        });
     expect_none(r.c, 1);
     expect_vector(r.c, 2, 0.0, 0.0, -1.0);
@@ -127,5 +127,5 @@ TEST(ReadingVectors, NoCouplings) {
     EXPECT_EQ(r.err, "");
 }
 
-} // namespace
-} // namespace kavo
+}  // namespace
+}  // namespace kavo

@@ -147,8 +147,7 @@ TEST(CouplingFormats, DetectionByContent) {
          CouplingFormat::xplor},
         {"! assign (resid 500 and name OO)\n", CouplingFormat::own},
     };
-    for (const auto& t : cases)
-        EXPECT_EQ(detect_coupling_format(t.content), t.format) << t.content;
+    for (const auto& t : cases) EXPECT_EQ(detect_coupling_format(t.content), t.format) << t.content;
 }
 
 TEST(CouplingFormats, AtomPairsBecomeTheFiveTypes) {
@@ -159,10 +158,10 @@ TEST(CouplingFormats, AtomPairsBecomeTheFiveTypes) {
         int rb;
         int type, residue;
     } cases[] = {
-        {"N", 5, "H", 5, 0, 5},     {"HN", 5, "N", 5, 0, 5},    {"CA", 7, "HA", 7, 1, 7},
-        {"HA", 7, "CA", 7, 1, 7},   {"C", 7, "CA", 7, 2, 7},    {"C", 9, "N", 10, 3, 10},
-        {"N", 10, "C", 9, 3, 10},   {"C", 9, "HN", 10, 4, 10},  {"H", 10, "C", 9, 4, 10},
-        {"N", 5, "H", 6, -1, 0},    {"C", 10, "N", 10, -1, 0},  {"C", 11, "N", 10, -1, 0},
+        {"N", 5, "H", 5, 0, 5},     {"HN", 5, "N", 5, 0, 5},       {"CA", 7, "HA", 7, 1, 7},
+        {"HA", 7, "CA", 7, 1, 7},   {"C", 7, "CA", 7, 2, 7},       {"C", 9, "N", 10, 3, 10},
+        {"N", 10, "C", 9, 3, 10},   {"C", 9, "HN", 10, 4, 10},     {"H", 10, "C", 9, 4, 10},
+        {"N", 5, "H", 6, -1, 0},    {"C", 10, "N", 10, -1, 0},     {"C", 11, "N", 10, -1, 0},
         {"CA", 4, "HA2", 4, -1, 0}, {"NE1", 43, "HE1", 43, -1, 0}, {"n", 5, "h", 5, -1, 0},
         {"CA", 8, "C", 9, -1, 0},
     };
@@ -181,9 +180,8 @@ std::string xplor_nh(int tensor, int res, double value, const std::string& seg =
     const std::string t = "(resid " + std::to_string(tensor) + " and name ";
     const std::string s = seg.empty() ? "(" : "(segid " + seg + " and ";
     std::ostringstream o;
-    o << "assign " << t << "OO)\n " << t << "Z)\n " << t << "X)\n " << t << "Y)\n " << s
-      << "resid " << res << " and name N)\n " << s << "resid " << res << " and name HN) "
-      << value << " 1.0\n";
+    o << "assign " << t << "OO)\n " << t << "Z)\n " << t << "X)\n " << t << "Y)\n " << s << "resid "
+      << res << " and name N)\n " << s << "resid " << res << " and name HN) " << value << " 1.0\n";
     return o.str();
 }
 
@@ -239,9 +237,13 @@ TEST(CouplingFormats, Flip15nNegatesNhAndCnOnly) {
     CouplingChoice flip;
     flip.flip_15n = true;
     const Read own = read("1 1.5 0\n2 -2 1\n3 3 2\n4 -4 3\n5 5 4\n6 1000 0\n7 -2000 3\n", flip);
-    EXPECT_EQ(records_of(own.couplings),
-              (std::vector<Record>{{1, 0, -1.5}, {2, 1, -2.0}, {3, 2, 3.0}, {4, 3, 4.0},
-                                   {5, 4, 5.0}, {6, 0, 1000.0}, {7, 3, 2000.0}}));
+    EXPECT_EQ(records_of(own.couplings), (std::vector<Record>{{1, 0, -1.5},
+                                                              {2, 1, -2.0},
+                                                              {3, 2, 3.0},
+                                                              {4, 3, 4.0},
+                                                              {5, 4, 5.0},
+                                                              {6, 0, 1000.0},
+                                                              {7, 3, 2000.0}}));
     const std::string table =
         "VARS RESID_I ATOMNAME_I RESID_J ATOMNAME_J D\n"
         "5 N 5 H 4.5\n4 C 5 N 2.0\n5 CA 5 HA 3.0\n4 C 5 HN -1.0\n";
@@ -281,7 +283,8 @@ TEST(CouplingFormats, BadInputNamesFileLineAndExpectation) {
          "line 6: unbalanced parentheses: expected ')' to close the '(' of this line (assign "
          "statement of line 1); the file ends first"},
         {oo_z_x_y + "( resid \x01\x02 and name N )\n( resid 5 and name HN ) 1.0\n",
-         "line 5: expected a residue number after 'resid', found '?" "?'"},
+         "line 5: expected a residue number after 'resid', found '?"
+         "?'"},
         {oo_z_x_y + "( name N )\n( resid 5 and name HN ) 1.0\n",
          "line 5: expected 'resid' and 'name' in the selection of a coupled atom, found "
          "'(name N)'"},
@@ -296,9 +299,13 @@ TEST(CouplingFormats, BadInputNamesFileLineAndExpectation) {
          "lacks D"},
         {"DATA SEQUENCE A\n5 N 5 H 1.0\n",
          "line 2: expected a VARS line naming the columns before the first row, found '5'"},
-        {vars + "5 N 5 H 1.0\n", "line 2: expected 6 fields in the order of the VARS line, found 5"},
-        {vars + "5 N 5 H 1.0 \x7f\xfe\n", "line 2: expected a number in column DD, found '?" "?'"},
-        {vars + "\n5 N x H 1.0 1.0\n", "line 3: expected a residue number in column RESID_J, found 'x'"},
+        {vars + "5 N 5 H 1.0\n",
+         "line 2: expected 6 fields in the order of the VARS line, found 5"},
+        {vars + "5 N 5 H 1.0 \x7f\xfe\n",
+         "line 2: expected a number in column DD, found '?"
+         "?'"},
+        {vars + "\n5 N x H 1.0 1.0\n",
+         "line 3: expected a residue number in column RESID_J, found 'x'"},
         {"REMARK only\n", "line 1: expected a VARS line naming the columns; the file ends first"},
         // NMR-STAR
         {rdc_loop + "   stop_\nsave_\n",
@@ -312,7 +319,8 @@ TEST(CouplingFormats, BadInputNamesFileLineAndExpectation) {
          "values in the loop"},
         {"data_x\n\x01\x02\xff junk\n",
          "line 2: expected NMR-STAR syntax; the STAR parser stops at column 1: parse error"},
-        {"data_x\nloop_\n_RDC.ID\n_RDC.Seq_ID_1\n_RDC.Atom_ID_1\n_RDC.Seq_ID_2\n_RDC.Val\n1 2 N 2 3\n",
+        {"data_x\nloop_\n_RDC.ID\n_RDC.Seq_ID_1\n_RDC.Atom_ID_1\n_RDC.Seq_ID_2\n_RDC.Val\n1 2 N 2 "
+         "3\n",
          "line 2: expected a column _RDC.Auth_atom_ID_2 or _RDC.Atom_ID_2 in the loop that "
          "starts here"},
         {"data_x\n_Entry.ID x\n",
@@ -345,5 +353,5 @@ TEST(CouplingFormats, NmrStarRowsWithoutValueAreLeftOutWithAWarning) {
               "warning: f: 1 rows without a coupling value left out (the first on line 14)\n");
 }
 
-} // namespace
-} // namespace kavo
+}  // namespace
+}  // namespace kavo

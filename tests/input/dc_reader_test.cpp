@@ -36,8 +36,10 @@ TEST(ReadingDCfile, RecordsAreStoredAsWritten) {
         "13 999.99 1\n"
         "14\t1000 2\n"
         "  15 -2000 3 and anything after the third field\n"
-        "16 1e1 4 " + std::string(300, 'x') + "\n"
-        "17 +2.25 5",
+        "16 1e1 4 " +
+            std::string(300, 'x') +
+            "\n"
+            "17 +2.25 5",
         c);
     ASSERT_EQ(n, 6);
     ASSERT_EQ(c.n(), 6);
@@ -76,7 +78,8 @@ TEST(ReadingDCfile, WrongFormatEndsTheRun) {
         Couplings c;
         EXPECT_EQ(fatal_text([&] { read_couplings(t.content, c); }),
                   "Error: Input data in file with measured dipolar couplings have wrong format\n"
-                  "Line:" + t.line)
+                  "Line:" +
+                      t.line)
             << t.content;
     }
 }
@@ -104,15 +107,15 @@ TEST(CouplingTypes, TablesAreConsistent) {
     const double r[no_dc_types] = {1.042, 1.119, 1.525, 1.329, 2.069, 2.300};
     for (int t = 0; t < no_dc_types; ++t) {
         EXPECT_NEAR(radiusInCubeDCTypes[t], 1.0 / (r[t] * r[t] * r[t]), 1e-15) << t;
-        EXPECT_NEAR(dcNORMFACTORS[t],
-                    maxDIPCOUP[0] * radiusInCubeDCTypes[0] /
-                        (maxDIPCOUP[t] * radiusInCubeDCTypes[t]),
-                    1e-15)
+        EXPECT_NEAR(
+            dcNORMFACTORS[t],
+            maxDIPCOUP[0] * radiusInCubeDCTypes[0] / (maxDIPCOUP[t] * radiusInCubeDCTypes[t]),
+            1e-15)
             << t;
     }
     EXPECT_NEAR(maxDIPCOUP[0] * radiusInCubeDCTypes[0], 21523.11, 0.005);
     EXPECT_EQ(maxDIPCOUP[1], maxDIPCOUP[4]);
 }
 
-} // namespace
-} // namespace kavo
+}  // namespace
+}  // namespace kavo

@@ -52,4 +52,4 @@ inline std::string data_path(const std::string& name) {
 
 using kavo_test::fatal_text;
 
-} // namespace kavo::testing_input
+}  // namespace kavo::testing_input

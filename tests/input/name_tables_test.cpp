@@ -4,8 +4,8 @@
 #include <fstream>
 #include <string>
 
-#include "input/name_tables.h"
 #include "input/input_test_util.h"
+#include "input/name_tables.h"
 
 namespace kavo {
 namespace {
@@ -18,14 +18,13 @@ struct NameCase {
 TEST(AtomTypeIndex, KnownNames) {
     // Documented cases plus the first and last name of every class.
     const NameCase cases[] = {
-        {"H", 551},    {"HN", 551},   {"1H", 330},    {"H1", 330},    {"2H", 391},
-        {"H2", 391},   {"3H", 407},   {"H3", 407},    {"HG1", 519},   {"1HG1", 586},
-        {"3HG1", 1000}, {"OXT", -1},  {"OT1", -2},    {"OT2", -3},    {"OT3", -4},
-        {"QB", 0},     {"X", 0},      {"CA", 114},    {"C", 1},       {"N", 211},
-        {"HA", 476},   {"O5'C", 208}, {"1NE2", 209},  {"ZN", 252},    {"O", 253},
-        {"SOD", 316},  {"S", 317},    {"SG", 321},    {"FE", 322},    {"YB", 328},
-        {"2HG1", 588}, {"1HA", 1000}, {"3HT", 1000},  {"Cl", 196},    {"CL", 151},
-        {"Na", 243},   {"H2''", 393}, {"H5''", 432},  {"C1'A", 4},    {"HZ3", 584},
+        {"H", 551},    {"HN", 551},   {"1H", 330},   {"H1", 330},   {"2H", 391},    {"H2", 391},
+        {"3H", 407},   {"H3", 407},   {"HG1", 519},  {"1HG1", 586}, {"3HG1", 1000}, {"OXT", -1},
+        {"OT1", -2},   {"OT2", -3},   {"OT3", -4},   {"QB", 0},     {"X", 0},       {"CA", 114},
+        {"C", 1},      {"N", 211},    {"HA", 476},   {"O5'C", 208}, {"1NE2", 209},  {"ZN", 252},
+        {"O", 253},    {"SOD", 316},  {"S", 317},    {"SG", 321},   {"FE", 322},    {"YB", 328},
+        {"2HG1", 588}, {"1HA", 1000}, {"3HT", 1000}, {"Cl", 196},   {"CL", 151},    {"Na", 243},
+        {"H2''", 393}, {"H5''", 432}, {"C1'A", 4},   {"HZ3", 584},
     };
     for (const NameCase& c : cases) {
         Diagnostics d;
@@ -49,7 +48,7 @@ TEST(AtomTypeIndex, UnknownNamesPrintAndGiveMinus999) {
 }
 
 TEST(ResidueIndex, KnownAndUnknown) {
-    const NameCase known[] = {{"1MA", 1},  {"ZNK", 269}, {"ALA", 35}, {"LYS", 161},
+    const NameCase known[] = {{"1MA", 1},   {"ZNK", 269},  {"ALA", 35},  {"LYS", 161},
                               {"WAT", 256}, {"TIP3", 246}, {"OH2", 201}, {"2'OM", 4},
                               {"BtoA", 57}, {"MP_0", 178}, {"CA++", 60}};
     for (const NameCase& c : known) {
@@ -61,7 +60,8 @@ TEST(ResidueIndex, KnownAndUnknown) {
     for (const char* name : {"HOH", "lys", "DA", "ATHR"}) {
         Diagnostics d;
         EXPECT_EQ(get_aa_index(name, d), -999);
-        EXPECT_EQ(d.text(Stream::out), std::string("There is a residue of unknown type: ") + name + "\n");
+        EXPECT_EQ(d.text(Stream::out),
+                  std::string("There is a residue of unknown type: ") + name + "\n");
     }
 }
 
@@ -85,5 +85,5 @@ TEST(NameTables, EveryListedName) {
     EXPECT_EQ(n, 269);
 }
 
-} // namespace
-} // namespace kavo
+}  // namespace
+}  // namespace kavo

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "input/input_test_util.h"
-#include "input/pdb_reader.h"
 #include "input/name_tables.h"
+#include "input/pdb_reader.h"
 
 namespace kavo {
 namespace {
@@ -88,13 +88,16 @@ TEST(ReadingPDBfile, UnknownNamesAreReportedAndSkipped) {
     const ReadResult r = read_text(
         "ATOM 1 O HOH 5 1 2 3\n"
         "ATOM 2 QQ XX 5 1 2 3\n"
-        "ATOM 3 " + long_name + " ALA 5 1 2 3\n"
+        "ATOM 3 " +
+        long_name +
+        " ALA 5 1 2 3\n"
         "ATOM 4 CA ALA 5 1 2 3\n");
     EXPECT_EQ(serials(r.atoms), (std::vector<int>{4}));
     EXPECT_EQ(r.out, "There is a residue of unknown type: HOH\n" + ignored +
                          "There is a atom of unknown type: QQ\n"
-                         "There is a residue of unknown type: XX\n" + ignored +
-                         "There is a atom of unknown type: " + long_name + "\n" + ignored);
+                         "There is a residue of unknown type: XX\n" +
+                         ignored + "There is a atom of unknown type: " + long_name + "\n" +
+                         ignored);
 }
 
 TEST(ReadingPDBfile, NumbersEndWhereTheirCharactersEnd) {
@@ -219,18 +222,25 @@ TEST(ReadingPDBfile, ManyRecordsOnOneLine) {
 }
 
 TEST(ReadingPDBfile, FilesWithoutAtoms) {
-    const std::string none = "run-time error...\nNo atoms found in the PDB file ...\n"
-                             "...now exiting to system...\n";
+    const std::string none =
+        "run-time error...\nNo atoms found in the PDB file ...\n"
+        "...now exiting to system...\n";
     for (const char* content : {"", "HEADER x\nHETATM 1 CA ALA 1 0 0 0\nEND\n", "ATOM", "ATOM\n "})
         EXPECT_EQ(fatal_text([&] { read_text(content); }), none) << content;
 
     Atoms atoms;
     const std::string missing = "/nonexistent/kavo/molecule.pdb";
-    EXPECT_EQ(fatal_text([&] { Diagnostics d; reading_PDBfile(missing, atoms, d); }),
+    EXPECT_EQ(fatal_text([&] {
+                  Diagnostics d;
+                  reading_PDBfile(missing, atoms, d);
+              }),
               "run-time errror...\n'" + missing +
                   "' - There is no such file!\n...now exiting to system...\n");
     ScratchFile file("x");
-    EXPECT_EQ(fatal_text([&] { Diagnostics d; reading_PDBfile(file.dir(), atoms, d); }),
+    EXPECT_EQ(fatal_text([&] {
+                  Diagnostics d;
+                  reading_PDBfile(file.dir(), atoms, d);
+              }),
               "run-time errror...\n'" + file.dir() +
                   "' - There is no such file!\n...now exiting to system...\n");
 }
@@ -267,5 +277,5 @@ TEST(ReadingPDBfile, RealFileWithRunTogetherCoordinates) {
     check_against_reference("1Q10.monomer.protein", "1Q10", "");
 }
 
-} // namespace
-} // namespace kavo
+}  // namespace
+}  // namespace kavo

@@ -64,9 +64,10 @@ TEST(Gunzip, MembersInTurnAndDamagedStreams) {
     EXPECT_EQ(gunzip(gzip(a) + "trailing bytes", "f.gz"), a);
     EXPECT_EQ(gunzip(gzip(""), "f.gz"), "");
 
-    const std::string truncated = "run-time error...\nThe gzip file 'f.gz' cannot be read: the "
-                                  "stream ends before its end (truncated file)\n...now exiting "
-                                  "to system...\n";
+    const std::string truncated =
+        "run-time error...\nThe gzip file 'f.gz' cannot be read: the "
+        "stream ends before its end (truncated file)\n...now exiting "
+        "to system...\n";
     const std::string whole = gzip(b);
     for (size_t keep : {size_t{2}, size_t{10}, whole.size() / 2, whole.size() - 1})
         EXPECT_EQ(fatal_text([&] { gunzip(whole.substr(0, keep), "f.gz"); }), truncated) << keep;
@@ -128,9 +129,9 @@ const char* const header =
 std::string as_cif(const std::vector<Site>& sites) {
     std::string t = header;
     for (const auto& s : sites)
-        t += format("%s %d C \"%s\" %s %s %s %d %s 2.5 -3.25 %d %s %s '%s' %d\n", s.group,
-                    s.serial, s.atom, s.alt, s.residue, s.chain, s.resnr, s.x, s.resnr,
-                    s.residue, s.chain, s.atom, s.model);
+        t += format("%s %d C \"%s\" %s %s %s %d %s 2.5 -3.25 %d %s %s '%s' %d\n", s.group, s.serial,
+                    s.atom, s.alt, s.residue, s.chain, s.resnr, s.x, s.resnr, s.residue, s.chain,
+                    s.atom, s.model);
     return t + "#\n";
 }
 
@@ -138,9 +139,9 @@ std::string as_cif(const std::vector<Site>& sites) {
 std::string as_pdb(const std::vector<Site>& sites) {
     std::string t;
     for (const auto& s : sites)
-        t += format("%-6s%5d %-4s%c%-3s %c%4d    %8s%8s%8s  1.00  0.00           C\n",
-                    s.group, s.serial, s.atom, s.alt[0] == '.' ? ' ' : s.alt[0], s.residue,
-                    s.chain[0], s.resnr, s.x, "2.5", "-3.25");
+        t += format("%-6s%5d %-4s%c%-3s %c%4d    %8s%8s%8s  1.00  0.00           C\n", s.group,
+                    s.serial, s.atom, s.alt[0] == '.' ? ' ' : s.alt[0], s.residue, s.chain[0],
+                    s.resnr, s.x, "2.5", "-3.25");
     return t;
 }
 
@@ -218,12 +219,18 @@ TEST(MmcifReader, ModelsAndChains) {
     const Read one = read_cif(text, {5, {"A"}});
     EXPECT_EQ(one.atoms.res_nr, (std::vector<int>{0, 5}));
 
-    EXPECT_EQ(fatal_text([&] { read_cif(text, {3, {}}); }),
+    EXPECT_EQ(fatal_text([&] {
+                  read_cif(text, {3, {}});
+              }),
               "No model 3 in m.cif (models: 1, 2, 5, 7)\n");
     // The chains of ATOM rows of the chosen model are the ones present.
-    EXPECT_EQ(fatal_text([&] { read_cif(text, {0, {"A", "W"}}); }),
+    EXPECT_EQ(fatal_text([&] {
+                  read_cif(text, {0, {"A", "W"}});
+              }),
               "No chain W in m.cif (chains: A, BB)\n");
-    EXPECT_EQ(fatal_text([&] { read_cif(text, {7, {}}); }),
+    EXPECT_EQ(fatal_text([&] {
+                  read_cif(text, {7, {}});
+              }),
               "run-time error...\nNo atoms found in the PDB file ...\n...now exiting to "
               "system...\n");
 }
@@ -258,15 +265,19 @@ TEST(MmcifReader, BadFiles) {
     const std::string end = "\n...now exiting to system...\n";
     EXPECT_EQ(fatal_text([] { read_cif("data_x\n_cell.length_a 10\n"); }),
               "run-time error...\nThe mmCIF file 'm.cif' has no atom table (_atom_site)" + end);
-    EXPECT_EQ(fatal_text([] { read_cif("data_x\nloop_\n_atom_site.id\n_atom_site.Cartn_x\n1 2\n"); }),
-              "run-time error...\nThe atom table of the mmCIF file 'm.cif' has no "
-              "_atom_site.Cartn_y, _atom_site.Cartn_z" + end);
+    EXPECT_EQ(
+        fatal_text([] { read_cif("data_x\nloop_\n_atom_site.id\n_atom_site.Cartn_x\n1 2\n"); }),
+        "run-time error...\nThe atom table of the mmCIF file 'm.cif' has no "
+        "_atom_site.Cartn_y, _atom_site.Cartn_z" +
+            end);
     EXPECT_EQ(fatal_text([] {
-                  read_cif("data_x\nloop_\n_atom_site.id\n_atom_site.Cartn_x\n"
-                           "_atom_site.Cartn_y\n_atom_site.Cartn_z\n1 2 3 4\n");
+                  read_cif(
+                      "data_x\nloop_\n_atom_site.id\n_atom_site.Cartn_x\n"
+                      "_atom_site.Cartn_y\n_atom_site.Cartn_z\n1 2 3 4\n");
               }),
               "run-time error...\nThe atom table of the mmCIF file 'm.cif' has no "
-              "_atom_site.auth_atom_id, _atom_site.auth_comp_id, _atom_site.auth_seq_id" + end);
+              "_atom_site.auth_atom_id, _atom_site.auth_comp_id, _atom_site.auth_seq_id" +
+                  end);
     const std::string syntax =
         fatal_text([] { read_cif("data_x\nloop_\n_atom_site.id\n_atom_site.Cartn_x\n1 2 3\n"); });
     EXPECT_EQ(syntax.rfind("run-time error...\nThe mmCIF file 'm.cif' cannot be read: m.cif:", 0),
@@ -276,7 +287,8 @@ TEST(MmcifReader, BadFiles) {
     // The document's own look-ups refuse some well-formed text (fuzz finding).
     EXPECT_EQ(fatal_text([] { read_cif("data_x\nloop_\n_atom_site.id\n_other.x\n1 2\n"); }),
               "run-time error...\nThe mmCIF file 'm.cif' cannot be read: Tag _other.x in loop "
-              "with _atom_site." + end);
+              "with _atom_site." +
+                  end);
     EXPECT_NE(fatal_text([] { read_cif(std::string("data_x\n_a \0\n", 12)); }), "");
 }
 
@@ -284,8 +296,7 @@ Read read_pdb_selected(std::string text, const StructureSelection& selection) {
     Read r;
     Diagnostics d;
     r.n = reading_PDBtext(text, r.atoms, d, selection, &r.summary, "p.pdb");
-    for (const auto& e : d.entries())
-        (e.kind == DiagnosticKind::note ? r.notes : r.out) += e.text;
+    for (const auto& e : d.entries()) (e.kind == DiagnosticKind::note ? r.notes : r.out) += e.text;
     return r;
 }
 
@@ -297,10 +308,13 @@ std::string pdb_line(int serial, const char* atom, const char* residue, char cha
 TEST(PdbSelection, ModelsAndChainsWhileReading) {
     const std::string text =
         "REMARK 500 RMSD 0.02 ANGSTROMS, OR AT LEAST ONE ATOM HAS\n"
-        "MODEL        1\n" + pdb_line(1, "CA", "ALA", 'A', 1) + pdb_line(2, "QQ", "ALA", 'A', 1) +
-        pdb_line(3, "CA", "GLY", 'B', 2) + "ENDMDL\n"
+        "MODEL        1\n" +
+        pdb_line(1, "CA", "ALA", 'A', 1) + pdb_line(2, "QQ", "ALA", 'A', 1) +
+        pdb_line(3, "CA", "GLY", 'B', 2) +
+        "ENDMDL\n"
         "ATOM 90 CA ALA 9 1.0 2.0 3.0\n"  // between models: in none
-        "MODEL        2\n" + pdb_line(4, "CA", "ALA", 'A', 1) +
+        "MODEL        2\n" +
+        pdb_line(4, "CA", "ALA", 'A', 1) +
         "ATOM 5 CB ALA 1 5.0 2.0 3.0\n"  // word format: no chain identifier
         + pdb_line(6, "CA", "GLY", 'B', 2) + "ENDMDL\nMODEL 3\n" +
         pdb_line(7, "CA", "ALA", 'C', 1) + "END\n";
@@ -337,15 +351,21 @@ TEST(PdbSelection, ModelsAndChainsWhileReading) {
         EXPECT_EQ(r.out, c.out) << c.selection.model;
         EXPECT_EQ(r.notes, c.note ? all.notes : "") << c.selection.model;
     }
-    EXPECT_EQ(fatal_text([&] { read_pdb_selected(text, {4, {}}); }),
+    EXPECT_EQ(fatal_text([&] {
+                  read_pdb_selected(text, {4, {}});
+              }),
               "No model 4 in p.pdb (models: 1, 2, 3)\n");
-    EXPECT_EQ(fatal_text([&] { read_pdb_selected(text, {3, {"A"}}); }),
+    EXPECT_EQ(fatal_text([&] {
+                  read_pdb_selected(text, {3, {"A"}});
+              }),
               "No chain A in p.pdb (chains: C)\n");
 
     // Without MODEL lines the file is model 1; without chain columns, one chain.
     const std::string words = "ATOM 1 CA ALA 1 1.0 2.0 3.0\nATOM 2 CB ALA 1 1.5 2.0 3.0\n";
     EXPECT_EQ(read_pdb_selected(words, {1, {"Z"}}).n, 2);
-    EXPECT_EQ(fatal_text([&] { read_pdb_selected(words, {2, {}}); }),
+    EXPECT_EQ(fatal_text([&] {
+                  read_pdb_selected(words, {2, {}});
+              }),
               "No model 2 in p.pdb (models: 1)\n");
 }
 
@@ -371,8 +391,11 @@ TEST(PdbSelection, TheAtomLimitCountsSelectedAtoms) {
 TEST(ReadStructure, FormatsGiveTheSameAtoms) {
     const std::string pdb = as_pdb(mixed), cif = as_cif(mixed);
     Read expected = read_pdb(pdb);
-    for (const auto& [name, content] : std::vector<std::pair<std::string, std::string>>{
-             {"plain.pdb", pdb}, {"zipped.cif", gzip(pdb)}, {"mm.pdb", cif}, {"mm.gz", gzip(cif)}}) {
+    for (const auto& [name, content] :
+         std::vector<std::pair<std::string, std::string>>{{"plain.pdb", pdb},
+                                                          {"zipped.cif", gzip(pdb)},
+                                                          {"mm.pdb", cif},
+                                                          {"mm.gz", gzip(cif)}}) {
         ScratchFile f(content, name);
         Read r;
         Diagnostics d;
@@ -393,5 +416,5 @@ TEST(ReadStructure, FormatsGiveTheSameAtoms) {
               "system...\n");
 }
 
-} // namespace
-} // namespace kavo
+}  // namespace
+}  // namespace kavo

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "comparison/coupling_comparison.h"
-#include "report/coupling_report.h"
 #include "core/error.h"
+#include "report/coupling_report.h"
 
 namespace kavo {
 namespace {
@@ -143,12 +143,16 @@ TEST(CompMeasPred, OtherTypesCountOnTheNhScale) {
 // variance of -1.9e-14, whose root would print as -nan; the spread is zero.
 TEST(CompMeasPred, EqualDifferencesGiveZeroRmsd) {
     const Saupe s{0.0005458915783827468, 0, 0, 0, 0};
-    const std::string out = report(s, make({{1, -1.11, 0, 0, 0, 1}, {2, -1.11, 0, 0, 0, 1},
-                                            {3, -1.11, 0, 0, 0, 1}, {4, -1.11, 0, 0, 0, 1},
-                                            {5, -1.11, 0, 0, 0, 1}, {6, -1.11, 0, 0, 0, 1}}));
+    const std::string out = report(s, make({{1, -1.11, 0, 0, 0, 1},
+                                            {2, -1.11, 0, 0, 0, 1},
+                                            {3, -1.11, 0, 0, 0, 1},
+                                            {4, -1.11, 0, 0, 0, 1},
+                                            {5, -1.11, 0, 0, 0, 1},
+                                            {6, -1.11, 0, 0, 0, 1}}));
     EXPECT_NE(out.find("rmsd: 0.00 [Hz]"), std::string::npos) << out;
     EXPECT_NE(out.find("6        [0]        p:    11.75   m:   -1.11     diff:  12.86\n"),
-              std::string::npos) << out;
+              std::string::npos)
+        << out;
 }
 
 TEST(CompMeasPred, ExactPredictionsGiveZeroRmsdAndQ) {
@@ -167,17 +171,18 @@ TEST(CompMeasPred, ExactPredictionsGiveZeroRmsdAndQ) {
         c.coor_z.back() = v[i][2];
         c.has_vector.back() = 1;
     }
-    EXPECT_NE(report(s, c).find("rmsd: 0.00 [Hz]   corr r = 1.00   Q = 0.00\n"),
-              std::string::npos);
+    EXPECT_NE(report(s, c).find("rmsd: 0.00 [Hz]   corr r = 1.00   Q = 0.00\n"), std::string::npos);
 }
 
 TEST(CompMeasPred, MeasuredBoundary) {
     // 999.99 and -2000 count as measured, 1000 and above do not.
-    struct Case { double dc; const char* row; } cases[] = {
-        {999.99, "4        [0]        p:    21.52   m:  999.99     diff:-978.47\n"},
-        {-2000.0, "4        [0]        p:    21.52   m:-2000.00     diff:2021.52\n"},
-        {1000.0, "4        [0]        p:    21.52   m:     --      diff:    --\n"},
-        {1500.0, "4        [0]        p:    21.52   m:     --      diff:    --\n"}};
+    struct Case {
+        double dc;
+        const char* row;
+    } cases[] = {{999.99, "4        [0]        p:    21.52   m:  999.99     diff:-978.47\n"},
+                 {-2000.0, "4        [0]        p:    21.52   m:-2000.00     diff:2021.52\n"},
+                 {1000.0, "4        [0]        p:    21.52   m:     --      diff:    --\n"},
+                 {1500.0, "4        [0]        p:    21.52   m:     --      diff:    --\n"}};
     for (const auto& cs : cases) {
         const auto c = make({{4, cs.dc, 0, 0, 0, 1}});
         EXPECT_NE(report(szz_only, c).find(cs.row), std::string::npos) << cs.dc;
@@ -217,13 +222,12 @@ TEST(CompMeasPred, RecordsWithoutVectorAreOnlyListed) {
                   "4        [5]        p:       --   m:     --      diff:    --\n");
 
     // Three measured couplings of which only two have a vector.
-    const auto short_of_vectors = make({{1, 5.0, 0, 0, 0, 1},
-                                        {2, 6.0, 0, 1, 0, 0},
-                                        {3, 7.0, 0, 0, 0, 0, false}});
+    const auto short_of_vectors =
+        make({{1, 5.0, 0, 0, 0, 1}, {2, 6.0, 0, 1, 0, 0}, {3, 7.0, 0, 0, 0, 0, false}});
     EXPECT_NE(report(szz_only, short_of_vectors)
                   .find("[statistics need at least 3 measured dipolar couplings]\n"),
               std::string::npos);
 }
 
-} // namespace
-} // namespace kavo
+}  // namespace
+}  // namespace kavo

@@ -51,8 +51,8 @@ PlotData sample() {
 // Markers are the only shapes drawn with their translucent fill.
 int count_markers(const std::string& svg) {
     const std::regex marker("fill-opacity:0\\.75");
-    return static_cast<int>(std::distance(
-        std::sregex_iterator(svg.begin(), svg.end(), marker), std::sregex_iterator()));
+    return static_cast<int>(std::distance(std::sregex_iterator(svg.begin(), svg.end(), marker),
+                                          std::sregex_iterator()));
 }
 
 TEST(PlotFormat, ChosenByTheEnding) {
@@ -66,12 +66,15 @@ TEST(PlotFormat, ChosenByTheEnding) {
 
 TEST(WritePlot, AllThreeFormatsAreValidFiles) {
     const fs::path dir = scratch("formats");
-    for (const char* name : {"p.svg", "p.png", "p.pdf"}) write_plot((dir / name).string(), sample());
+    for (const char* name : {"p.svg", "p.png", "p.pdf"})
+        write_plot((dir / name).string(), sample());
     const std::string svg = slurp(dir / "p.svg"), png = slurp(dir / "p.png"),
                       pdf = slurp(dir / "p.pdf");
     EXPECT_EQ(count_markers(svg), 12);
-    const std::string check = "python3 -c 'import sys, xml.dom.minidom as m; "
-                              "m.parse(sys.argv[1])' " + (dir / "p.svg").string();
+    const std::string check =
+        "python3 -c 'import sys, xml.dom.minidom as m; "
+        "m.parse(sys.argv[1])' " +
+        (dir / "p.svg").string();
     EXPECT_EQ(std::system(check.c_str()), 0) << "SVG does not parse as XML";
     ASSERT_GT(png.size(), 24u);
     EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
@@ -107,5 +110,5 @@ TEST(WritePlot, UnwritablePlacesThrowAndLeaveNothing) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
-} // namespace
-} // namespace kavo
+}  // namespace
+}  // namespace kavo

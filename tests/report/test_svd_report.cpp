@@ -16,17 +16,18 @@ const std::string range_head =
     "Predicted residual dipolar couplings not within the experimental range:\n";
 const std::string singular = " the a matrix is singular above expactation\n";
 
-struct Vec { double x, y, z; };
+struct Vec {
+    double x, y, z;
+};
 
-const Vec eight_vectors[8] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0},
+const Vec eight_vectors[8] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1},    {1, 1, 0},
                               {1, 0, 1}, {0, 1, 1}, {1, -1, 0.5}, {0.3, 0.2, -1}};
 
 // N-H couplings of saupe (5e-4, 3e-4, 1e-4, -2e-4, 0.7e-4) for the eight vectors,
 // in single precision (computed independently with the unit-vector formula).
-const double eight_couplings[8] = {-2.152311086654663,  -8.609244346618652,
-                                   10.761555671691895,  -3.228466749191284,
-                                   -1.1667702030300248e-15, 2.582773447036743,
-                                   -8.083124160766602,  11.028213500976562};
+const double eight_couplings[8] = {-2.152311086654663, -8.609244346618652,      10.761555671691895,
+                                   -3.228466749191284, -1.1667702030300248e-15, 2.582773447036743,
+                                   -8.083124160766602, 11.028213500976562};
 const Saupe eight_saupe{5.0e-4, 3.0e-4, 1.0e-4, -2.0e-4, 0.7e-4};
 
 Couplings records(const Vec* v, const double* dc, int n, int type = 0) {
@@ -54,8 +55,11 @@ std::string run_fit(const Couplings& c, Saupe& saupe, int* count = nullptr) {
 
 TEST(SetupSvd, TakesMeasuredCouplingsWithVector) {
     Couplings c;
-    const struct { double dc; int type; char vec; } recs[] = {
-        {-8.5, 0, 1}, {1000.0, 0, 1}, {999.99, 2, 1}, {4.0, 1, 0}, {-2000.0, 3, 1}};
+    const struct {
+        double dc;
+        int type;
+        char vec;
+    } recs[] = {{-8.5, 0, 1}, {1000.0, 0, 1}, {999.99, 2, 1}, {4.0, 1, 0}, {-2000.0, 3, 1}};
     for (const auto& r : recs) {
         c.push(1, r.dc, r.type);
         c.coor_x.back() = 0.25;
@@ -156,5 +160,5 @@ TEST(SvdSimple, ZeroLengthVectorGivesNotANumber) {
     EXPECT_TRUE(std::isnan(saupe[0]));
 }
 
-} // namespace
-} // namespace kavo
+}  // namespace
+}  // namespace kavo

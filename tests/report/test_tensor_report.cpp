@@ -19,8 +19,7 @@ std::string run_analysis(const Saupe& s, TensorAnalysis& t, int pr_eigen) {
     return testing::internal::GetCapturedStdout();
 }
 
-std::string report(const char* da_line, const char* alpha, const char* beta,
-                   const char* gamma) {
+std::string report(const char* da_line, const char* alpha, const char* beta, const char* gamma) {
     return std::string("\nMagnitude of alignment tensor\n==============================\n") +
            da_line + "\n\n" +
            "\nOrientation of alignment tensor\n"
@@ -31,11 +30,10 @@ std::string report(const char* da_line, const char* alpha, const char* beta,
 
 const Saupe worked{5.0e-4, 3.0e-4, 1.0e-4, -2.0e-4, 0.7e-4};
 
-const std::string worked_report =
-    report("Da(NH) =  6.0 [Hz]     R = Dr/Da = 0.397",
-           "alpha   :   330.31   150.31   209.69    29.69  ",
-           "beta    :    16.63    16.63   163.37   163.37  ",
-           "gamma   :     8.09     8.09   188.09   188.09  ");
+const std::string worked_report = report("Da(NH) =  6.0 [Hz]     R = Dr/Da = 0.397",
+                                         "alpha   :   330.31   150.31   209.69    29.69  ",
+                                         "beta    :    16.63    16.63   163.37   163.37  ",
+                                         "gamma   :     8.09     8.09   188.09   188.09  ");
 
 const std::string worked_eigen_tail =
     "eigenvalues (Azz,Ayy,Axx)\n"
@@ -78,17 +76,20 @@ struct ReportCase {
 
 TEST(Report, SpecialTensors) {
     const ReportCase cases[] = {
-        {"axial along z", {1.0e-3, 0, 0, 0, 0},
+        {"axial along z",
+         {1.0e-3, 0, 0, 0, 0},
          report("Da(NH) =  10.8 [Hz]     R = Dr/Da = 0.000",
                 "alpha   :     0.00   180.00     0.00   180.00  ",
                 "beta    :     0.00     0.00   180.00   180.00  ",
                 "gamma   :     0.00     0.00     0.00     0.00  ")},
-        {"equal magnitudes", {1.0e-3, 1.0e-3, 0, 0, 0},
+        {"equal magnitudes",
+         {1.0e-3, 1.0e-3, 0, 0, 0},
          report("Da(NH) =  -10.8 [Hz]     R = Dr/Da = 0.667",
                 "alpha   :    90.00   270.00    90.00   270.00  ",
                 "beta    :    90.00    90.00    90.00    90.00  ",
                 "gamma   :    90.00    90.00   270.00   270.00  ")},
-        {"all zero", {0, 0, 0, 0, 0},
+        {"all zero",
+         {0, 0, 0, 0, 0},
          report("Da(NH) =  -0.0 [Hz]     R = Dr/Da = 0.000",
                 "alpha   :   180.00     0.00     0.00   180.00  ",
                 "beta    :    90.00    90.00    90.00    90.00  ",
@@ -143,9 +144,8 @@ TEST(Report, RatioNotClippedAndNegativeDa) {
     print_analyzation(-1.0e-4, 2.0e-4, ang, ang, ang);
     std::fflush(stdout);
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("Da(NH) =  -2.2 [Hz]     R = Dr/Da = -2.000\n\n"), std::string::npos)
-        << out;
+    EXPECT_NE(out.find("Da(NH) =  -2.2 [Hz]     R = Dr/Da = -2.000\n\n"), std::string::npos) << out;
 }
 
-} // namespace
-} // namespace kavo
+}  // namespace
+}  // namespace kavo

@@ -100,8 +100,7 @@ TEST(Ensemble, AveragesAreTheMeansOfTheModelsOwnRuns) {
     for (size_t i = 0; i < fc.rows.size(); ++i) {
         if (!fc.rows[i].has_vector) continue;
         double sum = 0.0;
-        for (const auto& o : own)
-            sum += predict_couplings(fitted, o.couplings).rows[i].predicted;
+        for (const auto& o : own) sum += predict_couplings(fitted, o.couplings).rows[i].predicted;
         EXPECT_NEAR(fc.rows[i].predicted, sum / 3.0, 1e-4) << i;
     }
     EXPECT_EQ(r.ensemble.svd->input.count(), r.ensemble.svd_couplings);
@@ -151,8 +150,7 @@ TEST(Ensemble, OneModelAndARepeatedModelGiveThePlainRunsNumbers) {
         ASSERT_TRUE(e.comparison && e.svd && plain.svd);
         for (size_t i = 0; i < plain.comparison->rows.size(); ++i) {
             EXPECT_EQ(e.comparison->rows[i].predicted, plain.comparison->rows[i].predicted);
-            EXPECT_EQ(e.svd->comparison.rows[i].predicted,
-                      plain.svd->comparison.rows[i].predicted);
+            EXPECT_EQ(e.svd->comparison.rows[i].predicted, plain.svd->comparison.rows[i].predicted);
         }
         EXPECT_EQ(e.comparison->statistics->q_factor, plain.comparison->statistics->q_factor);
         EXPECT_EQ(e.svd->fit.saupe, plain.svd->fit.saupe) << copies;
@@ -179,8 +177,8 @@ TEST(Ensemble, ACouplingWithoutAVectorInOneModelIsLeftOut) {
     const EnsembleResult r = run_ensemble(base, {a, b});
     int lost = 0;
     for (size_t i = 0; i < plain_a.comparison->rows.size(); ++i) {
-        const bool both = plain_a.comparison->rows[i].has_vector &&
-                          plain_b.comparison->rows[i].has_vector;
+        const bool both =
+            plain_a.comparison->rows[i].has_vector && plain_b.comparison->rows[i].has_vector;
         EXPECT_EQ(r.ensemble.comparison->rows[i].has_vector, both) << i;
         lost += plain_a.comparison->rows[i].has_vector && !both;
     }
@@ -188,5 +186,5 @@ TEST(Ensemble, ACouplingWithoutAVectorInOneModelIsLeftOut) {
     EXPECT_EQ(r.ensemble.svd_couplings, plain_a.svd_couplings - lost);
 }
 
-} // namespace
-} // namespace kavo
+}  // namespace
+}  // namespace kavo

@@ -47,9 +47,9 @@ struct DensityCase {
 // Dot counts 10 t^2 + 2 (scheme 10) and 30 t^2 + 2 (scheme 9); densities
 // below 3 are raised to 3.
 const DensityCase kDensities[] = {
-    {-5, 10, 1, 12}, {0, 10, 1, 12},  {2, 10, 1, 12},   {3, 10, 1, 12},  {12, 10, 1, 12},
-    {13, 9, 1, 32},  {32, 9, 1, 32},  {33, 10, 2, 42},  {42, 10, 2, 42}, {92, 10, 3, 92},
-    {100, 9, 2, 122}, {122, 9, 2, 122}, {162, 10, 4, 162}, {272, 9, 3, 272}, {482, 9, 4, 482},
+    {-5, 10, 1, 12},  {0, 10, 1, 12},    {2, 10, 1, 12},       {3, 10, 1, 12},   {12, 10, 1, 12},
+    {13, 9, 1, 32},   {32, 9, 1, 32},    {33, 10, 2, 42},      {42, 10, 2, 42},  {92, 10, 3, 92},
+    {100, 9, 2, 122}, {122, 9, 2, 122},  {162, 10, 4, 162},    {272, 9, 3, 272}, {482, 9, 4, 482},
     {700, 9, 5, 752}, {753, 10, 9, 812}, {1000, 10, 10, 1002},
 };
 
@@ -110,7 +110,8 @@ TEST(DotSets, FaceCentresFollowTheVerticesInFaceOrder) {
         for (int j = i + 1; j < 12; ++j)
             for (int k = j + 1; k < 12; ++k)
                 if (is_edge(i, j) && is_edge(i, k) && is_edge(j, k)) {
-                    Dot s{dots[i][0] + dots[j][0] + dots[k][0], dots[i][1] + dots[j][1] + dots[k][1],
+                    Dot s{dots[i][0] + dots[j][0] + dots[k][0],
+                          dots[i][1] + dots[j][1] + dots[k][1],
                           dots[i][2] + dots[j][2] + dots[k][2]};
                     const double len = std::sqrt(d2(s, {0, 0, 0}));
                     centres.push_back({s[0] / len, s[1] / len, s[2] / len});
@@ -164,8 +165,8 @@ TEST(DotSets, DivarcRejectsDegenerateArcs) {
         EXPECT_EQ(kavo_test::fatal_text([&] {
                       divarc(c.v[0], c.v[1], c.v[2], c.v[3], c.v[4], c.v[5], 1, 2, x, y, z);
                   }),
-                  "\n---> ERROR when executing line " + std::to_string(c.line) + " in file nsc !\n" +
-                      c.message + "\n---> Execution stopped !\n\n");
+                  "\n---> ERROR when executing line " + std::to_string(c.line) +
+                      " in file nsc !\n" + c.message + "\n---> Execution stopped !\n\n");
     }
 }
 
@@ -201,17 +202,24 @@ TEST(DotSets, ReorderingGroupsDotsByCell) {
 
         // cell of a dot on the 4x4x4 lattice over [-1, 1]^3, numbered in loop
         // order (ix outermost, iz innermost)
-        auto coord = [](double v) { return std::clamp(static_cast<int>(std::floor((v + 1) / 0.5)), 0, 3); };
-        auto loop_rank = [&](const Dot& u) { return 16 * coord(u[0]) + 4 * coord(u[1]) + coord(u[2]); };
-        for (size_t t = 1; t < sorted.size(); ++t) EXPECT_LE(loop_rank(sorted[t - 1]), loop_rank(sorted[t])) << t;
+        auto coord = [](double v) {
+            return std::clamp(static_cast<int>(std::floor((v + 1) / 0.5)), 0, 3);
+        };
+        auto loop_rank = [&](const Dot& u) {
+            return 16 * coord(u[0]) + 4 * coord(u[1]) + coord(u[2]);
+        };
+        for (size_t t = 1; t < sorted.size(); ++t)
+            EXPECT_LE(loop_rank(sorted[t - 1]), loop_rank(sorted[t])) << t;
 
         // the first cell's dots keep their built order
         std::vector<Dot> first_plain, first_sorted;
-        for (const Dot& u : plain) if (loop_rank(u) == loop_rank(sorted[0])) first_plain.push_back(u);
-        for (const Dot& u : sorted) if (loop_rank(u) == loop_rank(sorted[0])) first_sorted.push_back(u);
+        for (const Dot& u : plain)
+            if (loop_rank(u) == loop_rank(sorted[0])) first_plain.push_back(u);
+        for (const Dot& u : sorted)
+            if (loop_rank(u) == loop_rank(sorted[0])) first_sorted.push_back(u);
         EXPECT_EQ(first_plain, first_sorted);
     }
 }
 
-} // namespace
-} // namespace kavo
+}  // namespace
+}  // namespace kavo

@@ -198,8 +198,9 @@ TEST(DotSurface, NoSpheresWarnsAndLeavesOutputsAlone) {
     ASSERT_EQ(d.entries().size(), 1u);
     EXPECT_EQ(d.entries()[0].kind, DiagnosticKind::warning);
     // The line the report has always named.
-    EXPECT_EQ(d.text(Stream::err),
-              "\n---> WARNING : line 414 in file nsc\nnsc_dclm: no surface atoms selected ...!\n\n");
+    EXPECT_EQ(
+        d.text(Stream::err),
+        "\n---> WARNING : line 414 in file nsc\nnsc_dclm: no surface atoms selected ...!\n\n");
     EXPECT_EQ(total, 42.0);
     EXPECT_EQ(a, std::vector<double>{7.0});
 }
@@ -215,5 +216,5 @@ TEST(DotSurface, PerSphereAreasOnlyOnRequest) {
     EXPECT_EQ(a, std::vector<double>{7.0});
 }
 
-} // namespace
-} // namespace kavo
+}  // namespace
+}  // namespace kavo

@@ -44,14 +44,14 @@ TEST(SurfaceFilter, NinetyFourOf752DotsKeepAnAtomOfRadius1_4) {
 
 TEST(SurfaceFilter, KeepsExposedAtomsInOrderWithAllAttributes) {
     Atoms a;
-    add_atom(a, 1, 0, 0, 0);       // 1: buried by the six around it
-    add_atom(a, 1, 1, 0, 0);       // 2..7: exposed
+    add_atom(a, 1, 0, 0, 0);  // 1: buried by the six around it
+    add_atom(a, 1, 1, 0, 0);  // 2..7: exposed
     add_atom(a, 2, -1, 0, 0);
     add_atom(a, 3, 0, 1, 0);
     add_atom(a, 323, 0, -1, 0);
     add_atom(a, 5, 0, 0, 1);
     add_atom(a, 6, 0, 0, -1);
-    add_atom(a, 7, 40, 40, 40);    // 8: isolated
+    add_atom(a, 7, 40, 40, 40);  // 8: isolated
     const Atoms before = a;
     int n = a.n();
     Diagnostics d;
@@ -87,8 +87,8 @@ TEST(SurfaceFilter, BlockOverSeveralLatticeBoxesMatchesBruteForce) {
     std::vector<double> co, radius;
     for (int i = 1; i <= n; ++i) {
         co.insert(co.end(), {a.x[i], a.y[i], a.z[i]});
-        radius.push_back((a.atom[i] == 323 ? static_cast<double>(1.8f) : static_cast<double>(1.4f)) +
-                         1.4);
+        radius.push_back(
+            (a.atom[i] == 323 ? static_cast<double>(1.8f) : static_cast<double>(1.4f)) + 1.4);
     }
     int num = 0;
     DotSet set;
@@ -169,12 +169,13 @@ TEST(SurfaceFilter, NoAtomsReportsFailure) {
     EXPECT_EQ(routine_calling_NSC(n, a, d), 1);
     // The warning first, then the filter's own message.
     ASSERT_EQ(d.entries().size(), 2u);
-    EXPECT_EQ(d.entries()[0].text,
-              "\n---> WARNING : line 414 in file nsc\nnsc_dclm: no surface atoms selected ...!\n\n");
+    EXPECT_EQ(
+        d.entries()[0].text,
+        "\n---> WARNING : line 414 in file nsc\nnsc_dclm: no surface atoms selected ...!\n\n");
     EXPECT_EQ(d.entries()[1].stream, Stream::out);
     EXPECT_EQ(d.entries()[1].text, "error occured\n");
     EXPECT_EQ(n, 0);
 }
 
-} // namespace
-} // namespace kavo
+}  // namespace
+}  // namespace kavo

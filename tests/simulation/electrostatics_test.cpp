@@ -42,16 +42,22 @@ Atoms atoms_of(std::initializer_list<AtomSpec> rows, char chain = ' ') {
     Atoms a;
     int serial = 0;
     for (const auto& s : rows)
-        a.push(find_atom_type_index(s.name), find_aa_index(s.residue), ++serial, s.number, s.x,
-               0.0, 0.0, chain);
+        a.push(find_atom_type_index(s.name), find_aa_index(s.residue), ++serial, s.number, s.x, 0.0,
+               0.0, chain);
     return a;
 }
 
 TEST(Electrostatics, HendersonHasselbalchOnTitratingAtoms) {
     // Residues 1 LYS (N-terminus), 2 ASP, 3 GLY (C-terminus with O and OXT).
-    const Atoms a = atoms_of({{"N", "LYS", 1, 1.0}, {"CA", "LYS", 1, 2.0}, {"NZ", "LYS", 1, 3.0},
-                              {"N", "ASP", 2, 4.0}, {"OD1", "ASP", 2, 5.0}, {"OD2", "ASP", 2, 6.0},
-                              {"N", "GLY", 3, 7.0}, {"O", "GLY", 3, 8.0}, {"OXT", "GLY", 3, 9.0}});
+    const Atoms a = atoms_of({{"N", "LYS", 1, 1.0},
+                              {"CA", "LYS", 1, 2.0},
+                              {"NZ", "LYS", 1, 3.0},
+                              {"N", "ASP", 2, 4.0},
+                              {"OD1", "ASP", 2, 5.0},
+                              {"OD2", "ASP", 2, 6.0},
+                              {"N", "GLY", 3, 7.0},
+                              {"O", "GLY", 3, 8.0},
+                              {"OXT", "GLY", 3, 9.0}});
     const double ph = 7.0;
     const double nterm = 1.0 / (1.0 + std::pow(10.0, ph - 8.0));
     const double lys = 1.0 / (1.0 + std::pow(10.0, ph - 10.5));
@@ -63,8 +69,8 @@ TEST(Electrostatics, HendersonHasselbalchOnTitratingAtoms) {
     // Charge by x position (each atom sits at its own x).
     std::vector<double> at(10, 0.0);
     for (const auto& q : c.charges) at[static_cast<size_t>(q.x)] += q.q;
-    const std::vector<double> expected{0.0, nterm, 0.0, lys, 0.0, asp / 2, asp / 2,
-                                       0.0, cterm / 2, cterm / 2};
+    const std::vector<double> expected{0.0,     nterm,   0.0, lys,       0.0,
+                                       asp / 2, asp / 2, 0.0, cterm / 2, cterm / 2};
     for (size_t i = 0; i < at.size(); ++i) EXPECT_NEAR(at[i], expected[i], 1e-15) << i;
 
     // At pH = pKa a group carries half a charge.
@@ -75,10 +81,14 @@ TEST(Electrostatics, HendersonHasselbalchOnTitratingAtoms) {
 TEST(Electrostatics, ChainsDisulfidesAndMissingAtoms) {
     // Two chains without identifiers (numbering restarts), each ARG 1 + CYS 2;
     // the SGs of the two chains are 2.0 A apart: a disulfide, no charge.
-    const Atoms a = atoms_of({{"N", "ARG", 1, 0.0}, {"NH1", "ARG", 1, 1.0},
-                              {"SG", "CYS", 2, 10.0}, {"O", "CYS", 2, 11.0},
-                              {"N", "ARG", 1, 20.0}, {"NE", "ARG", 1, 21.0},
-                              {"SG", "CYS", 2, 12.0}, {"OXT", "CYS", 2, 13.0}});
+    const Atoms a = atoms_of({{"N", "ARG", 1, 0.0},
+                              {"NH1", "ARG", 1, 1.0},
+                              {"SG", "CYS", 2, 10.0},
+                              {"O", "CYS", 2, 11.0},
+                              {"N", "ARG", 1, 20.0},
+                              {"NE", "ARG", 1, 21.0},
+                              {"SG", "CYS", 2, 12.0},
+                              {"OXT", "CYS", 2, 13.0}});
     const ProteinCharges c = protein_charges(a, 7.0);
     const double nterm = 1.0 / (1.0 + std::pow(10.0, 7.0 - 8.0));
     const double arg = 1.0 / (1.0 + std::pow(10.0, 7.0 - 12.5));
@@ -109,7 +119,8 @@ TEST(Electrostatics, PotentialForms) {
     const Potential weak = plane_potential(1e-4, s);
     const double linear = 4.0 * pi_electro * lb * 1e-6 / k * std::exp(-k * 7.0);
     EXPECT_NEAR(weak.at(7.0), linear, 1e-6 * linear);
-    // Strongly charged: the surface value of the Grahame equation, sinh(psi0/2) = 2 pi lB sigma / k.
+    // Strongly charged: the surface value of the Grahame equation, sinh(psi0/2) = 2 pi lB sigma /
+    // k.
     const Potential strong = plane_potential(-1.0, s);
     EXPECT_NEAR(std::sinh(strong.at(0.0) / 2.0), -2.0 * pi_electro * lb * 0.01 / k, 1e-12);
     // Odd in the charge, exactly.
@@ -167,8 +178,11 @@ TEST(Electrostatics, FarFieldsAgreeWithTheDirectPotential) {
     // from the first distance where the expansion serves outwards. The
     // direct sum takes K0 and artanh themselves, not the table.
     const double reach = 24.0;
-    std::vector<PointCharge> q{{reach, 0, 0, 1.0},  {-reach, 0, 0, -0.5}, {0, reach, 0, 0.7},
-                               {0, 0, reach, -1.0}, {0, 0, 0, 0.3}};
+    std::vector<PointCharge> q{{reach, 0, 0, 1.0},
+                               {-reach, 0, 0, -0.5},
+                               {0, reach, 0, 0.7},
+                               {0, 0, reach, -1.0},
+                               {0, 0, 0, 0.3}};
     unsigned seed = 12345;
     const auto uniform = [&seed] {
         seed = seed * 1103515245u + 12345u;
@@ -218,7 +232,8 @@ TEST(Electrostatics, FarFieldsAgreeWithTheDirectPotential) {
                     pf.moments(x.data(), c.data(), c.size(), n, mom.data());
                     for (const auto& k : q) direct += k.q * p.at(k.x + r);
                 }
-                for (int t = 0; t < n; ++t) far += coef[static_cast<size_t>(t)] * mom[static_cast<size_t>(t)];
+                for (int t = 0; t < n; ++t)
+                    far += coef[static_cast<size_t>(t)] * mom[static_cast<size_t>(t)];
                 EXPECT_NEAR(far, direct, 1e-10 * qabs * std::fabs(p.at(0.0)))
                     << "at " << r << " with " << n << " terms";
             }
@@ -277,8 +292,8 @@ Saupe weighted(const test::Prepared& p, const std::vector<PointCharge>& q,
                ElectrostaticSummary* sum = nullptr) {
     Saupe w{};
     simulate_alignment_electrostatic(p.settings, p.atoms.n(), p.no_free_orient, p.no_ph_free_orient,
-                                     p.atoms.x, p.atoms.y, p.atoms.z, p.model, p.orient, p.saupe_dev, q,
-                                     w, sum);
+                                     p.atoms.x, p.atoms.y, p.atoms.z, p.model, p.orient,
+                                     p.saupe_dev, q, w, sum);
     return w;
 }
 
@@ -333,9 +348,9 @@ TEST(ElectrostaticSimulation, ThreadsChangeNoDigit) {
         const auto p = small_run(c, c.medium == 2 ? -6.0 : -0.3);
         Saupe threaded{};
         simulate_alignment_electrostatic(p.settings, p.atoms.n(), p.no_free_orient,
-                                         p.no_ph_free_orient, p.atoms.x, p.atoms.y, p.atoms.z, p.model,
-                                         p.orient, p.saupe_dev, some_charges(p.atoms), threaded,
-                                         nullptr, &pool);
+                                         p.no_ph_free_orient, p.atoms.x, p.atoms.y, p.atoms.z,
+                                         p.model, p.orient, p.saupe_dev, some_charges(p.atoms),
+                                         threaded, nullptr, &pool);
         expect_same(threaded, weighted(p, some_charges(p.atoms)), "3 threads");
     }
 }
@@ -362,9 +377,8 @@ TEST(ElectrostaticSimulation, FastLookupsAreThePlainOnesBitForBit) {
             double qabs = 0.0;
             for (const auto& k : q) qabs += std::fabs(k.q);
             Settings s = p.settings;
-            const double contact =
-                c.medium == 2 ? rod_potential(-6.0, s.max_obs_dim, s).at(0.0)
-                              : plane_potential(-0.3, s).at(0.0);
+            const double contact = c.medium == 2 ? rod_potential(-6.0, s.max_obs_dim, s).at(0.0)
+                                                 : plane_potential(-0.3, s).at(0.0);
             for (int i : {1, n / 3, n})
                 for (const auto& r : ranges) {
                     const auto fast = stage_energies(p.settings, p.model, p.no_free_orient,
@@ -375,7 +389,8 @@ TEST(ElectrostaticSimulation, FastLookupsAreThePlainOnesBitForBit) {
                     for (size_t b = 0; b < fast.size(); ++b) {
                         const int j = r[0] + static_cast<int>(b);
                         if (j < far)
-                            ASSERT_EQ(fast[b], plain[b]) << "orientation " << i << " position " << j;
+                            ASSERT_EQ(fast[b], plain[b])
+                                << "orientation " << i << " position " << j;
                         else
                             ASSERT_NEAR(fast[b], plain[b], 1e-6 * qabs * std::fabs(contact))
                                 << "orientation " << i << " position " << j;

@@ -69,5 +69,5 @@ TEST(MoleculeFrame, MinimumStartsAt100000SquareAngstrom) {
     EXPECT_EQ(min_d, std::sqrt(100000.0));
 }
 
-} // namespace
-} // namespace kavo
+}  // namespace
+}  // namespace kavo

@@ -33,21 +33,19 @@ TEST(RefineBicelle, DefaultsGiveTheDerivedQuantities) {
 }
 
 TEST(RefineBicelle, RefusesMediaThatCannotForm) {
-    const std::string too_low = nerror_text("LIPID_CONCENTRATION too low: no bicelles can form ...");
-    const std::string not_positive =
-        nerror_text("LIPID_CONCENTRATION must be greater than 0 ...");
+    const std::string too_low =
+        nerror_text("LIPID_CONCENTRATION too low: no bicelles can form ...");
+    const std::string not_positive = nerror_text("LIPID_CONCENTRATION must be greater than 0 ...");
     struct Case {
         int liquid_type;
         double concentration;
         std::string expected;  // empty: accepted
     } cases[] = {
-        {1, 0.003, too_low},     // mol_DHPC = 0.0012 mol/l
-        {1, 0.0, too_low},
-        {1, -0.05, too_low},
-        {1, 0.013, ""},          // mol_DHPC = 0.00524 mol/l
-        {2, 0.0, not_positive},
-        {2, -1.0, not_positive},
-        {2, 0.003, ""},          // the bicelle limit does not apply to phage
+        {1, 0.003, too_low},  // mol_DHPC = 0.0012 mol/l
+        {1, 0.0, too_low},      {1, -0.05, too_low},
+        {1, 0.013, ""},  // mol_DHPC = 0.00524 mol/l
+        {2, 0.0, not_positive}, {2, -1.0, not_positive},
+        {2, 0.003, ""},  // the bicelle limit does not apply to phage
     };
     for (const Case& c : cases) {
         Settings s;
@@ -89,8 +87,8 @@ TEST(SetupModel, OnlyExactlyOneAddsTheRimList) {
         double bic_phage;
         bool bilayer, rod;
     } cases[] = {
-        {1, 0.0, true, false}, {1, 0.5, true, false}, {1, 2.0, true, false},
-        {1, 0.9999999, true, false}, {1, 1.0, true, true}, {2, 0.0, false, true},
+        {1, 0.0, true, false},       {1, 0.5, true, false}, {1, 2.0, true, false},
+        {1, 0.9999999, true, false}, {1, 1.0, true, true},  {2, 0.0, false, true},
     };
     for (const Case& c : cases) {
         Settings s;
@@ -122,5 +120,5 @@ TEST(SetupModel, RefusesMoreThanAThousandPositions) {
     EXPECT_EQ(fatal_text([&] { setup_model(s, 10.0, 20.0, m); }), msg);
 }
 
-} // namespace
-} // namespace kavo
+}  // namespace
+}  // namespace kavo

@@ -133,5 +133,5 @@ TEST(Rotation, AxisVectorsAreTheColumnsOfM) {
     EXPECT_NEAR(r[3], 1.0, 1e-9);
 }
 
-} // namespace
-} // namespace kavo
+}  // namespace
+}  // namespace kavo

@@ -58,4 +58,4 @@ inline Settings medium(int liquid_type, double bic_phage = 0.0) {
     return s;
 }
 
-} // namespace kavo::test
+}  // namespace kavo::test

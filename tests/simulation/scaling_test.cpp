@@ -59,5 +59,5 @@ TEST(CalculateScaling, DiluteRodsDoNotOverflow) {
     EXPECT_EQ(no_pt_ph, 43800240);
 }
 
-} // namespace
-} // namespace kavo
+}  // namespace
+}  // namespace kavo

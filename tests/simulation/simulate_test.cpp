@@ -26,7 +26,7 @@ const std::string too_dense =
 
 Molecule seven_atoms() {
     Molecule m;
-    const double a[7][3] = {{1.0, 2.0, 3.0},  {4.5, 1.0, 2.0},  {-3.0, 0.5, 1.0}, {2.0, -4.0, 0.0},
+    const double a[7][3] = {{1.0, 2.0, 3.0},  {4.5, 1.0, 2.0}, {-3.0, 0.5, 1.0}, {2.0, -4.0, 0.0},
                             {0.0, 1.0, -5.5}, {6.0, 3.0, 2.5}, {-1.5, -2.0, 4.0}};
     for (const auto& p : a) m.add(p[0], p[1], p[2]);
     return m;
@@ -72,9 +72,12 @@ TEST(SimulateAlignment, FastKernelsMatchTheReferenceExactly) {
         int atoms;
         double a, b, c;
     } cases[] = {
-        {medium(1), 1, 300, 25.0, 12.0, 10.0},       {medium(1, 1.0), 2, 250, 30.0, 9.0, 9.0},
-        {medium(2), 3, 300, 22.0, 14.0, 11.0},       {radius3(medium(1)), 4, 120, 15.0, 15.0, 15.0},
-        {radius3(medium(2)), 5, 150, 40.0, 6.0, 6.0}, {radius3(medium(1, 1.0)), 6, 80, 12.0, 8.0, 5.0},
+        {medium(1), 1, 300, 25.0, 12.0, 10.0},
+        {medium(1, 1.0), 2, 250, 30.0, 9.0, 9.0},
+        {medium(2), 3, 300, 22.0, 14.0, 11.0},
+        {radius3(medium(1)), 4, 120, 15.0, 15.0, 15.0},
+        {radius3(medium(2)), 5, 150, 40.0, 6.0, 6.0},
+        {radius3(medium(1, 1.0)), 6, 80, 12.0, 8.0, 5.0},
     };
     for (const Case& c : cases) {
         Settings s = c.s;
@@ -119,9 +122,9 @@ TEST(SimulateAlignment, FastKernelsMatchTheReferenceOnRandomSettings) {
         s.dig_phi = 8;
         s.dig_psi = 5;
         const double a = k % 4 == 0 ? 90.0 : 8.0 + 20.0 * u(gen);
-        const Prepared p = prepare(s, test::random_molecule(100u + static_cast<unsigned>(k),
-                                                            20 + k * 3, a, 4.0 + 10.0 * u(gen),
-                                                            4.0 + 10.0 * u(gen)));
+        const Prepared p =
+            prepare(s, test::random_molecule(100u + static_cast<unsigned>(k), 20 + k * 3, a,
+                                             4.0 + 10.0 * u(gen), 4.0 + 10.0 * u(gen)));
         // Each kernel set on its own: both give a result, or both refuse alike.
         const Outcome fast = outcome([&] { return run(p); });
         const Outcome ref = outcome([&] { return run(p, true); });
@@ -246,9 +249,12 @@ TEST(SimulationStages, TouchingTheRodCollides) {
             else
                 cylinder_stage(u.input(), grid, 8, 5.0, sums);
             std::vector<int> expected;
-            if (skip == 1) expected = {0, 0, 0, 0, 0, 1, 1, 1, 1};        // blocked for g <= 5
-            else if (skip == 2) expected = {1, 1, 0, 1, 1, 1, 1, 1, 1};   // tangent at g = 3
-            else expected = {0, 0, 0, 0, 0, 1, 1, 1, 1};
+            if (skip == 1)
+                expected = {0, 0, 0, 0, 0, 1, 1, 1, 1};  // blocked for g <= 5
+            else if (skip == 2)
+                expected = {1, 1, 0, 1, 1, 1, 1, 1, 1};  // tangent at g = 3
+            else
+                expected = {0, 0, 0, 0, 0, 1, 1, 1, 1};
             EXPECT_EQ(sums.total, expected) << reference << " " << skip;
         }
     }
@@ -282,12 +288,12 @@ TEST(SimulateAlignment, FastKernelsMatchTheReferenceOnExactTies) {
                     EXPECT_EQ(fast.error, ref.error);
                     for (size_t e = 0; e < 5; ++e)
                         EXPECT_EQ(fast.saupe[e], ref.saupe[e])
-                            << base.liquid_type << " " << radius << " " << spacing << " "
-                            << digits << " " << e;
+                            << base.liquid_type << " " << radius << " " << spacing << " " << digits
+                            << " " << e;
                     compared += fast.error.empty();
                 }
     EXPECT_GT(compared, 30);
 }
 
-} // namespace
-} // namespace kavo
+}  // namespace
+}  // namespace kavo

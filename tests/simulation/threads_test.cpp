@@ -91,5 +91,5 @@ TEST(SimulateThreads, CoordinatesThatAreNoNumbersAsInTheReferenceLoop) {
     }
 }
 
-} // namespace
-} // namespace kavo
+}  // namespace
+}  // namespace kavo
