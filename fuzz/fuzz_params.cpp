@@ -1,6 +1,6 @@
 // Parameter file reader and the settings check on arbitrary bytes.
+#include "cli/parameter_file.h"
 #include "core/file.h"
-#include "driver/parameter_file.h"
 #include "fuzz/fuzz_common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

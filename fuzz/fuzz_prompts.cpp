@@ -1,6 +1,6 @@
 // The prompts (medium, concentration, selection lists) fed from standard input.
-#include "driver/parameter_file.h"
-#include "driver/prompts.h"
+#include "cli/parameter_file.h"
+#include "cli/prompts.h"
 #include "fuzz/fuzz_common.h"
 #include "selection/select_atoms.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/predict.h"
+#include "cli/predict.h"
 #include "fuzz/fuzz_common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -10,11 +10,11 @@
 #include <variant>
 
 #include "bindings.h"
+#include "cli/parameter_file.h"
 #include "core/diagnostics.h"
 #include "core/error.h"
 #include "core/file.h"
 #include "core/records.h"
-#include "driver/parameter_file.h"
 #include "input/name_tables.h"
 #include "run/settings_rules.h"
 #include "selection/select_atoms.h"

@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <new>
 
+#include "cli/predict.h"
 #include "core/error.h"
-#include "driver/predict.h"
 
 int main(int argc, char** argv) {
     try {

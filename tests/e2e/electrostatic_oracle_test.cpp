@@ -9,10 +9,10 @@
 #include <sstream>
 #include <string>
 
+#include "cli/parameter_file.h"
 #include "core/diagnostics.h"
 #include "core/records.h"
 #include "core/settings.h"
-#include "driver/parameter_file.h"
 #include "input/pdb_reader.h"
 #include "run/run.h"
 #include "run/settings_rules.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/parameter_file.h"
 #include "core/file.h"
-#include "driver/parameter_file.h"
 #include "input/dc_reader.h"
 #include "input/name_tables.h"
 #include "input/structure_reader.h"

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "cli/parameter_file.h"
 #include "core/file.h"
-#include "driver/parameter_file.h"
 #include "input/dc_reader.h"
 #include "input/pdb_reader.h"
 #include "report/text_report.h"

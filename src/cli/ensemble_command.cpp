@@ -1,11 +1,11 @@
-#include "driver/ensemble_command.h"
+#include "cli/ensemble_command.h"
 
-#include "driver/run_outputs.h"
+#include "cli/run_outputs.h"
 
 #include <exception>
 
 #include "analysis/tensor_analysis.h"
-#include "driver/run_notes.h"
+#include "cli/run_notes.h"
 #include "report/text_report.h"
 
 namespace kavo {

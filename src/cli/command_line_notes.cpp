@@ -1,8 +1,8 @@
-#include "driver/command_line_notes.h"
+#include "cli/command_line_notes.h"
 
 #include <cctype>
 
-#include "driver/parameter_notes.h"
+#include "cli/parameter_notes.h"
 
 namespace kavo {
 namespace {

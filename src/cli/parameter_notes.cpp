@@ -1,13 +1,13 @@
-#include "driver/parameter_notes.h"
+#include "cli/parameter_notes.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 
+#include "cli/parameter_file.h"
 #include "core/error.h"
 #include "core/numbers.h"
-#include "driver/parameter_file.h"
 
 namespace kavo {
 namespace {

@@ -1,14 +1,14 @@
-#include "driver/run_outputs.h"
+#include "cli/run_outputs.h"
 
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 
+#include "cli/parameter_file.h"
 #include "comparison/svd_fit.h"
 #include "core/error.h"
 #include "core/progress.h"
-#include "driver/parameter_file.h"
 #include "input/coupling_types.h"
 #include "report/plot.h"
 #include "report/uncertainty_report.h"

@@ -1,4 +1,4 @@
-#include "driver/prompts.h"
+#include "cli/prompts.h"
 
 #include <algorithm>
 #include <cctype>

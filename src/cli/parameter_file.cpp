@@ -1,14 +1,14 @@
-#include "driver/parameter_file.h"
+#include "cli/parameter_file.h"
 
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <variant>
 
+#include "cli/parameter_notes.h"
 #include "core/error.h"
 #include "core/file.h"
 #include "core/numbers.h"
-#include "driver/parameter_notes.h"
 #include "run/settings_rules.h"
 
 namespace kavo {

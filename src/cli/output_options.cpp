@@ -1,4 +1,4 @@
-#include "driver/output_options.h"
+#include "cli/output_options.h"
 
 #include "comparison/uncertainty.h"
 #include "core/error.h"

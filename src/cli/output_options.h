@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/long_options.h"
+#include "cli/long_options.h"
 
 namespace kavo {
 

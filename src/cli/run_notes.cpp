@@ -1,4 +1,4 @@
-#include "driver/run_notes.h"
+#include "cli/run_notes.h"
 
 #include <sys/stat.h>
 
@@ -9,8 +9,8 @@
 #include <sstream>
 #include <vector>
 
+#include "cli/parameter_notes.h"
 #include "core/error.h"
-#include "driver/parameter_notes.h"
 #include "simulation/medium.h"
 #include "simulation/orientations.h"
 

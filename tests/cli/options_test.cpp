@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/options.h"
 #include "core/error.h"
-#include "driver/options.h"
 #include "support/temp_dir.h"
 
 namespace kavo {

@@ -5,10 +5,10 @@
 #include <functional>
 #include <string>
 
+#include "cli/long_options.h"
+#include "cli/run_outputs.h"
 #include "core/diagnostics.h"
 #include "core/settings.h"
-#include "driver/long_options.h"
-#include "driver/run_outputs.h"
 #include "run/run.h"
 
 namespace kavo {

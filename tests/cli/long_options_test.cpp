@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/long_options.h"
 #include "core/error.h"
-#include "driver/long_options.h"
 
 namespace kavo {
 namespace {

@@ -1,4 +1,4 @@
-#include "driver/batch_list.h"
+#include "cli/batch_list.h"
 
 #include <filesystem>
 #include <fstream>

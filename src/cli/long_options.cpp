@@ -1,4 +1,4 @@
-#include "driver/long_options.h"
+#include "cli/long_options.h"
 
 #include <charconv>
 #include <climits>

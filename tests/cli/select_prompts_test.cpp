@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/prompts.h"
 #include "core/error.h"
-#include "driver/prompts.h"
 #include "selection/select_atoms.h"
 
 namespace kavo {

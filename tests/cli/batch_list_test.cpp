@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include "cli/batch_list.h"
 #include "core/error.h"
-#include "driver/batch_list.h"
 
 namespace {
 

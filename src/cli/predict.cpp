@@ -1,4 +1,4 @@
-#include "driver/predict.h"
+#include "cli/predict.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,21 +6,21 @@
 #include <sstream>
 #include <string>
 
+#include "cli/batch.h"
+#include "cli/command_line_notes.h"
+#include "cli/console.h"
+#include "cli/ensemble_command.h"
+#include "cli/long_options.h"
+#include "cli/options.h"
+#include "cli/output_options.h"
+#include "cli/parameter_file.h"
+#include "cli/prompts.h"
+#include "cli/run_notes.h"
+#include "cli/run_outputs.h"
 #include "comparison/sign_convention.h"
 #include "core/file.h"
 #include "core/settings.h"
 #include "core/version.h"
-#include "driver/batch.h"
-#include "driver/command_line_notes.h"
-#include "driver/console.h"
-#include "driver/ensemble_command.h"
-#include "driver/long_options.h"
-#include "driver/options.h"
-#include "driver/output_options.h"
-#include "driver/parameter_file.h"
-#include "driver/prompts.h"
-#include "driver/run_notes.h"
-#include "driver/run_outputs.h"
 #include "input/coupling_formats.h"
 #include "input/structure_reader.h"
 #include "report/text_report.h"

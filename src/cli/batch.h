@@ -5,7 +5,7 @@
 // standard input.
 #pragma once
 
-#include "driver/long_options.h"
+#include "cli/long_options.h"
 
 namespace kavo {
 

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
+#include "cli/output_options.h"
 #include "comparison/uncertainty.h"
 #include "core/diagnostics.h"
-#include "driver/output_options.h"
 #include "report/json_report.h"
 #include "report/run_summary.h"
 #include "run/ensemble.h"

@@ -1,4 +1,4 @@
-#include "driver/batch.h"
+#include "cli/batch.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "cli/batch_list.h"
+#include "cli/command_line_notes.h"
+#include "cli/console.h"
+#include "cli/options.h"
+#include "cli/parameter_file.h"
+#include "cli/predict.h"
+#include "cli/run_outputs.h"
 #include "core/error.h"
 #include "core/file.h"
 #include "core/parallel.h"
 #include "core/progress.h"
 #include "core/version.h"
-#include "driver/batch_list.h"
-#include "driver/command_line_notes.h"
-#include "driver/console.h"
-#include "driver/options.h"
-#include "driver/parameter_file.h"
-#include "driver/predict.h"
-#include "driver/run_outputs.h"
 #include "report/json_report.h"
 #include "report/output_file.h"
 #include "run/settings_rules.h"

@@ -4,9 +4,9 @@
 #include <limits>
 #include <string>
 
+#include "cli/parameter_file.h"
 #include "core/error.h"
 #include "core/file.h"
-#include "driver/parameter_file.h"
 #include "support/fatal.h"
 
 namespace kavo {
