@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(g++ cmake make libgtest-dev libbenchmark-dev liblapack-dev
   gemmi-dev tao-pegtl-dev zlib1g-dev nlohmann-json3-dev libcairo2-dev
   python3-dev pybind11-dev python3-numpy python3-scipy python3-pytest python3-matplotlib python3-jsonschema
-  snakemake dpkg-dev man-db "$@")
+  snakemake dpkg-dev man-db clang-format "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
