@@ -13,7 +13,6 @@
 #include "cli/console.h"
 #include "cli/options.h"
 #include "cli/parameter_file.h"
-#include "cli/preamble.h"
 #include "cli/predict.h"
 #include "cli/run_outputs.h"
 #include "core/error.h"
@@ -150,17 +149,27 @@ int run_batch(const LongOptions& long_options, int argc, char** argv) {
     if (!long_options.json.empty() && !json_out) check_output_path("json", long_options.json);
     if (!long_options.plot.empty())
         fatal_exit("kavo: --plot draws one run; a batch writes its couplings in --json\n");
+    OptionState options;
     Diagnostics diagnostics = console_diagnostics(long_options.quiet);
+    if (!json_out) legal_notice();
+    note_command_line(argc, argv, diagnostics);
+    const int no_options = read_flags(argc, argv, options);
+    Aufruf_Check(2, argc - no_options, nerror);
+
     // Settings from the parameter file or the defaults: a batch asks nothing.
-    Preamble preamble = read_preamble(argc, argv, diagnostics, nullptr, !json_out);
-    OptionState& options = preamble.options;
-    const int no_options = preamble.no_options;
-    Batch batch{long_options, preamble.settings, "", 1, {}, !long_options.json.empty()};
+    Batch batch{long_options, Settings{}, "", 1, {}, !long_options.json.empty()};
     batch.request.errors = long_options.errors;
     batch.request.seed = long_options.seed >= 0 ? static_cast<std::uint64_t>(long_options.seed)
                                                 : default_replica_seed;
     batch.request.verbose = long_options.verbose;
-    const Settings& checked = preamble.checked;
+    FilePtr parameter_file = std::move(options.files[1]);
+    if (parameter_file) {
+        FilePtr no_input(std::tmpfile());
+        read_auto(parameter_file.get(), batch.settings, no_input.get(), diagnostics,
+                  option_file_name(argc, argv, 'A'));
+    }
+    parameter_file.reset();
+    const Settings checked = effective_settings(batch.settings);
     if (uses_residue_list(checked.select_flag) || uses_atom_type_list(checked.select_flag))
         fatal_exit(
             format("kavo: --batch reads nothing from standard input, but SELECT_FLAG %d "

@@ -14,7 +14,6 @@
 #include "cli/options.h"
 #include "cli/output_options.h"
 #include "cli/parameter_file.h"
-#include "cli/preamble.h"
 #include "cli/prompts.h"
 #include "cli/run_notes.h"
 #include "cli/run_outputs.h"
@@ -216,19 +215,31 @@ int run_kavo(int argc_given, char** argv_given, std::FILE* in) {
     if (long_options.batch) return run_batch(long_options, argc, argv);
     const OutputRequest request = check_output_options(long_options, argc, argv);
 
+    Settings settings;
+    OptionState options;
     Diagnostics diagnostics = console_diagnostics(long_options.quiet);
     const int threads = long_options.threads > 0 ? long_options.threads : available_cores();
     RunOutputs outputs(request, threads, diagnostics);
-    Preamble preamble = read_preamble(argc, argv, diagnostics, in, true);
-    const int no_options = preamble.no_options;
+
+    legal_notice();
+    note_command_line(argc, argv, diagnostics);
+    const int no_options = read_flags(argc, argv, options);
+    Aufruf_Check(2, argc - no_options, nerror);
+
+    FilePtr parameter_file = std::move(options.files[1]);
+    read_auto(parameter_file.get(), settings, in, diagnostics, option_file_name(argc, argv, 'A'));
+    parameter_file.reset();
+    // The settings checks end the run before the structure is read; the run
+    // applies them again to its own copy.
+    effective_settings(settings);
 
     StructureJob job;
-    job.settings = preamble.settings;
+    job.settings = settings;
     job.structure = argv[no_options + 1];
     job.coupling_name = option_file_name(argc, argv, 'D');
-    FilePtr coupling_file = std::move(preamble.options.files[3]);
+    FilePtr coupling_file = std::move(options.files[3]);
     job.coupling_file = coupling_file.get();
-    job.with_couplings = preamble.options.flags[3] == 1;
+    job.with_couplings = options.flags[3] == 1;
     job.ask_lists = [in](const Settings& s) { return ask_selection_lists(s, in); };
     job.threads = threads;
     const int status = predict_structure(job, long_options, diagnostics, outputs, stdout);

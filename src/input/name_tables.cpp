@@ -10,11 +10,11 @@ namespace {
 
 // Name tables in lookup order; every name appears once, so a map gives the
 // same answers as a search from the top.
-struct AtomName {
+struct NameIndex {
     std::string_view name;
     int index;
 };
-inline constexpr AtomName atom_names[] = {
+inline constexpr NameIndex atom_names[] = {
     {"C", 1},       {"C1", 2},      {"C1'", 3},     {"C1'A", 4},    {"C1'C", 5},    {"C1'N", 6},
     {"C10", 7},     {"C11", 8},     {"C12", 9},     {"C13", 10},    {"C14", 11},    {"C15", 12},
     {"C16", 13},    {"C17", 14},    {"C18", 15},    {"C19", 16},    {"C1A", 17},    {"C1B", 18},
@@ -147,11 +147,26 @@ inline constexpr std::string_view residue_names[] = {
     "XYL",  "YB3",  "ZN",   "ZN2",  "ZNK",
 };
 
+// Nucleic acids as the PDB and mmCIF name them today, with the numbers of
+// their older names, so that a deposited file reads as its renamed copy does.
+// Atoms: OP1, OP2, OP3 are O1P, O2P, O3P; HO5' and HO3' are H5T and H3T; the
+// other hydrogens have no older name and count as protons (1000).
+inline constexpr NameIndex nucleic_atom_names[] = {
+    {"OP1", 263},  {"OP2", 272},   {"OP3", 279},   {"HO5'", 438},
+    {"HO3'", 416}, {"HO2'", 1000}, {"HOP2", 1000}, {"HOP3", 1000},
+};
+// Residues: ADE, CYT, GUA, THY, URA; RNA cytidine keeps the "C" above.
+inline constexpr NameIndex nucleotide_names[] = {
+    {"DA", 33},  {"DC", 81}, {"DG", 130}, {"DT", 245},
+    {"DU", 252}, {"A", 33},  {"G", 130},  {"U", 252},
+};
+
 using NameMap = std::unordered_map<std::string_view, int>;
 
 NameMap build_atom_map() {
     NameMap m;
-    for (const AtomName& a : atom_names) m.emplace(a.name, a.index);
+    for (const NameIndex& a : atom_names) m.emplace(a.name, a.index);
+    for (const NameIndex& a : nucleic_atom_names) m.emplace(a.name, a.index);
     return m;
 }
 
@@ -159,6 +174,7 @@ NameMap build_residue_map() {
     NameMap m;
     int index = 1;
     for (std::string_view r : residue_names) m.emplace(r, index++);
+    for (const NameIndex& r : nucleotide_names) m.emplace(r.name, r.index);
     return m;
 }
 

@@ -11,7 +11,8 @@ namespace kavo {
 // "There is a atom of unknown type: %s\n" (standard output).
 int get_atom_type_index(std::string_view name, Diagnostics& diagnostics);
 
-// Residue-type index 1..269; unknown names give -999 and the message
+// Residue-type index 1..269 (the current nucleotide names DA, DC, DG, DT, DU,
+// A, G, U share the numbers of ADE, CYT, GUA, THY, URA); unknown names give -999 and the message
 // "There is a residue of unknown type: %s\n" (standard output).
 int get_aa_index(std::string_view name, Diagnostics& diagnostics);
 

@@ -165,6 +165,24 @@ TEST(Structures, NotesErrorsAndTheAtomLimitHint) {
     }
 }
 
+// A protein-DNA complex as deposited (DA, DC, DG, DT; OP1, OP2; HO5', HO3')
+// gives the tensor of the copy whose DNA was renamed to the older names, from
+// the PDB and the mmCIF file alike, and no name of it is unknown.
+TEST(Structures, DepositedNucleicAcidsReadAsTheRenamedFile) {
+    const auto renamed = run_kavo({params, fixture("1LCD.model1.kavo-pdb")});
+    ASSERT_EQ(renamed.status, 0) << renamed.err;
+    EXPECT_EQ(renamed.out.find("unknown"), std::string::npos) << renamed.out;
+    EXPECT_NE(renamed.out.find("Da(NH) ="), std::string::npos);
+    for (const std::string& file : {fixture("1LCD.pdb.gz"), fixture("1LCD.cif.gz")}) {
+        const auto deposited = run_kavo({params, "--model=1", file});
+        EXPECT_EQ(deposited.status, 0) << file;
+        EXPECT_EQ(deposited.out, renamed.out) << file;
+    }
+    // The DNA is part of the steric model: the protein alone gives another tensor.
+    const auto protein = run_kavo({params, "--model=1", "--chain=A", fixture("1LCD.pdb.gz")});
+    EXPECT_NE(protein.out, renamed.out);
+}
+
 TEST(Structures, BadFilesEndWithAMessage) {
     Scratch scratch;
     const std::string whole = kavo_test::slurp(fixture("2LWA.cif.gz"));

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "input/input_test_util.h"
 #include "input/name_tables.h"
@@ -37,7 +38,7 @@ TEST(AtomTypeIndex, KnownNames) {
 
 TEST(AtomTypeIndex, UnknownNamesPrintAndGiveMinus999) {
     const std::string long_name(300, 'C');
-    const std::string names[] = {"ca", "Ca", "HG3", "", "CA ", " CA", long_name, "OP1"};
+    const std::string names[] = {"ca", "Ca", "HG3", "", "CA ", " CA", long_name, "op1", "OP4"};
     for (const std::string& name : names) {
         Diagnostics d;
         const int index = get_atom_type_index(name, d);
@@ -57,12 +58,31 @@ TEST(ResidueIndex, KnownAndUnknown) {
         EXPECT_TRUE(d.entries().empty()) << c.name;
         EXPECT_EQ(index, c.index) << c.name;
     }
-    for (const char* name : {"HOH", "lys", "DA", "ATHR"}) {
+    for (const char* name : {"HOH", "lys", "da", "DX", "ATHR"}) {
         Diagnostics d;
         EXPECT_EQ(get_aa_index(name, d), -999);
         EXPECT_EQ(d.text(Stream::out),
                   std::string("There is a residue of unknown type: ") + name + "\n");
     }
+}
+
+// Nucleic acids as deposited today read as their older names do: the same
+// atom types (so the same radii and the same proton test) and residue numbers.
+TEST(NameTables, CurrentNucleicAcidNamesTakeTheOlderNamesIndices) {
+    const std::pair<const char*, const char*> atoms[] = {
+        {"OP1", "O1P"}, {"OP2", "O2P"}, {"OP3", "O3P"}, {"HO5'", "H5T"}, {"HO3'", "H3T"}};
+    for (const auto& [now, before] : atoms) {
+        Diagnostics d;
+        EXPECT_EQ(get_atom_type_index(now, d), find_atom_type_index(before)) << now;
+        EXPECT_TRUE(d.entries().empty()) << now;
+    }
+    // Hydrogens without an older name of their own are protons all the same.
+    for (const char* h : {"HO2'", "HOP2", "HOP3"}) EXPECT_EQ(find_atom_type_index(h), 1000) << h;
+    const std::pair<const char*, int> residues[] = {
+        {"DA", 33}, {"DC", 81}, {"DG", 130}, {"DT", 245}, {"DU", 252},  {"A", 33},    {"G", 130},
+        {"U", 252}, {"C", 58},  {"ADE", 33}, {"CYT", 81}, {"GUA", 130}, {"THY", 245}, {"URA", 252},
+    };
+    for (const auto& [name, index] : residues) EXPECT_EQ(find_aa_index(name), index) << name;
 }
 
 // Every name of both tables, listed with its index (atom_names.txt in lookup
