@@ -15,7 +15,7 @@ namespace kavo {
 
 namespace {
 
-// 4 pi of the area ratio, as the filter has always used it.
+// 4 pi of the area ratio, with the filter's rounded constant.
 constexpr double FOURPI_RATIO = 12.566370616;
 
 }  // namespace

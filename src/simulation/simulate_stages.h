@@ -23,6 +23,10 @@
 
 namespace kavo {
 
+// The end of a run whose medium leaves the molecule no room.
+inline constexpr const char* too_dense_message =
+    "Medium too dense for this molecule: no free positions ...";
+
 // What a run simulates: the media, the orientations and the obstacle
 // positions of each list (never more than the list holds). None for a grid
 // type other than 2 or a medium other than bicelle and phage; too few
@@ -34,6 +38,12 @@ struct SimulationPlan {
 std::optional<SimulationPlan> simulation_plan(const Settings& settings, const MediumModel& model,
                                               const Orientations& orient);
 
+// A bicelle's bilayer weight with its rim's, which enters with a negative
+// sign scaled by the molar ratio and the ratio of usable positions (those
+// that allow at least one orientation); a rim without one ends the run.
+Saupe bicelle_with_rim(const Settings& settings, const Saupe& bilayer, int bilayer_positions,
+                       const Saupe& rim, int rim_positions);
+
 // Centred atoms 1..no_atoms and orientations 1..orient.n().
 struct StageInput {
     int no_atoms = 0;
@@ -42,6 +52,10 @@ struct StageInput {
     const double* z = nullptr;
     const Orientations* orient = nullptr;
 };
+
+// Largest |x| + |y| + |z| of the atoms: bounds every partial sum of a
+// turned coordinate. Infinite when a coordinate is not a finite number.
+double coordinate_reach(const StageInput& in);
 
 // Per position 0..last: sum of the order vector and count of allowed orientations.
 struct PositionSums {

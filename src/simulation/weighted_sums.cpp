@@ -1,0 +1,349 @@
+#include "simulation/weighted_sums.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "core/allocate.h"
+#include "core/file.h"
+#include "simulation/electrostatic_lookups.h"
+#include "simulation/electrostatic_simulation.h"
+#include "simulation/simulate_stages.h"
+
+namespace kavo::electrostatic {
+
+double boltzmann_weight(double u) {
+    const double w = std::exp(-u);
+    if (!(w <= std::numeric_limits<double>::max())) nerror(too_strong);
+    return w;
+}
+
+namespace {
+
+// Orientations per block of weights held at once (a few megabytes at most).
+constexpr int weight_block = 1024;
+
+// Weights of a block of orientations at positions first..first+n-1, one row
+// per orientation; a blocked pair holds -1 (a weight is never negative).
+// The rows are computed on the pool's threads, then added to the sums
+// position by position, each position's orientations in increasing order,
+// so the sums do not depend on the number of threads.
+struct WeightBlock {
+    std::vector<double> w;
+    int n = 0;
+
+    template <typename Row>
+    void fill(int first_i, int count, int positions, ThreadPool* pool, Row&& row) {
+        n = positions;
+        w.assign(static_cast<size_t>(count) * static_cast<size_t>(n), -1.0);
+        parallel_for(pool, static_cast<size_t>(count), 8, [&](size_t k, int slot) {
+            row(first_i + static_cast<int>(k), slot, w.data() + k * static_cast<size_t>(n));
+        });
+    }
+    void add_to(const Orientations& o, int first_i, int count, WeightedSums& sums, size_t first_pos,
+                ThreadPool* pool) const {
+        // Added in increasing orientation for each position, as the steric
+        // sums are: with wt = 1 they are the steric ones bit for bit. Four
+        // positions at a time, their sums in locals.
+        constexpr size_t group = 4;
+        const size_t nn = static_cast<size_t>(n);
+        parallel_for(pool, (nn + group - 1) / group, 1, [&](size_t g, int) {
+            const size_t b0 = g * group, nb = std::min(group, nn - b0);
+            double a[group][5], ws[group];
+            int cnt[group];
+            for (size_t p = 0; p < nb; ++p) {
+                const size_t j = first_pos + b0 + p;
+                for (size_t e = 0; e < 5; ++e) a[p][e] = sums.s[j][e];
+                ws[p] = sums.w[j];
+                cnt[p] = sums.allowed[j];
+            }
+            for (int k = 0; k < count; ++k) {
+                const size_t i = static_cast<size_t>(first_i + k);
+                const double o0 = o.szz_orient[i], o1 = o.sxx_yy_orient[i], o2 = o.sxy_orient[i],
+                             o3 = o.sxz_orient[i], o4 = o.syz_orient[i];
+                const double* wk = w.data() + static_cast<size_t>(k) * nn + b0;
+                for (size_t p = 0; p < nb; ++p) {
+                    const double wt = wk[p];
+                    if (!(wt >= 0.0)) continue;
+                    a[p][0] += wt * o0;
+                    a[p][1] += wt * o1;
+                    a[p][2] += wt * o2;
+                    a[p][3] += wt * o3;
+                    a[p][4] += wt * o4;
+                    ws[p] += wt;
+                    ++cnt[p];
+                }
+            }
+            for (size_t p = 0; p < nb; ++p) {
+                const size_t j = first_pos + b0 + p;
+                for (size_t e = 0; e < 5; ++e) sums.s[j][e] = a[p][e];
+                sums.w[j] = ws[p];
+                sums.allowed[j] = cnt[p];
+            }
+        });
+    }
+};
+
+// Per-thread scratch of the listed stage.
+struct ListedScratch {
+    std::unique_ptr<KernelScratch> kernel;
+    std::vector<char> free;
+    std::vector<double> u, pos;
+    std::vector<int> open;
+    TurnedCharges tc;
+    ListedScratch(const StageKernel& k, const Stage& st)
+        : kernel(k.scratch()), u(static_cast<size_t>(st.last) + 1) {}
+};
+
+int slots(ThreadPool* pool) { return pool ? pool->threads() : 1; }
+
+}  // namespace
+
+void listed_stage(const Stage& st, const Settings& settings, int no_atoms,
+                  const std::vector<double>& x, const std::vector<double>& y,
+                  const std::vector<double>& z, const Orientations& o,
+                  const std::vector<Rows>& rows, const std::vector<PointCharge>& charges,
+                  WeightedSums& sums, ThreadPool* pool) {
+    const double radius = settings.atom_radius;
+    std::vector<float> pot_dist;
+    if (!st.rod) {
+        pot_dist.resize(static_cast<size_t>(st.last) + 1);
+        for (int j = 0; j <= st.last; ++j)
+            pot_dist[static_cast<size_t>(j)] = static_cast<float>(
+                radius - ((*st.grid)[static_cast<size_t>(j)][1] - st.max_obstruction));
+    }
+    // The steric run's own kernels decide which pairs collide.
+    const StageInput in{no_atoms, x.data(), y.data(), z.data(), &o};
+    const std::unique_ptr<StageKernel> kernel =
+        st.rod ? cylinder_kernel(in, *st.grid, st.last, st.max_obstruction + radius)
+               : bilayer_kernel(in, pot_dist, st.last);
+    std::vector<ListedScratch> scratch;
+    for (int t = 0; t < slots(pool); ++t) scratch.emplace_back(*kernel, st);
+    const auto row = [&](int i, int slot, double* w) {
+        ListedScratch& sc = scratch[static_cast<size_t>(slot)];
+        kernel->free_positions(i, *sc.kernel, sc.free);
+        const auto blocked = [&sc](int j) { return sc.free[static_cast<size_t>(j)] == 0; };
+        // Only the allowed positions need their energy (each position's sum
+        // is its own, so leaving some out changes none of the others).
+        if (st.rod) {
+            sc.pos.clear();
+            sc.open.clear();
+            for (int j = 0; j <= st.last; ++j)
+                if (!blocked(j)) {
+                    sc.pos.push_back(position_of(st, j));
+                    sc.open.push_back(j);
+                }
+            if (sc.open.empty()) return;
+            sc.tc.turn(rows[static_cast<size_t>(i)], charges);
+            const int count = static_cast<int>(sc.open.size());
+            rod_energies(st, sc.tc, sc.pos.data(), count, sc.u.data());
+            for (int b = 0; b < count; ++b)
+                w[sc.open[static_cast<size_t>(b)]] = boltzmann_weight(sc.u[static_cast<size_t>(b)]);
+            return;
+        }
+        int from = 0;
+        while (from <= st.last && blocked(from)) ++from;
+        if (from > st.last) return;
+        sc.tc.turn(rows[static_cast<size_t>(i)], charges);
+        energies(st, sc.tc, 0, st.last + 1, sc.u.data(), from);
+        for (int j = from; j <= st.last; ++j)
+            if (!blocked(j)) w[j] = boltzmann_weight(sc.u[static_cast<size_t>(j)]);
+    };
+    WeightBlock wb;
+    for (int first = 1; first <= o.n(); first += weight_block) {
+        const int count = std::min(weight_block, o.n() - first + 1);
+        wb.fill(first, count, st.last + 1, pool, row);
+        wb.add_to(o, first, count, sums, 0, pool);
+    }
+}
+
+namespace {
+
+// Orientation j is orientation i turned further about the z axis by (c, s):
+// turned x = c x_i + s y_i, turned y = c y_i - s x_i (the sampling's last
+// angle). Within rounding of the rows, as they are computed.
+bool turned_about_z(const Rows& i, const Rows& j, double& c, double& s) {
+    c = j.x1 * i.x1 + j.x2 * i.x2 + j.x3 * i.x3;
+    s = j.x1 * i.y1 + j.x2 * i.y2 + j.x3 * i.y3;
+    constexpr double tol = 1e-13;
+    return std::fabs(c * i.x1 + s * i.y1 - j.x1) <= tol &&
+           std::fabs(c * i.x2 + s * i.y2 - j.x2) <= tol &&
+           std::fabs(c * i.x3 + s * i.y3 - j.x3) <= tol &&
+           std::fabs(c * i.y1 - s * i.x1 - j.y1) <= tol &&
+           std::fabs(c * i.y2 - s * i.x2 - j.y2) <= tol &&
+           std::fabs(c * i.y3 - s * i.x3 - j.y3) <= tol;
+}
+
+// Far-field moments of orientations 1..n, far_terms each (row 0 unused).
+// Rod: a run of consecutive orientations that differ only by a turn about the
+// rod axis shares the complex moments of its first, turned.
+void far_moments_of_all(const Stage& st, const Orientations& o, const std::vector<Rows>& rows,
+                        const std::vector<PointCharge>& charges, std::vector<TurnedCharges>& tcs,
+                        std::vector<double>& moments, ThreadPool* pool) {
+    const size_t nm = static_cast<size_t>(st.far_terms);
+    moments = allocate_or_fail<double>(nm * (static_cast<size_t>(o.n()) + 1),
+                                       "allocation failure for far_moments");
+    if (!st.rod) {
+        parallel_for(pool, static_cast<size_t>(o.n()), 8, [&](size_t k, int slot) {
+            TurnedCharges& tc = tcs[static_cast<size_t>(slot)];
+            tc.turn(rows[k + 1], charges);
+            st.far_moments(tc, moments.data() + (k + 1) * nm);
+        });
+        return;
+    }
+    std::vector<int> starts;
+    std::vector<double> cs(2 * (static_cast<size_t>(o.n()) + 1));
+    for (int i = 1, base = 0; i <= o.n(); ++i) {
+        double c = 1.0, s = 0.0;
+        if (base == 0 ||
+            !turned_about_z(rows[static_cast<size_t>(base)], rows[static_cast<size_t>(i)], c, s)) {
+            base = i;
+            starts.push_back(i);
+            c = 1.0;
+            s = 0.0;
+        }
+        cs[2 * static_cast<size_t>(i)] = c;
+        cs[2 * static_cast<size_t>(i) + 1] = s;
+    }
+    starts.push_back(o.n() + 1);
+    std::vector<std::vector<double>> z(tcs.size(), std::vector<double>(2 * nm));
+    parallel_for(pool, starts.size() - 1, 1, [&](size_t g, int slot) {
+        TurnedCharges& tc = tcs[static_cast<size_t>(slot)];
+        std::vector<double>& zs = z[static_cast<size_t>(slot)];
+        const int first = starts[g], end = starts[g + 1];
+        tc.turn(rows[static_cast<size_t>(first)], charges);
+        st.rod_far.complex_moments(tc.x.data(), tc.y.data(), tc.q.data(), tc.q.size(), st.far_terms,
+                                   zs.data(), zs.data() + nm);
+        for (int i = first; i < end; ++i)
+            RodFarField::turned_moments(
+                zs.data(), zs.data() + nm, st.far_terms, cs[2 * static_cast<size_t>(i)],
+                cs[2 * static_cast<size_t>(i) + 1], moments.data() + static_cast<size_t>(i) * nm);
+    });
+}
+
+}  // namespace
+
+// Added positions beyond the list, a few at a time: a position counts when
+// some orientation's weight differs from 1 by more than the tolerance; the
+// first that does not ends the stage. Returns the number added (appended to
+// sums). Each round of positions is one pass on the threads over fixed
+// chunks of orientations, each summed in increasing order; the chunks' sums
+// are then added in chunk order, so the result does not depend on the
+// number of threads.
+int added_stage(const Stage& st, const Orientations& o, const std::vector<Rows>& rows,
+                const std::vector<PointCharge>& charges, WeightedSums& sums, ThreadPool* pool) {
+    constexpr int block = FarBlock::width;
+    constexpr int chunk = 64;
+    constexpr size_t fields = 6;  // five order-vector sums and the weight
+    int added = 0;
+    const int chunks = (o.n() + chunk - 1) / chunk;
+    std::vector<TurnedCharges> tcs(static_cast<size_t>(slots(pool)));
+    std::vector<std::vector<double>> ws(static_cast<size_t>(slots(pool)),
+                                        std::vector<double>(block));
+    std::vector<double> part(static_cast<size_t>(chunks) * block * fields);
+    std::vector<int> part_allowed(static_cast<size_t>(chunks) * block);
+    std::vector<char> differs(static_cast<size_t>(chunks) * block);
+    // Far-field moments of every orientation, made when the first far
+    // position is reached.
+    const size_t nm = static_cast<size_t>(st.far_terms);
+    std::vector<double> moments;
+    FarBlock fb;
+    while (added < st.cap) {
+        const int nb = std::min(block, st.cap - added);
+        const int first_pos = st.last + 1 + added;
+        const int near = static_cast<int>(
+            std::clamp(static_cast<long long>(st.far_from) - first_pos, 0LL, 1LL * nb));
+        if (near < nb) {
+            if (moments.empty()) far_moments_of_all(st, o, rows, charges, tcs, moments, pool);
+            fb.fill(st, first_pos + near, nb - near);
+        }
+        parallel_for(pool, static_cast<size_t>(chunks), 1, [&](size_t c, int slot) {
+            double* w = ws[static_cast<size_t>(slot)].data();
+            double* p = part.data() + c * block * fields;
+            int* n_allowed = part_allowed.data() + c * block;
+            char* d = differs.data() + c * block;
+            std::fill(p, p + block * fields, 0.0);
+            std::fill(n_allowed, n_allowed + block, 0);
+            std::fill(d, d + block, 0);
+            const int first = 1 + static_cast<int>(c) * chunk;
+            const int end = std::min(o.n(), first + chunk - 1);
+            for (int i = first; i <= end; ++i) {
+                if (near > 0) {
+                    TurnedCharges& tc = tcs[static_cast<size_t>(slot)];
+                    tc.turn(rows[static_cast<size_t>(i)], charges);
+                    energies(st, tc, first_pos, near, w);
+                }
+                if (near < nb) fb.apply(moments.data() + static_cast<size_t>(i) * nm, w + near);
+                const size_t k = static_cast<size_t>(i);
+                const double o0 = o.szz_orient[k], o1 = o.sxx_yy_orient[k], o2 = o.sxy_orient[k],
+                             o3 = o.sxz_orient[k], o4 = o.syz_orient[k];
+                for (int b = 0; b < nb; ++b) {
+                    const double wt = boltzmann_weight(w[b]);
+                    if (std::fabs(wt - 1.0) > weight_tolerance) d[b] = 1;
+                    double* q = p + static_cast<size_t>(b) * fields;
+                    q[0] += wt * o0;
+                    q[1] += wt * o1;
+                    q[2] += wt * o2;
+                    q[3] += wt * o3;
+                    q[4] += wt * o4;
+                    q[5] += wt;
+                    ++n_allowed[b];
+                }
+            }
+        });
+        int keep = 0;
+        for (; keep < nb; ++keep) {
+            bool any = false;
+            for (int c = 0; c < chunks && !any; ++c)
+                any = differs[static_cast<size_t>(c) * block + static_cast<size_t>(keep)] != 0;
+            if (!any) break;
+        }
+        for (int b = 0; b < keep; ++b) {
+            std::array<double, 5> a{};
+            double wsum = 0.0;
+            int n_allowed = 0;
+            for (int c = 0; c < chunks; ++c) {
+                const double* q =
+                    part.data() +
+                    (static_cast<size_t>(c) * block + static_cast<size_t>(b)) * fields;
+                for (size_t e = 0; e < 5; ++e) a[e] += q[e];
+                wsum += q[5];
+                n_allowed += part_allowed[static_cast<size_t>(c) * block + static_cast<size_t>(b)];
+            }
+            sums.s.push_back(a);
+            sums.w.push_back(wsum);
+            sums.allowed.push_back(n_allowed);
+        }
+        added += keep;
+        if (keep < nb) break;
+    }
+    return added;
+}
+
+Saupe reduce(const Stage& st, WeightedSums& sums, int o_pts, const Saupe& saupe_dev) {
+    const size_t n = sums.w.size();
+    for (size_t e = 0; e < 5; ++e)
+        for (size_t k = 0; k < n; ++k) {
+            auto& s = sums.s[k][e];
+            s = sums.allowed[k] > 0 && sums.w[k] > 0.0 ? s / sums.w[k] - saupe_dev[e] : 0.0;
+        }
+    Saupe out{};
+    for (size_t e = 0; e < 5; ++e) {
+        double acc = 0.0;
+        for (size_t k = 0; k < n; ++k) {
+            const double f = sums.w[k] / o_pts;
+            if (st.rod) {
+                // Weighted by the distance from the rod axis in rod radii.
+                acc +=
+                    (f * sums.s[k][e] * position_of(st, static_cast<int>(k))) / st.max_obstruction;
+            } else {
+                acc += f * sums.s[k][e];
+            }
+        }
+        out[e] = acc;
+    }
+    return out;
+}
+
+}  // namespace kavo::electrostatic
