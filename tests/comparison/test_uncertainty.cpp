@@ -1,14 +1,17 @@
 // Monte Carlo and bootstrap uncertainty of the fitted tensor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <random>
 #include <vector>
 
 #include "analysis/tensor_analysis.h"
 #include "comparison/coupling_comparison.h"
 #include "comparison/svd_fit.h"
 #include "comparison/uncertainty.h"
+#include "core/constants.h"
 #include "input/coupling_types.h"
 
 namespace kavo {
@@ -151,6 +154,137 @@ TEST(FitUncertainty, NotFiniteFitsAreCountedAndLeftOut) {
     EXPECT_EQ(u.monte_carlo.used + u.monte_carlo.failed, 4);
     EXPECT_EQ(u.monte_carlo.failed, 2);
     EXPECT_EQ(u.bootstrap.failed, 2);
+}
+
+// The error of each fit row: the file's where it gives a positive one, else
+// the type's error of the fit; records that are not fit rows are passed over.
+TEST(ReplicaErrors, TheFilesErrorWhereItGivesOne) {
+    Couplings c;
+    const double own[6] = {0.4, 0.7, 0.9, NAN, 0.0, 2.0};
+    const double value[6] = {3.0, not_measured, -2.0, 5.0, 1.0, -4.0};
+    for (int k = 0; k < 6; ++k) {
+        c.push(k + 1, value[k], 0);
+        c.has_vector.back() = k != 2;  // record 3 has no bond vector
+        c.error.back() = own[k];
+    }
+    SvdInput in;  // the fit rows of records 1, 4, 5 and 6, with the type's errors
+    for (float e : {1.5f, 1.25f, 2.5f, 1.5f}) {
+        for (auto* v : {&in.x1, &in.y1, &in.z1, &in.x2, &in.y2, &in.z2, &in.dc2, &in.dcmax_val})
+            v->push_back(1.0f);
+        in.error.push_back(e);
+    }
+    EXPECT_EQ(replica_errors(in, c), (std::vector<double>{0.4, 1.25, 2.5, 2.0}));
+}
+
+// Own errors three times another list's: the same seed draws the same
+// Gaussian numbers, and the fit is linear in the couplings, so the Monte Carlo
+// replicas stray three times as far (Da(NH) and the axes to first order in the
+// noise, here within 2 %); the bootstrap takes no errors and stays the same.
+TEST(FitUncertainty, MonteCarloNoiseFollowsEachCouplingsOwnError) {
+    const Saupe truth{8.0e-4, 3.0e-4, 1.0e-4, -2.0e-4, 0.7e-4};
+    ReplicaRandom noise(31, 7, 0);
+    const SvdInput in = synthetic(truth, 40, 1.5, &noise);  // the type's error 1.5 Hz
+    const Saupe best = quiet_fit(in);
+    auto with_errors = [&](double k) {
+        Couplings c;
+        for (int i = 0; i < in.count(); ++i) {
+            c.push(i + 1, in.dc2[static_cast<size_t>(i)], 0);
+            c.has_vector.back() = 1;
+            c.error.back() = k * (0.05 + 0.0025 * i);
+        }
+        return replica_errors(in, c);
+    };
+    const std::vector<double> small = with_errors(1.0), large = with_errors(3.0);
+    EXPECT_DOUBLE_EQ(small[0], 0.05);
+    EXPECT_DOUBLE_EQ(large[39], 3.0 * 0.1475);
+    const FitUncertainty a = fit_uncertainty(in, small, best, 200, 5, quiet_fit);
+    const FitUncertainty b = fit_uncertainty(in, large, best, 200, 5, quiet_fit);
+    ASSERT_GT(a.monte_carlo.sd_da_nh_hz, 0.0);
+    EXPECT_NEAR(b.monte_carlo.sd_da_nh_hz / a.monte_carlo.sd_da_nh_hz, 3.0, 0.06);
+    EXPECT_NEAR(b.monte_carlo.sd_r / a.monte_carlo.sd_r, 3.0, 0.06);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(b.monte_carlo.cone_deg[k] / a.monte_carlo.cone_deg[k], 3.0, 0.06) << k;
+    EXPECT_EQ(b.bootstrap.sd_da_nh_hz, a.bootstrap.sd_da_nh_hz);
+    EXPECT_EQ(b.bootstrap.cone_deg[0], a.bootstrap.cone_deg[0]);
+}
+
+// The cone is the smallest angle that at least 95 % of the replicas' axes lie
+// within: of n replicas the ceil(0.95 n)-th smallest angle, e.g. the 19th of
+// 20 and the 7th of 7. The replicas here are the best tensor turned about its
+// x axis by hand-made angles (shuffled), which moves its z and y axes by
+// exactly that angle and leaves x in place.
+TEST(FitUncertainty, ConeIsTheOrderStatisticHoldingNinetyFivePercent) {
+    const Saupe best{1.0e-3, 0.4e-3, 0, 0, 0};  // Sxx -0.3e-3, Syy -0.7e-3, Szz 1.0e-3
+    const double sxx = -0.3e-3, syy = -0.7e-3, szz = 1.0e-3;
+    auto turned = [&](double deg) {
+        const double c = std::cos(deg * pi_double / 180.0), s = std::sin(deg * pi_double / 180.0);
+        const double yy = c * c * syy + s * s * szz, zz = s * s * syy + c * c * szz;
+        return Saupe{zz, sxx - yy, 0.0, 0.0, c * s * (syy - szz)};
+    };
+    const SvdInput in = synthetic(best, 20, 1.0, nullptr);
+    const struct {
+        int n, rank;  // the cone is angle number `rank` (from 1) of n
+    } cases[] = {{20, 19}, {7, 7}, {40, 38}, {100, 95}, {1, 1}};
+    for (const auto& t : cases) {
+        std::vector<double> angles;
+        for (int k = 1; k <= t.n; ++k) angles.push_back(30.0 * k / t.n);
+        std::shuffle(angles.begin(), angles.end(), std::mt19937(static_cast<unsigned>(t.n)));
+        size_t call = 0;  // the Monte Carlo replicas in order, then the bootstrap ones
+        const FitUncertainty u = fit_uncertainty(in, {}, best, t.n, 1, [&](const SvdInput&) {
+            return turned(angles[call++ % angles.size()]);
+        });
+        ASSERT_EQ(call, 2u * static_cast<size_t>(t.n));
+        const double expected = 30.0 * t.rank / t.n;
+        for (const auto* spread : {&u.monte_carlo, &u.bootstrap}) {
+            EXPECT_NEAR(spread->cone_deg[0], expected, 1e-6) << t.n;
+            EXPECT_NEAR(spread->cone_deg[1], expected, 1e-6) << t.n;
+            EXPECT_NEAR(spread->cone_deg[2], 0.0, 1e-6) << t.n;
+        }
+    }
+}
+
+// The bootstrap draws from a stream of its own, apart from the Monte Carlo
+// noise. Rows are told apart by x1 = row number; the fit records what each
+// replica was given. A replica's rows do not depend on how many replicas run,
+// and they are not the Monte Carlo stream of the same replica: that stream's
+// first uniform number u gives both the first noise pair, of radius
+// sqrt(-2 ln u) (Box-Muller), and, drawn by the bootstrap, the row floor(u m).
+TEST(FitUncertainty, BootstrapDrawsFromItsOwnStream) {
+    const int m = 20;
+    SvdInput in;
+    for (int i = 0; i < m; ++i) {
+        for (auto* v : {&in.y1, &in.z1, &in.x2, &in.y2, &in.z2, &in.dc2}) v->push_back(0.0f);
+        in.x1.push_back(static_cast<float>(i));
+        in.dcmax_val.push_back(1.0f);
+        in.error.push_back(1.0f);
+    }
+    const Saupe best{1.0e-3, 0.4e-3, 0, 0, 0};
+    struct Seen {
+        std::vector<std::vector<float>> noise, rows;
+    };
+    auto seen = [&](int replicas) {
+        Seen s;
+        fit_uncertainty(in, {}, best, replicas, 3, [&](const SvdInput& rep) {
+            (static_cast<int>(s.noise.size()) < replicas ? s.noise : s.rows)
+                .push_back(static_cast<int>(s.noise.size()) < replicas ? rep.dc2 : rep.x1);
+            return best;
+        });
+        return s;
+    };
+    const Seen few = seen(10), many = seen(200);
+    ASSERT_EQ(many.rows.size(), 200u);
+    for (size_t r = 0; r < few.rows.size(); ++r) {
+        EXPECT_EQ(few.rows[r], many.rows[r]) << r;
+        EXPECT_EQ(few.noise[r], many.noise[r]) << r;
+    }
+    int same_first_row = 0;
+    for (size_t r = 0; r < many.rows.size(); ++r) {
+        const double g0 = many.noise[r][0], g1 = many.noise[r][1];
+        const double u = std::exp(-0.5 * (g0 * g0 + g1 * g1));
+        same_first_row += static_cast<int>(u * m) == static_cast<int>(many.rows[r][0]);
+    }
+    // Independent streams agree by chance, 1 in 20: about 10 of 200.
+    EXPECT_LT(same_first_row, 30);
 }
 
 TEST(FitUncertainty, SameSeedSameFiguresOtherSeedOthers) {
