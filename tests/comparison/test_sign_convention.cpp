@@ -16,11 +16,13 @@ const Saupe tensor{5.0e-4, 3.0e-4, 1.0e-4, -2.0e-4, 0.7e-4};
 const double vectors[8][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1},    {1, 1, 0},
                               {1, 0, 1}, {0, 1, 1}, {1, -1, 0.5}, {0.3, 0.2, -1}};
 
-// Couplings of the given types computed exactly from `tensor`; the 15N ones
-// (types 0 and 3) times `sign_15n`.
-Couplings exact(const int (&types)[8], double sign_15n) {
+// Couplings of the given types on the first vectors, computed exactly from
+// `tensor`; the 15N ones (types 0 and 3) times `sign_15n`.
+template <int N>
+Couplings exact(const int (&types)[N], double sign_15n) {
+    static_assert(N <= 8);
     Couplings c;
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < N; ++k) {
         const int t = types[k];
         const double* v = vectors[k];
         double d = findD(v[0], v[1], v[2], maxDIPCOUP[t] * radiusInCubeDCTypes[t], tensor);
@@ -61,6 +63,18 @@ TEST(SignConvention, NhCouplingsAgainstThePrediction) {
     EXPECT_EQ(sign_convention_note(negated, "f", true),
               "f: the N-H couplings correlate with the steric prediction at r = -1.00" + why +
                   "; they were negated as read (--flip-15n): run without --flip-15n");
+    // Only the N-H couplings are correlated. Three negated ones beside two
+    // Calpha-Halpha ones (predicted 4.31 and 17.25 Hz, as read): the three
+    // give r = -1, all five together r = +0.33 (hand computation), and five
+    // couplings are too few for the fit.
+    const int nh_and_ch[5] = {1, 1, 0, 0, 0};
+    const auto five = check_sign_convention(exact(nh_and_ch, -1.0), tensor, settings);
+    ASSERT_TRUE(five.nh_r);
+    EXPECT_NEAR(*five.nh_r, -1.0, 1e-12);
+    EXPECT_FALSE(five.q_as_read);
+    EXPECT_EQ(sign_convention_note(five, "f", false),
+              "f: the N-H couplings correlate with the steric prediction at r = -1.00" + why +
+                  ": --flip-15n negates the N-H and C'-N couplings as they are read");
     // The boundary counts.
     SignConventionCheck half;
     half.nh_r = -0.5;
