@@ -185,6 +185,41 @@ std::string xplor_nh(int tensor, int res, double value, const std::string& seg =
     return o.str();
 }
 
+// X-PLOR keywords count abbreviated to four letters or more; a shorter word
+// is no keyword, so its selection names no atom and the coupling is left out.
+TEST(CouplingFormats, XplorKeywordsAbbreviateToFourLetters) {
+    const std::string oo = "(resid 500 and name ";
+    auto coupling = [&](const std::string& atom_i) {
+        return "assign " + oo + "OO) " + oo + "Z) " + oo + "X) " + oo + "Y)\n (" + atom_i +
+               " and name N) (resid 2 and name HN) 4.5 1.0\n";
+    };
+    const struct {
+        std::string selection;
+        bool read;
+    } cases[] = {
+        {"resid 2", true}, {"RESI 2", true}, {"resi 2", true}, {"res 2", false}, {"RES 2", false},
+    };
+    for (const auto& t : cases) {
+        const Read r = read(xplor_nh(500, 3, 1.5) + coupling(t.selection));
+        std::vector<Record> expected{{3, 0, 1.5}};
+        if (t.read) expected.push_back({2, 0, 4.5});
+        EXPECT_EQ(records_of(r.couplings), expected) << t.selection;
+        if (t.read) {
+            EXPECT_EQ(r.stderr_text, "") << t.selection;
+        } else {
+            EXPECT_EQ(r.stderr_text.rfind("warning: f: 1 coupling between (" + t.selection +
+                                              " and name N) of residue i and HN",
+                                          0),
+                      0u)
+                << r.stderr_text;
+            EXPECT_NE(r.stderr_text.find("is none of the five backbone types and left out (for "
+                                         "example line 7)\n"),
+                      std::string::npos)
+                << r.stderr_text;
+        }
+    }
+}
+
 TEST(CouplingFormats, SetsAreChosenWithRdcSet) {
     const std::string two = xplor_nh(501, 3, 1.5) + xplor_nh(502, 3, -2.5) + xplor_nh(502, 4, 7);
     EXPECT_EQ(fatal_text([&] { read(two); }),
