@@ -169,6 +169,7 @@ bool validates(const fs::path& doc) {
 // report on standard output is the one of a run without --json.
 TEST(JsonReport, ValidatesAndRetellsTheTextReport) {
     const fs::path dir = scratch("json");
+    int c_n_rows = 0;
     for (const auto& e : examples) {
         SCOPED_TRACE(e.name);
         const auto plain = run_kavo(args_of(e));
@@ -197,7 +198,17 @@ TEST(JsonReport, ValidatesAndRetellsTheTextReport) {
             EXPECT_FALSE(doc.contains("ensemble"));
         }
         EXPECT_EQ(diagnostics_on(doc, "stderr"), r.err);
+        // The own format names no atoms: each row has its type's pair, the
+        // carbonyl C (of residue i-1) first for C'-N and C'-HN.
+        const json pairs =
+            json::parse(R"([["N","H"],["CA","HA"],["CA","C"],["C","N"],["C","H"],[null,null]])");
+        if (doc.contains("comparison"))
+            for (const auto& row : doc["comparison"]["couplings"]) {
+                EXPECT_EQ(row["atoms"], pairs[row["type"].get<size_t>()]) << row.dump();
+                c_n_rows += row["type"] == 3;
+            }
     }
+    EXPECT_GT(c_n_rows, 0);
     EXPECT_EQ(entries(dir), std::size(examples));  // no temporary file left
 }
 
