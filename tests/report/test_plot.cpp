@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +11,8 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/error.h"
 #include "report/plot.h"
@@ -92,6 +95,75 @@ TEST(WritePlot, AllThreeFormatsAreValidFiles) {
     EXPECT_GT(pdf.size(), 2000u);
     // Nothing but the three plots is left in the folder.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3);
+}
+
+struct SvgPath {
+    std::string style;
+    std::vector<double> numbers;  // the coordinates of its outline, x and y in turn
+};
+
+std::vector<SvgPath> paths_of(const std::string& svg) {
+    std::vector<SvgPath> out;
+    const std::regex path("<path style=\"([^\"]*)\" d=\"([^\"]*)\""), number("-?[0-9.]+");
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), path); it != std::sregex_iterator();
+         ++it) {
+        SvgPath p{(*it)[1].str(), {}};
+        const std::string d = (*it)[2].str();
+        for (auto n = std::sregex_iterator(d.begin(), d.end(), number); n != std::sregex_iterator();
+             ++n)
+            p.numbers.push_back(std::stod(n->str()));
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+// The centre of an outline's bounding box (a marker is symmetric about its point).
+std::pair<double, double> centre_of(const SvgPath& p) {
+    double x[2] = {INFINITY, -INFINITY}, y[2] = {INFINITY, -INFINITY};
+    for (size_t k = 0; k + 1 < p.numbers.size(); k += 2) {
+        x[0] = std::min(x[0], p.numbers[k]);
+        x[1] = std::max(x[1], p.numbers[k]);
+        y[0] = std::min(y[0], p.numbers[k + 1]);
+        y[1] = std::max(y[1], p.numbers[k + 1]);
+    }
+    return {(x[0] + x[1]) / 2.0, (y[0] + y[1]) / 2.0};
+}
+
+// Two markers, read back from the SVG, against the frame of the plot area:
+// measured 0 and 20 Hz, predicted 0 and 10 Hz. Both axes run over the data's
+// range (0 to 20) padded by 6 % of it on each side, -1.2 to 21.2 Hz, the
+// measured value to the right and the predicted one upwards.
+TEST(WritePlot, MarkersStandAtTheirValuesOnPaddedAxes) {
+    const fs::path dir = scratch("geometry");
+    PlotData d;
+    PlotPanel panel{"t", {}, 1.0, 0.0, 2};
+    panel.points = {{0.0, 0.0, 0}, {20.0, 10.0, 1}};
+    d.panels = {panel};
+    write_plot((dir / "p.svg").string(), d);
+    const std::vector<SvgPath> paths = paths_of(slurp(dir / "p.svg"));
+    std::vector<std::pair<double, double>> markers;
+    const SvgPath* frame = nullptr;
+    for (const auto& p : paths) {
+        if (p.style.find("fill-opacity:0.75") != std::string::npos) markers.push_back(centre_of(p));
+        if (!frame && p.style.find("stroke-width:1.2;") != std::string::npos) frame = &p;
+    }
+    ASSERT_EQ(markers.size(), 2u);
+    ASSERT_TRUE(frame && frame->numbers.size() >= 8);
+    // The frame's outline: left top, right top, right bottom, left bottom.
+    const double left = frame->numbers[0], top = frame->numbers[1];
+    const double right = frame->numbers[2], bottom = frame->numbers[5];
+    ASSERT_NEAR(right - left, bottom - top, 1e-9);  // square
+    // The measured axis from the two markers' x.
+    const double per_hz = (markers[1].first - markers[0].first) / 20.0;
+    const double lo = -(markers[0].first - left) / per_hz, hi = lo + (right - left) / per_hz;
+    // Cairo writes coordinates to 1/256 point.
+    EXPECT_NEAR(lo, -1.2, 1e-3);
+    EXPECT_NEAR(hi, 21.2, 1e-3);
+    // The predicted values from the markers' y on the same range, upwards.
+    for (size_t k = 0; k < 2; ++k)
+        EXPECT_NEAR(-1.2 + (bottom - markers[k].second) / (bottom - top) * 22.4, k ? 10.0 : 0.0,
+                    1e-3)
+            << k;
 }
 
 TEST(WritePlot, UnwritablePlacesThrowAndLeaveNothing) {
