@@ -98,6 +98,23 @@ TEST(Electrostatics, ChainsDisulfidesAndMissingAtoms) {
     EXPECT_NEAR(c.net, 2.0 * (nterm + arg + cterm), 1e-14);
     for (const auto& q : c.charges) EXPECT_NE(q.x, 10.0);  // no SG charge
 
+    // Chain A residues 1-2 and chain B 3-4: the numbers continue, but the
+    // change of identifier ends chain A, so there are four termini, the
+    // N-termini on the N of residues 1 and 3, the C-termini on the O of 2 and 4.
+    Atoms ab;
+    for (int r = 1; r <= 4; ++r) {
+        const char id = r <= 2 ? 'A' : 'B';
+        ab.push(find_atom_type_index("N"), find_aa_index("GLY"), 2 * r - 1, r, 2.0 * r - 1.0, 0.0,
+                0.0, id);
+        ab.push(find_atom_type_index("O"), find_aa_index("GLY"), 2 * r, r, 2.0 * r, 0.0, 0.0, id);
+    }
+    const ProteinCharges termini = protein_charges(ab, 7.0);
+    EXPECT_EQ(termini.groups, 4);
+    EXPECT_NEAR(termini.net, 2.0 * (nterm + cterm), 1e-14);
+    std::vector<double> at(9, 0.0);
+    for (const auto& q : termini.charges) at[static_cast<size_t>(q.x)] += q.q;
+    EXPECT_EQ(at, (std::vector<double>{0.0, nterm, 0.0, 0.0, cterm, nterm, 0.0, 0.0, cterm}));
+
     // A residue without its titrating atoms carries nothing.
     EXPECT_EQ(protein_charges(atoms_of({{"CA", "GLU", 4, 0.0}}, 'A'), 7.0).groups, 0);
     EXPECT_EQ(protein_charges(Atoms{}, 7.0).charges.size(), 0u);
