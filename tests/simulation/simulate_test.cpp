@@ -64,13 +64,18 @@ TEST(SimulateAlignment, MatchesIndependentComputation) {
     }
 }
 
-// The fast kernels against the straightforward loops, bit for bit.
+// The fast kernels against the straightforward loops, bit for bit. With a
+// gap, copies of the first `far` atoms stand that far off along x: the rod
+// passes between the molecule and the small far group, whose runs of blocked
+// positions start inside the list with free positions before them.
 TEST(SimulateAlignment, FastKernelsMatchTheReferenceExactly) {
     struct Case {
         Settings s;
         unsigned seed;
         int atoms;
         double a, b, c;
+        int far = 0;
+        double gap = 0.0;
     } cases[] = {
         {medium(1), 1, 300, 25.0, 12.0, 10.0},
         {medium(1, 1.0), 2, 250, 30.0, 9.0, 9.0},
@@ -78,6 +83,8 @@ TEST(SimulateAlignment, FastKernelsMatchTheReferenceExactly) {
         {radius3(medium(1)), 4, 120, 15.0, 15.0, 15.0},
         {radius3(medium(2)), 5, 150, 40.0, 6.0, 6.0},
         {radius3(medium(1, 1.0)), 6, 80, 12.0, 8.0, 5.0},
+        {medium(2), 7, 150, 12.0, 10.0, 8.0, 20, 150.0},
+        {medium(1, 1.0), 8, 150, 12.0, 10.0, 8.0, 20, 150.0},
     };
     for (const Case& c : cases) {
         Settings s = c.s;
@@ -85,7 +92,9 @@ TEST(SimulateAlignment, FastKernelsMatchTheReferenceExactly) {
         s.dig_phi = 12;
         s.dig_psi = 10;
         s.grid_spacing = 0.7;
-        const Prepared p = prepare(s, test::random_molecule(c.seed, c.atoms, c.a, c.b, c.c));
+        Molecule mol = test::random_molecule(c.seed, c.atoms, c.a, c.b, c.c);
+        for (int i = 1; i <= c.far; ++i) mol.add(mol.x[i] + c.gap, mol.y[i], mol.z[i]);
+        const Prepared p = prepare(s, mol);
         const Saupe fast = run(p), ref = run(p, true);
         for (size_t e = 0; e < 5; ++e) EXPECT_EQ(fast[e], ref[e]) << c.seed << " " << e;
         EXPECT_NE(fast[0], 0.0);
@@ -257,6 +266,17 @@ TEST(SimulationStages, TouchingTheRodCollides) {
                 expected = {0, 0, 0, 0, 0, 1, 1, 1, 1};
             EXPECT_EQ(sums.total, expected) << reference << " " << skip;
         }
+        // A run that starts between two positions: an atom at (-6.5, 3)
+        // blocks 2.5 <= g <= 10.5, so g = 3 is the first blocked, not g = 2.
+        OneOrientation v;
+        v.mol.add(-6.5, 3.0, 1.0);
+        PositionSums sums;
+        sums.clear(8);
+        if (reference)
+            cylinder_stage_reference(v.input(), grid, 8, 5.0, sums);
+        else
+            cylinder_stage(v.input(), grid, 8, 5.0, sums);
+        EXPECT_EQ(sums.total, (std::vector<int>{1, 1, 0, 0, 0, 0, 0, 0, 0})) << reference;
     }
 }
 
