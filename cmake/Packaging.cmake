@@ -48,8 +48,11 @@ if(BUILD_TESTING)
   add_test(NAME Package.OneVersionEverywhere
            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/version_check.sh
                    ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION} $<TARGET_FILE:kavo>)
-  # The set-up script for a user who is neither root nor has sudo.
-  add_test(NAME Scripts.SetupWithoutRootOrSudoPrintsTheCommand
-           COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/setup_without_root_test.sh
-                   ${PROJECT_SOURCE_DIR})
+  # The set-up script: its package sets, without root or sudo, and apt's output.
+  add_test(NAME Scripts.SetupInstallsWhatEachCommandNeeds
+           COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/setup_test.sh ${PROJECT_SOURCE_DIR})
+  # A first build has only what the program needs: no GoogleTest, no tests.
+  add_test(NAME Scripts.ConfiguresWithoutGoogleTest
+           COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/configure_without_gtest_test.sh
+                   ${PROJECT_SOURCE_DIR} ${CMAKE_COMMAND})
 endif()

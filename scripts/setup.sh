@@ -1,23 +1,44 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing need (idempotent).
+# Installs the Debian packages KAVO needs, those that are missing (idempotent).
+#   setup.sh build [PACKAGE...]   what building the kavo program needs
+#   setup.sh test [PACKAGE...]    that, and what the tests, benchmarks, Python
+#                                 module, workflow and plots need
+#   setup.sh [PACKAGE...]         the same as test
+# One line per step; apt's own output goes to a log file, named when it fails.
 set -euo pipefail
-packages=(g++ cmake make libgtest-dev libbenchmark-dev liblapack-dev
-  gemmi-dev tao-pegtl-dev zlib1g-dev nlohmann-json3-dev libcairo2-dev
-  python3-dev pybind11-dev python3-numpy python3-scipy python3-pytest python3-matplotlib python3-jsonschema
-  snakemake dpkg-dev man-db clang-format "$@")
+build=(g++ cmake make pkg-config liblapack-dev gemmi-dev tao-pegtl-dev zlib1g-dev
+  nlohmann-json3-dev libcairo2-dev)
+tests=(libgtest-dev libbenchmark-dev python3-dev pybind11-dev python3-numpy python3-scipy
+  python3-pytest python3-matplotlib python3-jsonschema snakemake dpkg-dev man-db clang-format)
+case "${1:-}" in
+  build) shift; packages=("${build[@]}"); extra_flags=(--no-install-recommends) ;;
+  test) shift; packages=("${build[@]}" "${tests[@]}"); extra_flags=() ;;
+  *) packages=("${build[@]}" "${tests[@]}"); extra_flags=() ;;
+esac
+packages+=("$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
 done
-if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO=sudo
-  if [ -n "$SUDO" ] && ! command -v sudo >/dev/null 2>&1; then
-    # Neither root nor sudo: say what to run instead of failing on a missing sudo.
-    echo "setup.sh: these Debian packages are missing: ${missing[*]}" >&2
-    echo "setup.sh: run this as root, then run this script again:" >&2
-    echo "  apt-get update && apt-get install -y ${missing[*]}" >&2
+[ ${#missing[@]} -gt 0 ] || exit 0
+SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO=sudo
+if [ -n "$SUDO" ] && ! command -v sudo >/dev/null 2>&1; then
+  # Neither root nor sudo: say what to run instead of failing on a missing sudo.
+  echo "setup.sh: these Debian packages are missing: ${missing[*]}" >&2
+  echo "setup.sh: run this as root, then run this script again:" >&2
+  echo "  apt-get update && apt-get install -y ${missing[*]}" >&2
+  exit 1
+fi
+log=$(mktemp "${TMPDIR:-/tmp}/kavo-setup.XXXXXX.log")
+step() {
+  echo "setup.sh: $1"
+  shift
+  if ! "$@" >>"$log" 2>&1; then
+    echo "setup.sh: that step failed; apt's full output is in $log" >&2
     exit 1
   fi
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
-fi
+}
+step "updating the package lists" $SUDO apt-get update
+step "installing ${#missing[@]} packages: ${missing[*]}" \
+  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y "${extra_flags[@]}" "${missing[@]}"
+rm -f "$log"
