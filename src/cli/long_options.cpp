@@ -20,6 +20,8 @@ std::span<const LongOption> long_option_table() {
          id_list<&O::chains>},
         {"ensemble", nullptr, "predict every model on its own and report the ensemble",
          flag<&O::ensemble>},
+        {"add-hydrogens", nullptr, "build backbone H and HA where the structure has none",
+         flag<&O::add_hydrogens>},
         // couplings
         {"rdc-set", "ID", "use the coupling set ID of a file holding several", text<&O::rdc_set>},
         {"flip-15n", nullptr, "negate measured couplings that involve a 15N nucleus",

@@ -28,6 +28,7 @@ struct LongOptions {
     int model = 0;                    // 0: every model
     std::vector<std::string> chains;  // empty: every chain
     bool ensemble = false;
+    bool add_hydrogens = false;
 
     // couplings
     std::string rdc_set;

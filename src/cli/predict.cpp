@@ -178,6 +178,7 @@ int predict_structure(const StructureJob& job, const LongOptions& long_options,
     }
     input.ask_lists = job.ask_lists;
     input.threads = job.threads;
+    input.prepare.add_hydrogens = long_options.add_hydrogens;
     outputs.set_inputs(json_inputs(structure_name, summary, selection, input.atoms,
                                    job.with_couplings, coupling_name, long_options));
 

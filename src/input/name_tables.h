@@ -25,6 +25,7 @@ inline constexpr int unknown_index = -999;
 // Atom-type indices of the table that other parts of the program name.
 inline constexpr int atom_type_C = 1;
 inline constexpr int atom_type_CA = 114;
+inline constexpr int atom_type_CB = 121;
 inline constexpr int atom_type_N = 211;
 inline constexpr int atom_type_HA = 476;
 inline constexpr int atom_type_H = 551;  // H and HN

@@ -100,6 +100,7 @@ EnsembleResult run_ensemble(const RunInput& base, std::vector<EnsembleModel> mod
         in.couplings = base.couplings;
         in.lists = base.lists;
         in.threads = model_threads;
+        in.prepare = base.prepare;
         EnsembleMember& m = r.members[i];
         m.number = models[i].number;
         try {

@@ -168,14 +168,20 @@ RunResult run_prediction(const RunInput& input, Diagnostics& diagnostics, RunObs
     const Stages s{r, observer};
     r.settings = effective_settings(input.settings);
     r.counts.atoms_read = input.atoms.n();
+    Atoms atoms;
+    if (input.prepare.add_hydrogens) {
+        atoms = with_backbone_hydrogens(input.atoms, r.hydrogens.emplace());
+        diagnostics.note(hydrogens_note(*r.hydrogens));
+    }
+    const Atoms& structure = input.prepare.add_hydrogens ? atoms : input.atoms;
 
     if (input.couplings) {
         r.couplings = *input.couplings;
-        reading_vectors(r.couplings, input.atoms, diagnostics);
+        reading_vectors(r.couplings, structure, diagnostics);
         s.done(RunStage::couplings);
     }
 
-    simulate_model(input, input.atoms, diagnostics, r, s);
+    simulate_model(input, structure, diagnostics, r, s);
     s.done(RunStage::simulation);
 
     r.tensor = analyse_tensor(r.saupe);

@@ -37,6 +37,7 @@
 #include "core/parallel.h"
 #include "core/records.h"
 #include "core/settings.h"
+#include "input/hydrogens.h"
 #include "selection/select_atoms.h"
 #include "simulation/electrostatic_simulation.h"
 #include "simulation/electrostatics.h"
@@ -44,6 +45,13 @@
 #include "simulation/orientations.h"
 
 namespace kavo {
+
+// Steps on the structure as read, before every stage that uses its atoms;
+// each one that runs leaves a note.
+struct StructurePreparation {
+    // Backbone H and HA built where the structure has none (input/hydrogens.h).
+    bool add_hydrogens = false;
+};
 
 struct RunInput {
     Settings settings;                   // as given (see above)
@@ -56,6 +64,7 @@ struct RunInput {
     // Threads of the steric simulation (results do not depend on it);
     // below 1 counts as 1.
     int threads = 1;
+    StructurePreparation prepare;
 };
 
 // The counts a user wants to know.
@@ -98,6 +107,7 @@ struct RunResult {
     // ELECTROSTATIC 1: the protein's charges and what the weighted run found.
     std::optional<ProteinCharges> charges;
     std::optional<ElectrostaticSummary> electrostatics;
+    std::optional<HydrogensBuilt> hydrogens;  // with add_hydrogens
 };
 
 // The moments a result becomes available, in run order.

@@ -16,6 +16,7 @@ zcat "$data/nucleic/1LCD.pdb.gz" >"$tmp/1LCD.pdb"
 cp "$data/ubiquitin/2MJB.pdb.gz" 2MJB.pdb.gz
 cp "$data/nucleic/1LCD.pdb.gz" 1LCD.pdb.gz
 cp "$data/nucleic/1LCD.model1.kavo-pdb" 1LCD.model1.kavo-pdb
+cp "$data/ubiquitin/pdb1ubi.pdb" pdb1ubi.pdb
 cp "$data/hafp-2lwa/2LWA.pdb" 2LWA.pdb
 gzip -9n <"$tmp/1D3Z.pdb" >1D3Z.pdb.gz
 
