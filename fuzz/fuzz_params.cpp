@@ -1,7 +1,8 @@
 // Parameter file reader and the settings check on arbitrary bytes.
-#include "cli/parameter_file.h"
 #include "core/file.h"
 #include "fuzz/fuzz_common.h"
+#include "input/parameter_file.h"
+#include "run/settings_rules.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kavo_fuzz::silence_output();
@@ -10,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kavo::Settings settings;
     kavo::Diagnostics diagnostics;
     try {
-        kavo::read_auto(file.get(), settings, stdin, diagnostics, "params");
+        kavo::read_parameter_file(file.get(), settings, diagnostics, "params");
+        kavo::fix_settings(settings);
         kavo::check_settings(settings);
     } catch (const kavo::Fatal&) {}
     return 0;

@@ -1,7 +1,7 @@
 // The prompts (medium, concentration, selection lists) fed from standard input.
-#include "cli/parameter_file.h"
 #include "cli/prompts.h"
 #include "fuzz/fuzz_common.h"
+#include "run/settings_rules.h"
 #include "selection/select_atoms.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -10,12 +10,13 @@
 #include <variant>
 
 #include "bindings.h"
-#include "cli/parameter_file.h"
 #include "core/diagnostics.h"
 #include "core/error.h"
 #include "core/file.h"
 #include "core/records.h"
+#include "core/setting_keys.h"
 #include "input/name_tables.h"
+#include "input/parameter_file.h"
 #include "run/settings_rules.h"
 #include "selection/select_atoms.h"
 #include "simulation/medium.h"
@@ -23,71 +24,35 @@
 namespace kavo::python {
 namespace {
 
-struct Key {
-    const char* name;      // keyword
-    const char* file_key;  // parameter-file key
-    std::variant<int kavo::Settings::*, double kavo::Settings::*> field;
-    const char* help;
-};
+using kavo::SettingKey;
 
-const Key keys[] = {
-    {"anisotropic_medium", "ANISOTROPIC_MEDIUM:", &kavo::Settings::liquid_type,
-     "1 bicelle, 2 phage"},
-    {"lipid_concentration", "LIPID_CONCENTRATION:", &kavo::Settings::concentration,
-     "lipid or phage concentration, g/ml"},
-    {"bicelle_phage", "BICELLE_PHAGE:", &kavo::Settings::bic_phage,
-     "1.0 adds the bicelle rim to the bilayer obstacle"},
-    {"molar_ratio", "MOLAR_RATIO:", &kavo::Settings::molar_ratio,
-     "long-chain to short-chain lipid"},
-    {"grid_type", "GRID_TYPE:", &kavo::Settings::grid_type, "obstacle layout (only 2)"},
-    {"grid_spacing", "GRID_SPACING:", &kavo::Settings::grid_spacing,
-     "step between obstacle positions, Angstrom"},
-    {"digit_beta", "DIGIT_BETA:", &kavo::Settings::dig_theta, "orientation steps of beta"},
-    {"digit_alpha", "DIGIT_ALPHA:", &kavo::Settings::dig_phi, "orientation steps of alpha"},
-    {"digit_gamma", "DIGIT_GAMMA:", &kavo::Settings::dig_psi, "orientation steps of gamma"},
-    {"atom_radius", "ATOM_RADIUS:", &kavo::Settings::atom_radius,
-     "atom radius of the steric model, Angstrom (1.4 in the surface modes)"},
-    {"select_flag", "SELECT_FLAG:", &kavo::Settings::select_flag,
-     "0 surface atoms, 1 surface after excluding residues, 2 chosen atom types, 12 both"},
-    {"proton_flag", "PROTON_FLAG:", &kavo::Settings::H_flag, "0 removes hydrogens"},
-    {"nherror", "NHerror:", &kavo::Settings::nherror, "N-H coupling error for the fit, Hz"},
-    {"print_eigen", "PRINT_EIGEN:", &kavo::Settings::pr_eigen,
-     "1 prints the eigen-system, 2 also the order matrix (text report only)"},
-    {"rotate_flag", "ROTATE_FLAG:", &kavo::Settings::rotate_ok, "accepted, not used"},
-    {"electrostatic", "ELECTROSTATIC:", &kavo::Settings::electrostatic,
-     "1 weights the steric model by the charges' Boltzmann factors"},
-    {"ionic_strength", "IONIC_STRENGTH:", &kavo::Settings::ionic_strength,
-     "1:1 salt, mol/L (electrostatic 1)"},
-    {"ph", "PH:", &kavo::Settings::ph, "pH of the protein charges (electrostatic 1)"},
-    {"temperature", "TEMPERATURE:", &kavo::Settings::temperature, "K (electrostatic 1)"},
-    {"medium_charge", "MEDIUM_CHARGE:", &kavo::Settings::medium_charge,
-     "phage e/nm, bicelle e/nm^2; None: the medium's default (electrostatic 1)"},
-};
-
-const Key* find_key(const std::string& name) {
-    for (const auto& k : keys)
-        if (name == k.name) return &k;
+const SettingKey* find_key(const std::string& keyword) {
+    for (const SettingKey& k : kavo::setting_keys())
+        if (keyword == k.keyword()) return &k;
     return nullptr;
 }
 
-bool is_int(const Key& k) { return std::holds_alternative<int kavo::Settings::*>(k.field); }
-
 std::string key_names() {
     std::string out;
-    for (const auto& k : keys) out += (out.empty() ? "" : ", ") + std::string(k.name);
+    for (const SettingKey& k : kavo::setting_keys()) out += (out.empty() ? "" : ", ") + k.keyword();
     return out + ", excluded_residues, atom_types";
+}
+
+// The help of a keyword: what it does, its unit, its parameter-file key.
+std::string key_help(const SettingKey& k) {
+    return k.help + (k.unit.empty() ? "" : " In " + k.unit + ".") + " (" + k.name + ")";
 }
 
 // The value as the text of a parameter-file line, so that the library's own
 // reader converts it, truncates it and refuses it with its own message.
-std::string value_text(const Key& k, const py::handle& value) {
+std::string value_text(const SettingKey& k, const py::handle& value) {
     if (PyUnicode_Check(value.ptr()) || PyBytes_Check(value.ptr()))
-        throw py::type_error(std::string(k.name) + " takes a number, not a string");
-    if (is_int(k)) {
+        throw py::type_error(k.keyword() + " takes a number, not a string");
+    if (k.whole_number()) {
         if (PyFloat_Check(value.ptr())) {
             const double d = PyFloat_AsDouble(value.ptr());
             if (std::isfinite(d) && d != std::trunc(d))
-                throw py::value_error(std::string(k.name) + " takes a whole number, not " +
+                throw py::value_error(k.keyword() + " takes a whole number, not " +
                                       std::string(py::str(value)));
             return kavo::format("%.17g", d);
         }
@@ -145,7 +110,7 @@ void apply(SettingsObject& s, const std::string& name, const py::handle& value) 
             throw py::value_error("atom_types holds at most 499 atom types");
         return;
     }
-    const Key* k = find_key(name);
+    const SettingKey* k = find_key(name);
     if (!k)
         throw py::value_error("unknown setting '" + name + "'; the settings are " + key_names());
     if (name == "medium_charge" && value.is_none()) {  // back to the medium's default
@@ -153,8 +118,7 @@ void apply(SettingsObject& s, const std::string& name, const py::handle& value) 
         return;
     }
     kavo::Diagnostics diagnostics;
-    kavo::apply_parameter_line(std::string(k->file_key) + " " + value_text(*k, value) + "\n",
-                               s.given, diagnostics);
+    kavo::apply_parameter_line(k->name + " " + value_text(*k, value) + "\n", s.given, diagnostics);
     for (const kavo::Diagnostic& d : diagnostics.entries()) s.diagnostics.push_back(d.text);
 }
 
@@ -171,38 +135,23 @@ SettingsObject make(const py::kwargs& kwargs, SettingsObject s = {}) {
 SettingsObject from_file(const std::string& path, const py::kwargs& kwargs) {
     kavo::FilePtr file = kavo::DateiOeffnen(path, "r");
     SettingsObject s;
-    std::string line;
-    int c;
+    // The messages and notes as the command line's -A gives them.
     kavo::Diagnostics diagnostics;
-    while ((c = std::fgetc(file.get())) != EOF) {
-        line.push_back(static_cast<char>(c));
-        if (c == '\n') {
-            kavo::apply_parameter_line(line, s.given, diagnostics);
-            line.clear();
-        }
-    }
-    if (std::ferror(file.get())) kavo::nerror_datei(path);
-    if (!line.empty()) kavo::apply_parameter_line(line, s.given, diagnostics);
-    // The messages and notes as the command line's -A gives them, from the
-    // reader itself (which also applies the fixes, so only on a copy).
-    std::rewind(file.get());
-    kavo::Diagnostics messages;
-    kavo::Settings copy;
-    kavo::read_auto(file.get(), copy, nullptr, messages, path);
-    for (const kavo::Diagnostic& d : messages.entries()) s.diagnostics.push_back(d.text);
+    kavo::read_parameter_file(file.get(), s.given, diagnostics, path);
+    for (const kavo::Diagnostic& d : diagnostics.entries()) s.diagnostics.push_back(d.text);
     return make(kwargs, std::move(s));
 }
 
-py::object value_of(const kavo::Settings& s, const Key& k) {
-    if (is_int(k)) return py::int_(s.*std::get<int kavo::Settings::*>(k.field));
-    const double v = s.*std::get<double kavo::Settings::*>(k.field);
+py::object value_of(const kavo::Settings& s, const SettingKey& k) {
+    const double v = k.value(s);
+    if (k.whole_number()) return py::int_(static_cast<int>(v));
     if (std::isnan(v)) return py::none();  // medium_charge not given
     return py::float_(v);
 }
 
 py::dict given_dict(const SettingsObject& s) {
     py::dict d;
-    for (const auto& k : keys) d[k.name] = value_of(s.given, k);
+    for (const SettingKey& k : kavo::setting_keys()) d[k.keyword().c_str()] = value_of(s.given, k);
     d["excluded_residues"] = s.excluded_residues;
     d["atom_types"] = s.atom_types;
     return d;
@@ -215,12 +164,11 @@ std::string init_doc() {
         "with the program's defaults, its conversion (whole-number keys take whole numbers)\n"
         "and its checks: a setting no run can use raises kavo.Error with the program's\n"
         "message; an unknown keyword raises ValueError.\n\n";
-    const kavo::Settings d;
-    for (const auto& k : keys) {
-        const std::string value =
-            is_int(k) ? std::to_string(d.*std::get<int kavo::Settings::*>(k.field))
-                      : kavo::format("%g", d.*std::get<double kavo::Settings::*>(k.field));
-        doc += kavo::format("  %-20s %-6s %s (%s)\n", k.name, value.c_str(), k.help, k.file_key);
+    for (const SettingKey& k : kavo::setting_keys()) {
+        const double v = k.value(kavo::Settings{});
+        const std::string value = std::isnan(v) ? "None" : kavo::format("%g", v);
+        doc += kavo::format("  %-20s %-6s %s\n", k.keyword().c_str(), value.c_str(),
+                            key_help(k).c_str());
     }
     doc +=
         "  excluded_residues    []     residue numbers left out (select_flag 1 and 12)\n"
@@ -231,14 +179,6 @@ std::string init_doc() {
 }  // namespace
 
 void bind_settings(py::module_& m) {
-    // The keyword table must cover the parameter file's keys exactly.
-    std::vector<std::string> table;
-    for (const auto& k : keys) table.emplace_back(k.file_key);
-    auto theirs = kavo::parameter_key_names();
-    std::sort(table.begin(), table.end());
-    std::sort(theirs.begin(), theirs.end());
-    if (table != theirs) throw std::logic_error("kavo.Settings misses a parameter-file key");
-
     py::class_<SettingsObject> cls(
         m, "Settings",
         "Simulation settings of a run; read-only once made (use replace() for a variant).");
@@ -247,11 +187,11 @@ void bind_settings(py::module_& m) {
                    "Settings.from_file(path, **keywords)\n\n"
                    "Reads a parameter file exactly as the command line's -A option does; keywords\n"
                    "given as well override the file's values.");
-    for (const auto& k : keys) {
-        const Key* key = &k;
+    for (const SettingKey& k : kavo::setting_keys()) {
+        const SettingKey* key = &k;
         cls.def_property_readonly(
-            k.name, [key](const SettingsObject& s) { return value_of(s.given, *key); },
-            (std::string(k.help) + " (" + k.file_key + ")").c_str());
+            k.keyword().c_str(), [key](const SettingsObject& s) { return value_of(s.given, *key); },
+            key_help(k).c_str());
     }
     cls.def_property_readonly(
         "excluded_residues", [](const SettingsObject& s) { return s.excluded_residues; },
@@ -263,7 +203,8 @@ void bind_settings(py::module_& m) {
         "used",
         [](const SettingsObject& s) {
             py::dict d;
-            for (const auto& k : keys) d[k.name] = value_of(s.used, k);
+            for (const SettingKey& k : kavo::setting_keys())
+                d[k.keyword().c_str()] = value_of(s.used, k);
             d["max_obs_dim"] = s.used.max_obs_dim;
             d["order_parameter"] = s.used.order_parameter;
             d["ellipticity"] = s.used.ellipticity;
@@ -292,7 +233,7 @@ void bind_settings(py::module_& m) {
         "keys",
         [] {
             py::list out;
-            for (const auto& k : keys) out.append(k.name);
+            for (const SettingKey& k : kavo::setting_keys()) out.append(k.keyword());
             return out;
         },
         "Names of the keyed settings, in the order of the parameter-file table.");

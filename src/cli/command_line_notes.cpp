@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "cli/parameter_notes.h"
+#include "input/parameter_notes.h"
 
 namespace kavo {
 namespace {

@@ -5,8 +5,12 @@
 #include <climits>
 #include <vector>
 
+#include "core/error.h"
 #include "core/file.h"  // nerror
 #include "core/numbers.h"
+#include "core/setting_keys.h"
+#include "input/parameter_file.h"
+#include "run/settings_rules.h"
 
 namespace kavo {
 
@@ -28,7 +32,49 @@ std::vector<int> read_list(std::FILE* in, const char* count_prompt, const char* 
     return list;
 }
 
+void ask_medium(Settings& s, std::FILE* in, Diagnostics& diagnostics) {
+    std::printf("bicelle (1) or phage (2): ");
+    std::fflush(stdout);
+    int medium = 0;
+    const ScanResult got_medium = scan_int(in, medium);
+    if (got_medium == ScanResult::ok)
+        s.liquid_type = (medium == 1 || medium == 2) ? medium : 0;
+    else
+        note_prompt_answer(
+            got_medium == ScanResult::end, "medium",
+            format("%d", s.liquid_type) + (s.liquid_type == 2 ? " (phage)" : " (bicelle)"),
+            diagnostics);
+    const SettingKey& medium_key = *find_setting_key("ANISOTROPIC_MEDIUM:");
+    if (!medium_key.accepted.contains(s.liquid_type)) nerror(medium_key.refusal);
+    std::printf("total lipid/phage concentration [g/ml]: ");
+    std::fflush(stdout);
+    double c = 0.0;
+    const ScanResult got_concentration = scan_double(in, c);
+    if (got_concentration == ScanResult::ok)
+        s.concentration = c;
+    else
+        note_prompt_answer(got_concentration == ScanResult::end, "concentration",
+                           format("%g g/ml", s.concentration), diagnostics);
+}
+
 }  // namespace
+
+void read_auto(std::FILE* parameter_file, Settings& settings, std::FILE* in,
+               Diagnostics& diagnostics, const std::string& file_name) {
+    if (parameter_file)
+        read_parameter_file(parameter_file, settings, diagnostics, file_name);
+    else
+        ask_medium(settings, in, diagnostics);
+    fix_settings(settings);
+}
+
+void note_prompt_answer(bool end_of_input, const char* what, const std::string& kept,
+                        Diagnostics& diagnostics) {
+    diagnostics.note(std::string(end_of_input ? "no answer to the " : "the answer to the ") + what +
+                     " prompt" + (end_of_input ? " (end of input)" : " is not a number") +
+                     ": the " + what + " stays " + kept +
+                     "; answer with a number, or give the settings with -Afile");
+}
 
 SelectionLists ask_selection_lists(const Settings& settings, std::FILE* in) {
     SelectionLists lists;

@@ -9,8 +9,8 @@
 #include <sstream>
 #include <vector>
 
-#include "cli/parameter_notes.h"
 #include "core/error.h"
+#include "input/parameter_notes.h"
 #include "simulation/medium.h"
 #include "simulation/orientations.h"
 

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "cli/parameter_file.h"
 #include "comparison/svd_fit.h"
 #include "core/error.h"
 #include "core/progress.h"
@@ -130,12 +129,6 @@ void RunOutputs::finish(const RunResult& r, const EnsembleResult* ensemble) {
         write_plot(request_.plot, data);
     }
     if (!request_.json.empty() || keep_) {
-        inputs_.settings.clear();
-        for (const auto& k : parameter_keys(r.settings)) {
-            std::string name = k.name;
-            if (!name.empty() && name.back() == ':') name.pop_back();
-            inputs_.settings.push_back({name, k.whole_number, k.value});
-        }
         nlohmann::json doc =
             run_json(r, inputs_, uncertainty_ ? &*uncertainty_ : nullptr, diagnostics_.entries());
         if (ensemble) {

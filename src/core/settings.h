@@ -6,6 +6,15 @@
 
 namespace kavo {
 
+// Linear charge of the phage rod when MEDIUM_CHARGE is not given, e/nm:
+// calibrated on two Pf1 data sets (docs/electrostatics.md), where the smaller
+// r against the measured couplings is flat from -5 to -6.5. Counter-ion condensation on a
+// thin line (one charge per Bjerrum length, -1.40 e/nm at 298 K) is too small
+// for a rod whose radius (3 nm) exceeds the Debye length; the saturated
+// effective charge of such a thick rod, about -7 e/nm at 50 mM, lies on that
+// plateau.
+inline constexpr double calibrated_phage_charge = -6.0;
+
 struct Settings {
     // Keyed settings (parameter file).
     int liquid_type = 1;          // ANISOTROPIC_MEDIUM: 1 bicelle, 2 phage

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/setting_keys.h"
 #include "core/version.h"
 #include "input/coupling_types.h"
 #include "report/output_file.h"
@@ -135,27 +136,11 @@ json order_matrix_json(const Saupe& s) {
                         json::array({json_number(s[3]), json_number(s[4]), json_number(szz)})});
 }
 
-json settings_json(const Settings& s, const std::vector<JsonSetting>& keys) {
-    json out;
-    if (keys.empty()) {
-        out = {{"ANISOTROPIC_MEDIUM", s.liquid_type},
-               {"BICELLE_PHAGE", json_number(s.bic_phage)},
-               {"MOLAR_RATIO", json_number(s.molar_ratio)},
-               {"GRID_TYPE", s.grid_type},
-               {"GRID_SPACING", json_number(s.grid_spacing)},
-               {"DIGIT_BETA", s.dig_theta},
-               {"DIGIT_ALPHA", s.dig_phi},
-               {"DIGIT_GAMMA", s.dig_psi},
-               {"LIPID_CONCENTRATION", json_number(s.concentration)},
-               {"ATOM_RADIUS", json_number(s.atom_radius)},
-               {"SELECT_FLAG", s.select_flag},
-               {"PROTON_FLAG", s.H_flag},
-               {"ROTATE_FLAG", json_number(s.rotate_ok)},
-               {"NHerror", json_number(s.nherror)},
-               {"PRINT_EIGEN", s.pr_eigen}};
-    }
-    for (const auto& k : keys)
-        out[k.name] = k.whole_number ? json(static_cast<long long>(k.value)) : json_number(k.value);
+json settings_json(const Settings& s) {
+    json out = json::object();
+    for (const SettingKey& k : setting_keys())
+        out[k.bare_name()] =
+            k.whole_number() ? json(static_cast<long long>(k.value(s))) : json_number(k.value(s));
     out["max_obs_dim"] = json_number(s.max_obs_dim);
     out["order_parameter"] = json_number(s.order_parameter);
     out["radius_bic"] = json_number(s.radius_bic);
@@ -220,7 +205,7 @@ json run_json(const RunResult& r, const JsonInputs& in, const FitUncertainty* un
                     {"couplings_read", with_couplings ? r.couplings.n() : 0},
                     {"rdc_set", optional_text(in.rdc_set)},
                     {"flip_15n", in.flip_15n}};
-    doc["settings"] = settings_json(r.settings, in.settings);
+    doc["settings"] = settings_json(r.settings);
     const bool phage = r.settings.liquid_type == 2;
     doc["simulation"] = {
         {"atoms_in_model", r.counts.atoms_in_model},

@@ -31,17 +31,9 @@ nlohmann::json tensor_json(const TensorAnalysis& t);
 // The order matrix of an order vector, rows x, y, z.
 nlohmann::json order_matrix_json(const Saupe& saupe);
 
-// A parameter-file key (without its colon) and the value a run used.
-struct JsonSetting {
-    std::string name;
-    bool whole_number = false;
-    double value = 0.0;
-};
-
 // Every parameter-file key (without its colon) with the value used, and the
-// derived quantities. `keys` lists the keys with their values; empty: the
-// keys of the settings' original fifteen.
-nlohmann::json settings_json(const Settings& s, const std::vector<JsonSetting>& keys = {});
+// derived quantities.
+nlohmann::json settings_json(const Settings& s);
 
 nlohmann::json uncertainty_json(const FitUncertainty& u);
 
@@ -57,7 +49,6 @@ struct JsonInputs {
     std::vector<std::string> chains;
     std::optional<std::string> couplings, couplings_format, rdc_set;
     bool flip_15n = false;
-    std::vector<JsonSetting> settings;  // the parameter-file keys (see settings_json)
 };
 
 // One entry per member of an ensemble: model, atoms, tensor, statistics.

@@ -27,15 +27,6 @@ double bjerrum_length(double kelvin);
 // Debye screening length in Angstrom for a 1:1 salt of `ionic_strength` mol/L.
 double debye_length(double ionic_strength, double kelvin);
 
-// Linear charge of the phage rod when MEDIUM_CHARGE is not given, e/nm:
-// calibrated on two Pf1 data sets (docs/electrostatics.md), where the smaller
-// r against the measured couplings is flat from -5 to -6.5. Counter-ion condensation on a
-// thin line (one charge per Bjerrum length, -1.40 e/nm at 298 K) is too small
-// for a rod whose radius (3 nm) exceeds the Debye length; the saturated
-// effective charge of such a thick rod, about -7 e/nm at 50 mM, lies on that
-// plateau.
-inline constexpr double calibrated_phage_charge = -6.0;
-
 // One elementary charge per Bjerrum length (counter-ion condensation on a
 // thin line), e/nm, negative: the curve's reference point.
 double condensed_rod_charge(double kelvin);

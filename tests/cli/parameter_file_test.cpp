@@ -4,9 +4,11 @@
 #include <limits>
 #include <string>
 
-#include "cli/parameter_file.h"
+#include "cli/prompts.h"
 #include "core/error.h"
 #include "core/file.h"
+#include "input/parameter_file.h"
+#include "run/settings_rules.h"
 #include "support/fatal.h"
 
 namespace kavo {

@@ -198,6 +198,11 @@ std::vector<Row> rows() {
          fatal("GRID_SPACING must be greater than 0 ...")},
         {"par_medium_3", ok, "@none", "ANISOTROPIC_MEDIUM: 3\n", "", 1, true,
          fatal("Either 1 (bicelle) or 2 (phage) must be selected...")},
+        // A unit after a newer key's number: 150 mM is not 150 mol/L.
+        {"par_ionic_strength_in_mm", ok, "@none", "ELECTROSTATIC: 1\nIONIC_STRENGTH: 150 mM\n", "",
+         1, true,
+         "Error: @DIR/params, line 2: IONIC_STRENGTH: takes one number (mol/L) and nothing "
+         "after it; the line gives '150 mM'\n"},
         // Prompts.
         {"prompt_letters", ok, "@none", "", "abc\nxyz\n", 0, false,
          "bicelle (1) or phage (2): total lipid/phage concentration [g/ml]: "},
@@ -218,5 +223,16 @@ std::vector<Row> rows() {
 
 INSTANTIATE_TEST_SUITE_P(Table, BadInput, testing::ValuesIn(rows()),
                          [](const testing::TestParamInfo<Row>& p) { return p.param.name; });
+
+// An endless parameter file ends at the first line beyond the limit.
+TEST(BadParameterFile, DevZeroEndsAtTheLineLimit) {
+    const kavo_test::TempDir scratch("kavo_bad_zero");
+    std::ofstream(scratch / "s.pdb") << small_structure();
+    const auto r = run_kavo({"-A/dev/zero", (scratch / "s.pdb").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(kavo_test::without_notes(r.err),
+              "Error: /dev/zero, line 1: the line is longer than 4096 characters; a line of a "
+              "parameter file holds a key and a number\n");
+}
 
 }  // namespace

@@ -9,10 +9,10 @@
 #include <sstream>
 #include <string>
 
-#include "cli/parameter_file.h"
 #include "core/diagnostics.h"
 #include "core/records.h"
 #include "core/settings.h"
+#include "input/parameter_file.h"
 #include "input/pdb_reader.h"
 #include "run/run.h"
 #include "run/settings_rules.h"
@@ -64,7 +64,7 @@ TEST_P(ElectrostaticOracle, AgreesWithTheReferenceComputation) {
     Settings given;
     std::FILE* params = std::fopen((oracle + "out/" + name + ".params").c_str(), "r");
     ASSERT_NE(params, nullptr);
-    read_auto(params, given, stdin, diagnostics);
+    read_parameter_file(params, given, diagnostics);
     std::fclose(params);
     const Settings s = effective_settings(given);
     Atoms atoms;

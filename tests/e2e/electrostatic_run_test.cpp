@@ -38,7 +38,14 @@ TEST(ElectrostaticRun, SwitchedOffOrUnchargedMediumIsTheStericRun) {
         ASSERT_EQ(steric.status, 0);
         const auto off = run("off", base + "ELECTROSTATIC: 0\nIONIC_STRENGTH: 0.3\nPH: 5\n");
         EXPECT_EQ(off.out, steric.out);
-        EXPECT_EQ(off.err, steric.err);
+        // The two charged-medium keys are named as having no effect, first.
+        const std::string unused =
+            "has no effect without ELECTROSTATIC: 1 (the steric model alone)\n";
+        const size_t ionic = off.err.find(":3: IONIC_STRENGTH: " + unused);
+        const size_t ph = off.err.find(":4: PH: " + unused);
+        ASSERT_NE(ionic, std::string::npos) << off.err;
+        ASSERT_NE(ph, std::string::npos) << off.err;
+        EXPECT_EQ(off.err.substr(ph + (":4: PH: " + unused).size()), steric.err);
         EXPECT_EQ(off.status, 0);
         const auto neutral = run("neutral", base + "ELECTROSTATIC: 1\nMEDIUM_CHARGE: 0\n");
         EXPECT_EQ(neutral.out, steric.out);

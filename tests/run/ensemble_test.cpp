@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/parameter_file.h"
 #include "core/file.h"
 #include "input/dc_reader.h"
 #include "input/name_tables.h"
+#include "input/parameter_file.h"
 #include "input/structure_reader.h"
 #include "run/ensemble.h"
 #include "run/run.h"
@@ -24,7 +24,7 @@ RunInput base_input() {
     RunInput in;
     Diagnostics ignored;
     FilePtr params = DateiOeffnen(source("examples/bicelle.params"), "r");
-    read_auto(params.get(), in.settings, nullptr, ignored);
+    read_parameter_file(params.get(), in.settings, ignored);
     FilePtr dc = DateiOeffnen(source("examples/2MJB.tensor501.Nflip.kavo-dc"), "r");
     in.couplings.emplace();
     reading_DCfile(dc.get(), *in.couplings);

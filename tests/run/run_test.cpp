@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "cli/parameter_file.h"
 #include "core/file.h"
 #include "input/dc_reader.h"
+#include "input/parameter_file.h"
 #include "input/pdb_reader.h"
 #include "report/text_report.h"
 #include "run/run.h"
@@ -44,7 +44,7 @@ RunInput input_of(const Case& c) {
     Diagnostics ignored;
     FilePtr params =
         DateiOeffnen(source(std::string("tests/oracle/out/") + c.name + ".params"), "r");
-    read_auto(params.get(), in.settings, nullptr, ignored);
+    read_parameter_file(params.get(), in.settings, ignored);
     reading_PDBfile(source(std::string("examples/") + c.structure), in.atoms, ignored);
     FilePtr dc = DateiOeffnen(source(std::string("examples/") + c.couplings), "r");
     in.couplings.emplace();

@@ -1,13 +1,13 @@
-#include "cli/parameter_notes.h"
+#include "input/parameter_notes.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 
-#include "cli/parameter_file.h"
 #include "core/error.h"
 #include "core/numbers.h"
+#include "core/setting_keys.h"
 
 namespace kavo {
 namespace {
@@ -48,12 +48,6 @@ std::string line_list(const std::vector<int>& lines) {
     return s;
 }
 
-const ParameterKey* find_key(const std::vector<ParameterKey>& keys, const std::string& name) {
-    for (const auto& k : keys)
-        if (k.name == name) return &k;
-    return nullptr;
-}
-
 }  // namespace
 
 std::string printable(const std::string& word, size_t limit) {
@@ -74,20 +68,19 @@ std::string quoted(const std::string& word, size_t limit) {
 }
 
 KeyGuess guess_key(const std::string& word) {
-    const auto keys = parameter_key_names();
     const std::string w = upper(word);
-    for (const auto& k : keys)
-        if (w == upper(k)) return {KeyGuess::case_only, k, {}};
-    for (const auto& k : keys)
-        if (w.size() > k.size() && w.compare(0, k.size(), upper(k)) == 0)
-            return {KeyGuess::no_blank, k, word.substr(k.size())};
+    for (const SettingKey& k : setting_keys())
+        if (w == upper(k.name)) return {KeyGuess::case_only, k.name, {}};
+    for (const SettingKey& k : setting_keys())
+        if (w.size() > k.name.size() && w.compare(0, k.name.size(), upper(k.name)) == 0)
+            return {KeyGuess::no_blank, k.name, word.substr(k.name.size())};
     KeyGuess best;
     size_t best_distance = 3;
-    for (const auto& k : keys) {
-        const size_t d = edit_distance(w, upper(k), 2);
+    for (const SettingKey& k : setting_keys()) {
+        const size_t d = edit_distance(w, upper(k.name), 2);
         if (d < best_distance) {
             best_distance = d;
-            best = {KeyGuess::near, k, {}};
+            best = {KeyGuess::near, k.name, {}};
         }
     }
     return best;
@@ -97,43 +90,39 @@ void ParameterFileNotes::note_at(int line, const std::string& text) {
     diagnostics_.note(file_ + ":" + std::to_string(line) + ": " + text);
 }
 
-void ParameterFileNotes::line(const std::string& text, const Settings& settings) {
+void ParameterFileNotes::line(const ParameterLine& p, const Settings& settings) {
     ++line_no_;
-    // The reader's scan: the first word (up to white space or NUL), then a number.
-    size_t i = 0;
-    while (i < text.size() && is_space(text[i])) ++i;
-    const size_t start = i;
-    while (i < text.size() && !is_space(text[i]) && text[i] != '\0') ++i;
-    if (i == start) {
+    if (!p.has_word) {
         note_at(line_no_, "the line is empty and is ignored");
         return;
     }
-    const std::string word = text.substr(start, i - start);
-    const std::string rest = text.substr(i);
-    double value = 0.0;
-    const bool has_number =
-        TextScanner(std::string_view(rest.c_str())).scan_double(value) == TextScanner::Result::ok;
-
-    const auto keys = parameter_keys(settings);
-    const ParameterKey* key = word.size() <= 49 ? find_key(keys, word) : nullptr;
+    const std::string& word = p.word;
+    const SettingKey* key = word.size() <= 49 ? find_setting_key(word) : nullptr;
     if (key) {
-        if (has_number) {
-            given_[key->name].push_back({line_no_, value});
-            if (key->whole_number && std::trunc(value) != value)
-                note_at(line_no_, key->name + " " + number(value) + " is not a whole number; " +
-                                      number(key->value) + " is used");
+        const std::string value_used = number(key->value(settings));
+        if (p.has_number) {
+            given_[key->name].push_back({line_no_, p.value});
+            if (key->whole_number() && std::trunc(p.value) != p.value)
+                note_at(line_no_, key->name + " " + number(p.value) + " is not a whole number; " +
+                                      value_used + " is used");
+            // Newer keys refuse such a line before it gets here.
+            if (p.trailing_text())
+                note_at(line_no_,
+                        key->name + " " + value_used + " is used and the rest of the line, " +
+                            quoted(p.trailing()) + ", is ignored" +
+                            (key->unit.empty() ? "" : " (the value is in " + key->unit + ")"));
             return;
         }
+        const std::string& rest = p.rest;
         size_t v = 0;
         while (v < rest.size() && is_space(rest[v])) ++v;
         size_t e = v;
         while (e < rest.size() && !is_space(rest[e]) && rest[e] != '\0') ++e;
         const std::string given = rest.substr(v, e - v);
-        note_at(line_no_,
-                (given.empty()
-                     ? key->name + " has no value"
-                     : "the value " + quoted(given) + " of " + key->name + " is not a number") +
-                    " and the line is ignored; " + key->name + " stays " + number(key->value));
+        note_at(line_no_, (given.empty() ? key->name + " has no value"
+                                         : "the value " + quoted(given) + " of " + key->name +
+                                               " is not a number") +
+                              " and the line is ignored; " + key->name + " stays " + value_used);
         return;
     }
     const KeyGuess guess = guess_key(word);
@@ -159,7 +148,7 @@ void ParameterFileNotes::line(const std::string& text, const Settings& settings)
 }
 
 void ParameterFileNotes::finish(const Settings& s) {
-    for (const auto& k : parameter_keys(s)) {
+    for (const SettingKey& k : setting_keys()) {
         const auto it = given_.find(k.name);
         if (it == given_.end() || it->second.size() < 2) continue;
         std::vector<int> lines;
@@ -168,10 +157,6 @@ void ParameterFileNotes::finish(const Settings& s) {
                           "; the value of line " + std::to_string(lines.back()) + " (" +
                           number(it->second.back().value) + ") is used");
     }
-    const auto last = [this](const char* key) -> const Given* {
-        const auto it = given_.find(key);
-        return it == given_.end() ? nullptr : &it->second.back();
-    };
     const bool phage = s.liquid_type == 2;
     if (const Given* g = last("BICELLE_PHAGE:")) {
         if (phage)
@@ -197,14 +182,40 @@ void ParameterFileNotes::finish(const Settings& s) {
                                  " is not used with SELECT_FLAG: " + std::to_string(s.select_flag) +
                                  " (surface atoms), which takes 1.4 A; it applies with "
                                  "SELECT_FLAG: 2 or 12");
+    note_medium_keys(s);
+    note_unusual_values(s);
 }
 
-void note_prompt_answer(bool end_of_input, const char* what, const std::string& kept,
-                        Diagnostics& diagnostics) {
-    diagnostics.note(std::string(end_of_input ? "no answer to the " : "the answer to the ") + what +
-                     " prompt" + (end_of_input ? " (end of input)" : " is not a number") +
-                     ": the " + what + " stays " + kept +
-                     "; answer with a number, or give the settings with -Afile");
+const ParameterFileNotes::Given* ParameterFileNotes::last(const std::string& key) const {
+    const auto it = given_.find(key);
+    return it == given_.end() ? nullptr : &it->second.back();
+}
+
+void ParameterFileNotes::note_medium_keys(const Settings& s) {
+    if (s.electrostatic == 1) return;
+    for (const SettingKey& k : setting_keys())
+        if (k.use == KeyUse::charged_medium)
+            if (const Given* g = last(k.name))
+                note_at(g->line, k.name +
+                                     " has no effect without ELECTROSTATIC: 1 (the steric "
+                                     "model alone)");
+}
+
+void ParameterFileNotes::note_unusual_values(const Settings& s) {
+    for (const SettingKey& k : setting_keys()) {
+        const Given* g = last(k.name);
+        if (!g || (k.use == KeyUse::charged_medium && s.electrostatic != 1)) continue;
+        const double v = k.value(s);
+        for (const UsualRange& u : k.usual) {
+            if ((u.medium != 0 && u.medium != s.liquid_type) || u.range.contains(v)) continue;
+            std::string text = k.name + " " + number(v) + " " + u.range.outside_text();
+            if (!k.unit.empty() && u.range.choices.empty())
+                text += " " + (u.unit.empty() ? k.unit : u.unit);
+            if (!u.why.empty()) text += ", " + u.why;
+            if (!u.consequence.empty()) text += ": " + u.consequence;
+            note_at(g->line, text);
+        }
+    }
 }
 
 }  // namespace kavo

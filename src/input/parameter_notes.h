@@ -1,7 +1,8 @@
-// Notes on what the parameter file and the prompts did with the user's input:
-// lines ignored (with the key that was probably meant), values that are not
-// numbers, keys given twice, settings that have no effect. The messages of
-// the reader stay as they are; these only add "note: " lines.
+// Notes on what the parameter file did with the user's input: lines ignored
+// (with the key that was probably meant), values that are not numbers, text
+// after a number, keys given twice, settings that have no effect, values
+// beyond any sample. The messages of the reader stay as they are; these only
+// add "note: " lines.
 #pragma once
 
 #include <map>
@@ -10,6 +11,7 @@
 
 #include "core/diagnostics.h"
 #include "core/settings.h"
+#include "input/parameter_file.h"
 
 namespace kavo {
 
@@ -31,9 +33,13 @@ public:
         : file_(std::move(file_name)), diagnostics_(diagnostics) {}
 
     // Each line in order, right after it was applied to `settings`.
-    void line(const std::string& text, const Settings& settings);
+    void line(const ParameterLine& line, const Settings& settings);
 
-    // After the last line: keys given twice, settings without effect.
+    // The number of the line that comes next.
+    int next_line() const { return line_no_ + 1; }
+
+    // After the last line: keys given twice, settings without effect, values
+    // beyond any sample.
     void finish(const Settings& settings);
 
 private:
@@ -42,15 +48,14 @@ private:
         double value;
     };
     void note_at(int line, const std::string& text);
+    const Given* last(const std::string& key) const;
+    void note_medium_keys(const Settings& settings);
+    void note_unusual_values(const Settings& settings);
 
     std::string file_;
     Diagnostics& diagnostics_;
     int line_no_ = 0;
     std::map<std::string, std::vector<Given>> given_;
 };
-
-// A prompt answered with no number (or not at all): which value stays.
-void note_prompt_answer(bool end_of_input, const char* what, const std::string& kept,
-                        Diagnostics& diagnostics);
 
 }  // namespace kavo
