@@ -9,6 +9,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/processor.h"
+
 namespace kavo::electrostatic {
 
 // The lookups below: every pair's term is computed with the same operations
@@ -17,14 +19,7 @@ namespace kavo::electrostatic {
 // A term of zero (beyond the table) adds nothing: the sums start at +0 and
 // never become -0.
 
-bool wide_lanes() {
-#if defined(__x86_64__) && defined(__GNUC__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
-#else
-    return false;
-#endif
-}
+bool wide_lanes() { return avx2_paths(); }
 
 namespace {
 

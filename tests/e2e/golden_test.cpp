@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "e2e/run_kavo.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -50,6 +51,32 @@ TEST_P(GoldenRun, MatchesTheReferenceReport) {
         ASSERT_EQ(got[i], want[i]) << "first difference at report line " << i + 1;
     EXPECT_EQ(got.size(), want.size());
     EXPECT_EQ(r.out.substr(at), slurp(base + ".txt"));
+}
+
+// The same run at 1, 3 and 16 threads, with and without the AVX2 paths
+// (KAVO_DISABLE_AVX2=1): every byte of both streams and of the JSON.
+TEST_P(GoldenRun, SameBitsAtEveryThreadCountWithAndWithoutAvx2) {
+    const Golden& g = GetParam();
+    const std::string base = source_path(std::string("tests/oracle/out/") + g.name);
+    const kavo_test::TempDir dir("kavo_golden_bits");
+    const std::string json = (dir / "run.json").string();
+    const std::vector<std::string> args = {
+        "--json=" + json, "-A" + base + ".params",
+        "-D" + source_path(std::string("examples/") + g.couplings),
+        source_path(std::string("examples/") + g.structure)};
+    const auto first = run_kavo(args);
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::string first_json = slurp(json);
+    for (const char* env : {"", "KAVO_DISABLE_AVX2=1 "})
+        for (const char* threads : {"1", "3", "16"}) {
+            std::vector<std::string> with = args;
+            with.insert(with.begin(), std::string("--threads=") + threads);
+            const auto r = run_kavo(with, "", {}, env);
+            EXPECT_EQ(r.status, 0) << env << threads;
+            EXPECT_TRUE(r.out == first.out) << "standard output differs: " << env << threads;
+            EXPECT_TRUE(r.err == first.err) << "standard error differs: " << env << threads;
+            EXPECT_TRUE(slurp(json) == first_json) << "JSON differs: " << env << threads;
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(
