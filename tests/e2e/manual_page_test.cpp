@@ -1,14 +1,20 @@
 // The manual page and `kavo --help` list the same long options and the same
-// parameter-file keys. Both lists are read from the program's own --help, so
-// an option or key added to its table needs only its entry in man/kavo.1.in.
+// parameter-file keys, and each key's entry states the default, the unit and
+// the ranges of the key table. The lists are read from the program's own
+// --help, so an option or key added to its table needs only its entry in
+// man/kavo.1.in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/setting_keys.h"
 #include "e2e/run_kavo.h"
 
 namespace {
@@ -68,8 +74,9 @@ std::set<std::string> mentioned_options(const std::string& text) {
 }
 
 struct Listing {
-    std::map<std::string, bool> options;  // name -> takes a value
-    std::set<std::string> keys;           // colon included
+    std::map<std::string, bool> options;          // name -> takes a value
+    std::set<std::string> keys;                   // colon included
+    std::map<std::string, std::string> key_text;  // the paragraph of each key, one line
 };
 
 // `kavo --help`: "  --name[=VALUE]  text" lines, then the key lines under
@@ -115,6 +122,10 @@ Listing from_man(const std::vector<std::string>& lines) {
                 eq != std::string::npos;
         } else if (section == "PARAMETER FILE" && !word.empty() && word.back() == ':') {
             l.keys.insert(word);
+            std::string text;
+            for (size_t j = i + 2; j < lines.size() && lines[j][0] != '.'; ++j)
+                text += lines[j] + " ";
+            l.key_text[word] = text;
         }
     }
     return l;
@@ -164,6 +175,58 @@ TEST_F(ManualPage, ListsEveryParameterFileKeyOfHelpAndNoOther) {
     for (const auto& key : man.keys)
         EXPECT_TRUE(help.keys.count(key))
             << "man/kavo.1.in describes " << key << ", which `kavo --help` does not list";
+}
+
+// Every number that follows "default " in a text.
+std::vector<double> defaults_in(const std::string& text) {
+    std::vector<double> found;
+    for (size_t i = text.find("default "); i != std::string::npos;
+         i = text.find("default ", i + 1)) {
+        const char* start = text.c_str() + i + 8;
+        char* end = nullptr;
+        const double v = std::strtod(start, &end);
+        if (end != start) found.push_back(v);
+    }
+    return found;
+}
+
+// Every number of a text.
+std::vector<double> numbers_in(const std::string& text) {
+    std::vector<double> found;
+    const char* p = text.c_str();
+    while (*p) {
+        char* end = nullptr;
+        const double v = std::strtod(p, &end);
+        if (end != p && (std::isdigit(static_cast<unsigned char>(*p)) || *p == '-')) {
+            found.push_back(v);
+            p = end;
+        } else {
+            ++p;
+        }
+    }
+    return found;
+}
+
+TEST_F(ManualPage, StatesTheDefaultUnitAndRangesOfEachKey) {
+    for (const kavo::SettingKey& key : kavo::setting_keys()) {
+        SCOPED_TRACE(key.name);
+        ASSERT_TRUE(man.key_text.count(key.name));
+        const std::string& text = man.key_text.at(key.name);
+        const std::vector<double> given = defaults_in(text);
+        for (const double d : numbers_in(key.default_value_text()))
+            EXPECT_NE(std::find(given.begin(), given.end(), d), given.end())
+                << "no \"default " << d << "\" in: " << text;
+        if (!key.unit.empty()) {
+            EXPECT_NE(text.find(key.unit), std::string::npos) << text;
+        }
+        if (!key.accepted.text().empty()) {
+            EXPECT_NE(text.find(key.accepted.text()), std::string::npos)
+                << "no \"" << key.accepted.text() << "\" in: " << text;
+        }
+        for (const auto& usual : key.usual)
+            EXPECT_NE(text.find("usual " + usual.range.text()), std::string::npos)
+                << "no \"usual " << usual.range.text() << "\" in: " << text;
+    }
 }
 
 // The consistency check itself: a listing it cannot see would pass vacuously.
