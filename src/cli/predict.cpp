@@ -42,9 +42,11 @@ CouplingChoice coupling_choice(const LongOptions& o) {
 // The text report, with the notes that belong between the run's stages.
 class CommandLineReport final : public RunObserver {
 public:
-    CommandLineReport(const Atoms& atoms_read, const std::string& coupling_name, bool flip_15n,
-                      Diagnostics& diagnostics, RunOutputs& outputs, std::FILE* out)
+    CommandLineReport(const Atoms& atoms_read, const std::string& structure_name,
+                      const std::string& coupling_name, bool flip_15n, Diagnostics& diagnostics,
+                      RunOutputs& outputs, std::FILE* out)
         : atoms_read_(atoms_read),
+          structure_name_(structure_name),
           coupling_name_(coupling_name),
           flip_15n_(flip_15n),
           diagnostics_(diagnostics),
@@ -66,6 +68,7 @@ private:
         const Settings& s = r.settings;
         switch (stage) {
         case RunStage::couplings:
+            note_no_hydrogens(structure_name_, atoms_read_, r.couplings, diagnostics_);
             note_couplings_without_residue(coupling_name_, r.couplings, atoms_read_, diagnostics_);
             break;
         case RunStage::frame:
@@ -91,6 +94,7 @@ private:
     }
 
     const Atoms& atoms_read_;
+    std::string structure_name_;
     std::string coupling_name_;
     bool flip_15n_;
     Diagnostics& diagnostics_;
@@ -167,6 +171,8 @@ int predict_structure(const StructureJob& job, const LongOptions& long_options,
         const std::size_t read_from = diagnostics.entries().size();
         read_structure(source, selection, input.atoms, summary, diagnostics);
         note_unknown_names(structure_name, diagnostics, read_from, diagnostics);
+        if (selection.chains.empty())
+            note_identical_chains(structure_name, input.atoms, diagnostics);
     }
 
     const std::string& coupling_name = job.coupling_name;
@@ -193,8 +199,8 @@ int predict_structure(const StructureJob& job, const LongOptions& long_options,
                                diagnostics, out, &outputs, job.progress);
     }
 
-    CommandLineReport report(input.atoms, coupling_name, long_options.flip_15n, diagnostics,
-                             outputs, out);
+    CommandLineReport report(input.atoms, structure_name, coupling_name, long_options.flip_15n,
+                             diagnostics, outputs, out);
     const RunResult result = run_prediction(input, diagnostics, &report);
     outputs.finish(result);
     return 0;

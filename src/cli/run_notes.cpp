@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "input/name_tables.h"
 #include "input/parameter_notes.h"
 #include "simulation/medium.h"
 #include "simulation/orientations.h"
@@ -39,6 +40,12 @@ std::string trimmed(const std::string& s) {
     const size_t a = s.find_first_not_of(' ');
     if (a == std::string::npos) return {};
     return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+// How to give a structure its hydrogen atoms.
+std::string hydrogen_hint() {
+    return "use a structure with hydrogens (NMR models have them) or add them to this one "
+           "with a program that builds hydrogens";
 }
 
 }  // namespace
@@ -112,6 +119,52 @@ void note_unknown_names(const std::string& file_name, const Diagnostics& diagnos
                           left_out == 1 ? "" : "s") +
                    what);
     }
+}
+
+void note_identical_chains(const std::string& file_name, const Atoms& atoms, Diagnostics& notes) {
+    // Each chain's residues in file order as (number, residue type).
+    std::vector<char> order;
+    std::map<char, std::vector<std::pair<int, int>>> residues;
+    for (int i = 1; i <= atoms.n(); ++i) {
+        const char c = atoms.chain[i];
+        if (c == ' ') continue;
+        auto [it, added] = residues.try_emplace(c);
+        if (added) order.push_back(c);
+        const std::pair<int, int> residue{atoms.res_nr[i], atoms.aa[i]};
+        if (it->second.empty() || it->second.back() != residue) it->second.push_back(residue);
+    }
+    std::set<char> grouped;
+    for (std::size_t a = 0; a < order.size(); ++a) {
+        if (grouped.count(order[a]) || residues[order[a]].size() < 2) continue;
+        std::string same(1, order[a]);
+        for (std::size_t b = a + 1; b < order.size(); ++b)
+            if (residues[order[b]] == residues[order[a]]) {
+                same += std::string(", ") + order[b];
+                grouped.insert(order[b]);
+            }
+        if (same.size() == 1) continue;
+        notes.note(
+            format("%s: chains %s hold the same residues (sequence and numbers) and are "
+                   "read together as one molecule; if they are conformers or copies "
+                   "rather than one complex, choose one with --chain=%c",
+                   file_name.c_str(), same.c_str(), order[a]));
+    }
+}
+
+void note_no_hydrogens(const std::string& file_name, const Atoms& atoms, const Couplings& couplings,
+                       Diagnostics& notes) {
+    for (int i = 1; i <= atoms.n(); ++i)
+        if (atoms.atom[i] > max_heavy_atom_type) return;
+    int need = 0;
+    for (int k = 1; k <= couplings.n(); ++k) {
+        const int type = couplings.dcmax[k];
+        if (type == 0 || type == 1 || type == 4) ++need;
+    }
+    if (need == 0) return;
+    notes.note(format("%s has no hydrogen atoms, so the %d coupling%s to a hydrogen (N-H, CA-HA, "
+                      "C'-HN) %s no bond vector; ",
+                      file_name.c_str(), need, need == 1 ? "" : "s", need == 1 ? "has" : "have") +
+               hydrogen_hint());
 }
 
 void note_couplings_without_residue(const std::string& file_name, const Couplings& couplings,

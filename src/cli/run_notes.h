@@ -32,6 +32,16 @@ void note_structure_scan(const std::string& file_name, const StructureScan& scan
 void note_unknown_names(const std::string& file_name, const Diagnostics& diagnostics,
                         std::size_t first, Diagnostics& notes);
 
+// Without a chain choice: chains that hold the same residues, numbers and
+// names alike, are read together as one molecule, which is wrong for the
+// conformers of an ensemble or copies in one file.
+void note_identical_chains(const std::string& file_name, const Atoms& atoms, Diagnostics& notes);
+
+// A structure with no hydrogen atom gives none of the couplings whose pair
+// holds one (N-H, CA-HA, C'-HN) a bond vector: one note for all of them.
+void note_no_hydrogens(const std::string& file_name, const Atoms& atoms, const Couplings& couplings,
+                       Diagnostics& notes);
+
 // Couplings whose residue has no atom in the structure.
 void note_couplings_without_residue(const std::string& file_name, const Couplings& couplings,
                                     const Atoms& atoms, Diagnostics& diagnostics);

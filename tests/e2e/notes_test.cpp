@@ -43,6 +43,23 @@ std::string small_structure() {
     return s;
 }
 
+// The same records in another chain.
+std::string in_chain(std::string records, char chain) {
+    for (size_t i = 0; i < records.size(); i = records.find('\n', i) + 1) records[i + 21] = chain;
+    return records;
+}
+
+// The records without their hydrogen atoms.
+std::string without_hydrogens(const std::string& records) {
+    std::string kept;
+    for (size_t i = 0, end; i < records.size(); i = end + 1) {
+        end = records.find('\n', i);
+        const std::string line = records.substr(i, end - i + 1);
+        if (line[13] != 'H') kept += line;
+    }
+    return kept;
+}
+
 struct Row {
     std::string name;
     std::vector<std::string> args;  // @dir/ stands for the scratch folder, @pdb for the
@@ -386,7 +403,23 @@ std::vector<Row> rows() {
          atom_line("HETATM", 1, "O", "HOH", 1, 1, 2, 3),
          answers,
          {"@dir/s.pdb: 1 HETATM record skipped (HOH \u00d71)"}},
+        {"identical_chains",
+         {},
+         "",
+         "",
+         ok + in_chain(ok, 'B') + in_chain(ok, 'C'),
+         answers,
+         {"@dir/s.pdb: chains A, B, C hold the same residues", "conformers or copies",
+          "--chain=A"}},
         // Couplings.
+        {"no_hydrogens",
+         {},
+         "",
+         dc_three,
+         without_hydrogens(ok),
+         answers,
+         {"@dir/s.pdb has no hydrogen atoms", "3 couplings to a hydrogen", "no bond vector",
+          "structure with hydrogens"}},
         {"residue_not_in_structure",
          {},
          "",
@@ -445,6 +478,46 @@ std::vector<Row> rows() {
 
 INSTANTIATE_TEST_SUITE_P(Table, Note, testing::ValuesIn(rows()),
                          [](const testing::TestParamInfo<Row>& p) { return p.param.name; });
+
+// Inputs close to a note's but outside it: the note stays away.
+TEST(NoteAbsent, WhereItDoesNotApply) {
+    const std::string ok = small_structure();
+    std::string renumbered;  // chain B with residues 4 to 6
+    for (int r = 1; r <= 3; ++r)
+        for (const char* name : {"N", "CA", "C"})
+            renumbered += atom_line("ATOM", r, name, "LYS", r + 3, 3.8 * r, 9.0, 0.0);
+    struct Case {
+        std::string name, structure, couplings;
+        std::vector<std::string> args;
+        std::string absent;
+    } cases[] = {
+        {"other residues", ok + in_chain(renumbered, 'B'), "", {}, "hold the same residues"},
+        {"one chain chosen", ok + in_chain(ok, 'B'), "", {"--chain=A"}, "hold the same residues"},
+        {"two chains chosen", ok + in_chain(ok, 'B'), "", {"--chain=A,B"}, "the same residues"},
+        {"hydrogens there", ok, "2 5.0 0\n3 -4.0 1\n", {}, "no hydrogen atoms"},
+        {"no coupling to a hydrogen",
+         without_hydrogens(ok),
+         "2 5.0 2\n3 -4.0 3\n",
+         {},
+         "no hydrogen atoms"},
+    };
+    for (const Case& c : cases) {
+        const kavo_test::TempDir scratch("kavo_note_absent");
+        const auto dir = scratch.path();
+        std::ofstream(dir / "s.pdb", std::ios::binary) << c.structure;
+        std::vector<std::string> args = c.args;
+        args.push_back("-A" + (dir / "params").string());
+        std::ofstream(dir / "params") << "ANISOTROPIC_MEDIUM: 1\n";
+        if (!c.couplings.empty()) {
+            std::ofstream(dir / "dc", std::ios::binary) << c.couplings;
+            args.push_back("-D" + (dir / "dc").string());
+        }
+        args.push_back((dir / "s.pdb").string());
+        const auto r = run_kavo(args);
+        EXPECT_EQ(r.status, 0) << c.name << "\n" << r.err;
+        EXPECT_EQ(r.err.find(c.absent), std::string::npos) << c.name << "\n" << r.err;
+    }
+}
 
 TEST(NoteAlignment, TellsAddedNotesFromOtherChanges) {
     EXPECT_TRUE(only_notes_added("a\nnote: x\nb\n", "a\nb\n"));
