@@ -4,8 +4,11 @@
 
 #include "cli/predict.h"
 #include "core/error.h"
+#include "report/output_file.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
     try {
         return kavo::run_kavo(argc, argv, stdin);
     } catch (const kavo::Fatal& e) {
@@ -22,4 +25,18 @@ int main(int argc, char** argv) {
                    stderr);
         return 1;
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int status = run(argc, argv);
+    // A report that did not reach its file is a failed run.
+    try {
+        kavo::close_standard_output();
+    } catch (const kavo::Fatal& e) {
+        std::fputs(e.text().c_str(), stderr);
+        return 1;
+    }
+    return status;
 }

@@ -44,8 +44,9 @@ void note_command_line(int argc, char** argv, Diagnostics& diagnostics) {
             return;
         }
         if (letter == 'O')
-            diagnostics.note("-O" + printable_arg(name) + " only creates the empty file " +
-                             quoted_arg(name) + "; the report goes to standard output");
+            diagnostics.note("-O" + printable_arg(name) + " empties the file " + quoted_arg(name) +
+                             " (or creates it) and writes nothing to it; the report goes to "
+                             "standard output");
     }
     // The structure file stands at i; an option after it makes a wrong call.
     for (int j = i + 1; j < argc; ++j)

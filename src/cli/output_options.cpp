@@ -1,5 +1,7 @@
 #include "cli/output_options.h"
 
+#include <unistd.h>
+
 #include "comparison/uncertainty.h"
 #include "core/error.h"
 #include "report/output_file.h"
@@ -17,7 +19,41 @@ bool has_couplings_option(int argc, char** argv) {
     return false;
 }
 
+// The files a run reads, as its command line names them: the option files
+// -A and -D, then the structure (the first argument after the options).
+std::vector<RunFile> input_files(int argc, char** argv) {
+    std::vector<RunFile> files;
+    int i = 1;
+    for (; i < argc && argv[i][0] == '-'; ++i) {
+        if (argv[i][1] == 'A')
+            files.push_back({"the parameter file this run reads (-A)", argv[i] + 2});
+        else if (argv[i][1] == 'D')
+            files.push_back({"the coupling file this run reads (-D)", argv[i] + 2});
+    }
+    if (i < argc) files.push_back({"the structure file this run reads", argv[i]});
+    return files;
+}
+
 }  // namespace
+
+std::vector<RunFile> output_files(const LongOptions& options, int argc, char** argv) {
+    std::vector<RunFile> files;
+    for (int i = 1; i < argc && argv[i][0] == '-'; ++i)
+        if (argv[i][1] == 'O' && argv[i][2] != '\0') files.push_back({"O", argv[i] + 2});
+    if (!options.json.empty() && options.json != "-") files.push_back({"json", options.json});
+    if (!options.plot.empty()) files.push_back({"plot", options.plot});
+    return files;
+}
+
+void check_run_files(const std::vector<RunFile>& outputs, std::vector<RunFile> inputs) {
+    check_outputs_apart(outputs, inputs);
+    // -O writes nothing, so standard output may go to its file.
+    std::vector<RunFile> written;
+    for (const RunFile& f : outputs)
+        if (f.name != "O") written.push_back(f);
+    inputs.push_back({"where standard output goes", "", STDOUT_FILENO});
+    check_outputs_apart(written, inputs);
+}
 
 OutputRequest check_output_options(const LongOptions& options, int argc, char** argv) {
     OutputRequest r;
@@ -38,6 +74,7 @@ OutputRequest check_output_options(const LongOptions& options, int argc, char** 
                 format("kavo: --plot file '%s' must end in .svg, .png or .pdf\n", r.plot.c_str()));
         check_output_path("plot", r.plot);
     }
+    check_run_files(output_files(options, argc, argv), input_files(argc, argv));
     if (r.errors > 0 && !couplings)
         fatal_exit(
             "kavo: --errors needs measured couplings (-D[coupling-file]) for the fit "

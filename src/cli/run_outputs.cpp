@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "core/progress.h"
 #include "input/coupling_types.h"
+#include "report/output_file.h"
 #include "report/plot.h"
 #include "report/uncertainty_report.h"
 
@@ -49,14 +50,7 @@ StdoutToStderr::~StdoutToStderr() {
 }
 
 void StdoutToStderr::write(const std::string& text) {
-    std::fflush(stdout);
-    const int fd = saved_ >= 0 ? saved_ : STDOUT_FILENO;
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
+    write_standard_output(saved_ >= 0 ? saved_ : STDOUT_FILENO, text);
 }
 
 RunOutputs::RunOutputs(const OutputRequest& request, int threads, Diagnostics& diagnostics)

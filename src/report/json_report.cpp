@@ -1,5 +1,7 @@
 #include "report/json_report.h"
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 
@@ -242,16 +244,10 @@ void write_json(const std::string& path, const json& doc) {
     // Invalid UTF-8 in a path or message is replaced, never a throw.
     const std::string text = doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
     if (path == "-") {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fflush(stdout);
+        write_standard_output(STDOUT_FILENO, text);
         return;
     }
-    write_atomically("json", path, [&](const std::string& tmp) {
-        std::FILE* f = std::fopen(tmp.c_str(), "wb");
-        if (!f) return false;
-        const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-        return std::fclose(f) == 0 && ok;
-    });
+    write_output_file("json", path, text);
 }
 
 }  // namespace kavo

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/error.h"
 #include "report/output_file.h"
 
 // Fontconfig, under Cairo's text, keeps its configuration and font cache for
@@ -288,14 +289,20 @@ void draw(cairo_t* cr, const PlotData& data, double width, double height) {
     draw_legend(cr, data, width, panel_height + legend_height / 2.0 - 6.0);
 }
 
-bool render(const std::string& file, PlotFormat format, const PlotData& data) {
+cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// The plot's file in memory; false when Cairo fails.
+bool render(std::string& bytes, PlotFormat format, const PlotData& data) {
     const double width = panel_width * static_cast<double>(std::max<size_t>(1, data.panels.size()));
     const double height = panel_height + legend_height;
     Surface surface(nullptr, cairo_surface_destroy);
     if (format == PlotFormat::svg)
-        surface.reset(cairo_svg_surface_create(file.c_str(), width, height));
+        surface.reset(cairo_svg_surface_create_for_stream(append_bytes, &bytes, width, height));
     else if (format == PlotFormat::pdf)
-        surface.reset(cairo_pdf_surface_create(file.c_str(), width, height));
+        surface.reset(cairo_pdf_surface_create_for_stream(append_bytes, &bytes, width, height));
     else
         surface.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24,
                                                  static_cast<int>(width * png_scale),
@@ -308,7 +315,8 @@ bool render(const std::string& file, PlotFormat format, const PlotData& data) {
         if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return false;
     }
     if (format == PlotFormat::png &&
-        cairo_surface_write_to_png(surface.get(), file.c_str()) != CAIRO_STATUS_SUCCESS)
+        cairo_surface_write_to_png_stream(surface.get(), append_bytes, &bytes) !=
+            CAIRO_STATUS_SUCCESS)
         return false;
     cairo_surface_finish(surface.get());
     return cairo_surface_status(surface.get()) == CAIRO_STATUS_SUCCESS;
@@ -329,8 +337,10 @@ std::optional<PlotFormat> plot_format_of(const std::string& path) {
 
 void write_plot(const std::string& path, const PlotData& data) {
     const auto format = plot_format_of(path);
-    write_atomically("plot", path,
-                     [&](const std::string& tmp) { return format && render(tmp, *format, data); });
+    std::string bytes;
+    if (!format || !render(bytes, *format, data))
+        fatal_exit("kavo: cannot write --plot file '" + path + "': drawing failed\n");
+    write_output_file("plot", path, bytes);
 }
 
 }  // namespace kavo

@@ -30,8 +30,8 @@ struct PlotData {
     std::vector<PlotPanel> panels;  // side by side, left to right
 };
 
-// Draws the panels into `path` (through a temporary file in the same folder,
-// renamed at the end). Throws Fatal naming the file when it cannot be written.
+// Draws the panels into `path` (as write_output_file writes). Throws Fatal
+// naming the file when it cannot be written.
 void write_plot(const std::string& path, const PlotData& data);
 
 }  // namespace kavo

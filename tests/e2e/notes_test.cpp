@@ -369,7 +369,8 @@ std::vector<Row> rows() {
          "",
          "",
          answers,
-         {"-O@dir/out.txt only creates the empty file '@dir/out.txt'"}},
+         {"-O@dir/out.txt empties the file '@dir/out.txt' (or creates it) and writes nothing to "
+          "it"}},
         // Reading.
         {"unknown_names",
          {},
