@@ -31,11 +31,12 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     const int status = run(argc, argv);
-    // A report that did not reach its file is a failed run.
+    // A report that did not reach its file is a failed run; a run that
+    // failed already has its message.
     try {
         kavo::close_standard_output();
     } catch (const kavo::Fatal& e) {
-        std::fputs(e.text().c_str(), stderr);
+        if (status == 0) std::fputs(e.text().c_str(), stderr);
         return 1;
     }
     return status;

@@ -1,10 +1,18 @@
 #include "cli/batch.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <new>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +20,7 @@
 #include "cli/command_line_notes.h"
 #include "cli/console.h"
 #include "cli/options.h"
+#include "cli/output_options.h"
 #include "cli/predict.h"
 #include "cli/prompts.h"
 #include "cli/run_outputs.h"
@@ -21,6 +30,7 @@
 #include "core/progress.h"
 #include "core/version.h"
 #include "input/parameter_file.h"
+#include "input/parameter_notes.h"
 #include "report/json_report.h"
 #include "report/output_file.h"
 #include "run/settings_rules.h"
@@ -83,7 +93,7 @@ std::string json_line(const BatchEntry& entry, int status, const std::string& er
         line["diagnostics"] = diagnostics_json(notes);
     }
     line["structure"] = entry.structure;
-    line["list_line"] = entry.line;
+    if (entry.line > 0) line["list_line"] = entry.line;
     line["status"] = status;
     if (status != 0) line["error"] = error;
     return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
@@ -103,6 +113,12 @@ FilePtr open_couplings(const std::string& name) {
 
 Outcome run_entry(const Batch& batch, const BatchEntry& entry) {
     Outcome o;
+    if (!entry.fault.empty()) {
+        o.status = 1;
+        o.err = entry.fault;
+        if (batch.json) o.json = json_line(entry, 1, entry.fault, std::nullopt, {});
+        return o;
+    }
     Capture out, err;
     Diagnostics diagnostics = stream_diagnostics(batch.options.quiet, out.file(), err.file());
     std::optional<nlohmann::json> doc;
@@ -142,14 +158,111 @@ Outcome run_entry(const Batch& batch, const BatchEntry& entry) {
     return o;
 }
 
+// The signals that end a batch (Ctrl-C, kill, a closed terminal) wait
+// while the output of one structure is being written, so that no line is
+// cut; at any other moment they end the run at once. Either way the process
+// ends by the signal, with its status.
+std::atomic<int> write_state{0};  // 0: idle, 1: writing, else: the signal that waits
+constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+[[noreturn]] void end_by(int signal_number) {
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+    std::_Exit(128 + signal_number);
+}
+
+extern "C" void on_ending_signal(int signal_number) {
+    int writing = 1;
+    if (write_state.compare_exchange_strong(writing, signal_number)) return;
+    end_by(signal_number);
+}
+
+class SignalGuard {
+public:
+    SignalGuard() {
+        struct sigaction action {};
+        action.sa_handler = on_ending_signal;
+        sigemptyset(&action.sa_mask);
+        for (size_t i = 0; i < std::size(ending_signals); ++i)
+            sigaction(ending_signals[i], &action, &saved_[i]);
+    }
+    ~SignalGuard() {
+        for (size_t i = 0; i < std::size(ending_signals); ++i)
+            sigaction(ending_signals[i], &saved_[i], nullptr);
+    }
+    SignalGuard(const SignalGuard&) = delete;
+    SignalGuard& operator=(const SignalGuard&) = delete;
+
+private:
+    struct sigaction saved_[std::size(ending_signals)]{};
+};
+
+// While it lives, the ending signals wait; at its end one that came is let
+// go.
+class Writing {
+public:
+    Writing() { write_state.store(1); }
+    ~Writing() {
+        const int waiting = write_state.exchange(0);
+        if (waiting > 1) end_by(waiting);
+    }
+    Writing(const Writing&) = delete;
+    Writing& operator=(const Writing&) = delete;
+};
+
+void write_stdout(const std::string& text) { write_standard_output(STDOUT_FILENO, text); }
+
+// What identifies an entry among the lines of an earlier run of the list.
+std::string entry_key(const std::string& structure, int line) {
+    return structure + '\n' + std::to_string(line);
+}
+
+struct Resumed {
+    std::set<std::string> done;
+    std::size_t failed = 0;
+};
+
+// The entries whose lines an earlier run left in the output.
+Resumed lines_already_written(const std::string& text) {
+    Resumed r;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = text.find('\n', at);
+        const auto doc = nlohmann::json::parse(text.substr(at, end - at), nullptr, false);
+        at = end + 1;
+        if (!doc.is_object() || !doc.contains("structure") || !doc["structure"].is_string())
+            continue;
+        const int line = doc.contains("list_line") && doc["list_line"].is_number_integer()
+                             ? doc["list_line"].get<int>()
+                             : 0;
+        if (r.done.insert(entry_key(doc["structure"].get<std::string>(), line)).second &&
+            doc.value("status", 1) != 0)
+            ++r.failed;
+    }
+    return r;
+}
+
+std::string name_list(const std::vector<std::string>& names) {
+    std::string s;
+    for (size_t i = 0; i < names.size() && i < 8; ++i)
+        s += (i == 0 ? "" : ", ") + printable(names[i]);
+    if (names.size() > 8) s += format(" and %zu more", names.size() - 8);
+    return s;
+}
+
 }  // namespace
 
 int run_batch(const LongOptions& long_options, int argc, char** argv) {
     // --json=-: standard output holds the JSON Lines alone.
     const bool json_out = long_options.json == "-";
-    if (!long_options.json.empty() && !json_out) check_output_path("json", long_options.json);
+    const bool json_to_file = !long_options.json.empty() && !json_out;
+    if (json_to_file) check_output_path("json", long_options.json);
     if (!long_options.plot.empty())
         fatal_exit("kavo: --plot draws one run; a batch writes its couplings in --json\n");
+    if (long_options.resume && (!json_to_file || resolve_output("json", long_options.json).special))
+        fatal_exit(
+            "kavo: --resume needs --json=FILE naming a regular file: it keeps the lines "
+            "already in that file and runs the structures that have none\n");
     OptionState options;
     Diagnostics diagnostics = console_diagnostics(long_options.quiet);
     if (!json_out) legal_notice();
@@ -179,64 +292,92 @@ int run_batch(const LongOptions& long_options, int argc, char** argv) {
     if (options.flags[3] == 1) batch.default_couplings = option_file_name(argc, argv, 'D');
     options.files[3].reset();
 
-    const std::vector<BatchEntry> entries = read_batch_list(argv[no_options + 1]);
-    const int threads = long_options.threads > 0 ? long_options.threads : available_cores();
-    const std::size_t n = entries.size();
+    InputLimits limits;
+    if (long_options.max_input > 0) limits.max_bytes = long_options.max_input;
+    const std::string source = argv[no_options + 1];
+    std::error_code ec;
+    std::vector<BatchEntry> entries;
+    if (std::filesystem::is_directory(source, ec)) {
+        std::vector<std::string> left_out;
+        entries = read_batch_folder(source, left_out);
+        if (!left_out.empty())
+            diagnostics.note(format("%s: %zu file%s without a structure file's ending left out "
+                                    "(endings taken: %s, each also with .gz): ",
+                                    source.c_str(), left_out.size(),
+                                    left_out.size() == 1 ? "" : "s", structure_endings().c_str()) +
+                             name_list(left_out));
+    } else {
+        entries = read_batch_list(source, limits);
+    }
+
+    // No output may be a file the batch reads.
+    std::vector<RunFile> inputs = input_files(argc, argv, "the batch list this run reads");
+    for (const BatchEntry& e : entries) {
+        if (!e.fault.empty()) continue;
+        const std::string where = e.line > 0 ? format(" (list line %d)", e.line) : "";
+        inputs.push_back({"a structure file of the batch" + where, e.structure});
+        if (e.couplings) inputs.push_back({"a coupling file of the batch" + where, *e.couplings});
+    }
+    check_run_files(output_files(long_options, argc, argv), inputs);
+
+    // The lines go straight into the file, each as soon as it is complete.
+    std::unique_ptr<LineOutput> lines;
+    Resumed resumed;
+    std::vector<std::size_t> todo;
+    if (json_to_file) {
+        lines = std::make_unique<LineOutput>("json", long_options.json, long_options.resume);
+        resumed = lines_already_written(lines->existing());
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (!resumed.done.count(entry_key(entries[i].structure, entries[i].line)))
+            todo.push_back(i);
+    const std::size_t n = entries.size(), skipped = n - todo.size();
+    if (long_options.resume)
+        diagnostics.note(
+            format("--resume: %zu of %zu structures have their lines in %s already; "
+                   "%zu to run",
+                   skipped, n, long_options.json.c_str(), todo.size()));
+
+    const int threads = run_threads(long_options, diagnostics);
     // Structures side by side; threads left over go into each structure.
-    const int at_once =
-        static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(threads), n));
+    const int at_once = static_cast<int>(std::max<std::size_t>(
+        1, std::min<std::size_t>(static_cast<std::size_t>(threads), todo.size())));
     batch.threads_each = std::max(1, threads / at_once);
     ThreadPool pool(at_once);
-    std::fflush(stdout);
-
-    // The lines go to a temporary beside the file, renamed at the end.
-    std::FILE* json = json_out ? stdout : nullptr;
-    FilePtr json_file;
-    const std::string json_temporary = long_options.json + ".part";
-    if (batch.json && !json_out) {
-        json_file.reset(std::fopen(json_temporary.c_str(), "w"));
-        if (!json_file)
-            fatal_exit(format("kavo: cannot write --json file '%s'\n", long_options.json.c_str()));
-        json = json_file.get();
-    }
+    check_standard_output();
 
     std::size_t failed = 0;
-    Progress progress("kavo --batch", n, progress_terminal());
-    ordered_for_each(
-        &pool, n,
-        [&](std::size_t i) {
-            Outcome o = run_entry(batch, entries[i]);
-            progress.step();
-            return o;
-        },
-        [&](std::size_t i, Outcome&& o) {
-            const std::string head = "\n==> " + entries[i].structure + " <==\n";
-            if (json) {
-                std::fwrite(o.json.data(), 1, o.json.size(), json);
-                std::fflush(json);
-            }
-            if (!json_out) {
-                std::fwrite(head.data(), 1, head.size(), stdout);
-                std::fwrite(o.out.data(), 1, o.out.size(), stdout);
-                std::fflush(stdout);
-            }
-            if (!o.err.empty() || o.status != 0) {
-                progress.clear_line();
-                std::fwrite(head.data(), 1, head.size(), stderr);
-                std::fwrite(o.err.data(), 1, o.err.size(), stderr);
-                std::fflush(stderr);
-            }
-            failed += o.status != 0;
-        });
-    progress.clear_line();
-    if (json_file) {
-        const bool written = std::ferror(json_file.get()) == 0;
-        json_file.reset();
-        if (!written || std::rename(json_temporary.c_str(), long_options.json.c_str()) != 0) {
-            std::remove(json_temporary.c_str());
-            fatal_exit(format("kavo: cannot write --json file '%s'\n", long_options.json.c_str()));
-        }
+    {
+        SignalGuard signals;
+        Progress progress("kavo --batch", todo.size(), progress_terminal());
+        ordered_for_each(
+            &pool, todo.size(),
+            [&](std::size_t k) {
+                Outcome o = run_entry(batch, entries[todo[k]]);
+                progress.step();
+                return o;
+            },
+            [&](std::size_t k, Outcome&& o) {
+                const BatchEntry& e = entries[todo[k]];
+                const std::string head = "\n==> " + e.structure + " <==\n";
+                Writing writing;
+                if (lines)
+                    lines->append(o.json);
+                else if (json_out)
+                    write_stdout(o.json);
+                if (!json_out) write_stdout(head + o.out);
+                if (!o.err.empty() || o.status != 0) {
+                    progress.clear_line();
+                    std::fwrite(head.data(), 1, head.size(), stderr);
+                    std::fwrite(o.err.data(), 1, o.err.size(), stderr);
+                    std::fflush(stderr);
+                }
+                failed += o.status != 0;
+            });
+        progress.clear_line();
     }
+    if (lines) lines->close();
+    failed += resumed.failed;
     std::fprintf(stderr, "kavo --batch: %zu structures, %zu failed\n", n, failed);
     std::fflush(stderr);
     return failed > 0 ? 1 : 0;

@@ -1,7 +1,9 @@
 #include "cli/long_options.h"
 
+#include <cctype>
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "core/error.h"
@@ -32,14 +34,19 @@ std::span<const LongOption> long_option_table() {
         {"plot", "FILE", "plot predicted against measured couplings (.svg, .png or .pdf)",
          text<&O::plot>},
         {"errors", "N", "fit uncertainty from N Monte Carlo and N bootstrap replicas",
-         whole_number<&O::errors, 1>},
+         whole_number<&O::errors, 1, max_error_replicas>},
         {"seed", "S", "seed of the random replicas of --errors", whole_number<&O::seed, 0>},
         {"verbose", nullptr, "summary of the run on standard error", flag<&O::verbose>},
         // scale
         {"threads", "N", "threads to use (default: the cores available; 1: none)",
          whole_number<&O::threads>},
-        {"batch", nullptr, "the structure argument is a list of structures, run side by side",
+        {"batch", nullptr,
+         "the structure argument is a list of structures (or a folder), run side by side",
          flag<&O::batch>},
+        {"resume", nullptr, "with --batch: keep the lines in --json=FILE, run only the others",
+         flag<&O::resume>},
+        {"max-input", "SIZE", "read at most SIZE bytes of a file, also decompressed (default 2G)",
+         size<&O::max_input>},
         // notes
         {"quiet", nullptr, "no notes on standard error", flag<&O::quiet>},
     };
@@ -51,14 +58,38 @@ void bad_value(const LongOption& option, std::string_view value, const char* acc
                       static_cast<int>(value.size()), value.data(), option.name, accepted));
 }
 
-int parse_whole_number(std::string_view value, const LongOption& option, int min) {
+int parse_whole_number(std::string_view value, const LongOption& option, int min, int max) {
     int n = 0;
     const char* first = value.data();
     const char* last = first + value.size();
     const auto r = std::from_chars(first, last, n);
-    if (value.empty() || value[0] == '+' || r.ec != std::errc() || r.ptr != last || n < min)
-        bad_value(option, value, format("a whole number from %d to %d", min, INT_MAX).c_str());
+    if (value.empty() || value[0] == '+' || r.ec != std::errc() || r.ptr != last || n < min ||
+        n > max)
+        bad_value(option, value, format("a whole number from %d to %d", min, max).c_str());
     return n;
+}
+
+std::size_t parse_size(std::string_view value, const LongOption& option) {
+    const char* accepted = "a size such as 500M or 4G (K, M, G, T: powers of 1024)";
+    std::size_t n = 0;
+    const char* first = value.data();
+    const char* last = first + value.size();
+    const auto r = std::from_chars(first, last, n);
+    if (value.empty() || value[0] == '+' || r.ec != std::errc() || n == 0)
+        bad_value(option, value, accepted);
+    std::string unit(r.ptr, last);
+    for (char& c : unit) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    int shift = 0;
+    if (!unit.empty()) {
+        const std::string units = "KMGT";
+        const size_t at = units.find(unit[0]);
+        const std::string rest = unit.substr(1);
+        if (at == std::string::npos || (rest != "" && rest != "B" && rest != "IB"))
+            bad_value(option, value, accepted);
+        shift = 10 * static_cast<int>(at + 1);
+    }
+    if (shift > 0 && n > (SIZE_MAX >> shift)) bad_value(option, value, accepted);
+    return n << shift;
 }
 
 std::vector<std::string> parse_id_list(std::string_view value, const LongOption& option) {

@@ -13,12 +13,17 @@
 // Rows of options whose behaviour is not wired yet use not_available.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kavo {
+
+// Replicas of --errors per method: far more than the spread needs for its
+// printed digits; beyond it memory and time grow without use.
+constexpr int max_error_replicas = 1000000;
 
 struct LongOptions {
     bool help = false;
@@ -44,6 +49,8 @@ struct LongOptions {
     // scale
     int threads = 0;  // 0: the cores the process may use
     bool batch = false;
+    bool resume = false;        // --batch: keep the lines already written
+    std::size_t max_input = 0;  // bytes a file may hold, read or decompressed; 0: the default
 
     // notes
     bool quiet = false;
@@ -75,12 +82,22 @@ void text(LongOptions& o, std::string_view value, const LongOption& option) {
     o.*field = std::string(value);
 }
 
-// A decimal whole number from `min` up to 2147483647.
-int parse_whole_number(std::string_view value, const LongOption& option, int min);
+// A decimal whole number from `min` up to `max`.
+int parse_whole_number(std::string_view value, const LongOption& option, int min,
+                       int max = 2147483647);
 
-template <int LongOptions::*field, int min = 1>
+template <int LongOptions::*field, int min = 1, int max = 2147483647>
 void whole_number(LongOptions& o, std::string_view value, const LongOption& option) {
-    o.*field = parse_whole_number(value, option, min);
+    o.*field = parse_whole_number(value, option, min, max);
+}
+
+// A size in bytes: a whole number, optionally followed by K, M, G or T
+// (powers of 1024, also written KiB, MiB, ...); at least 1.
+std::size_t parse_size(std::string_view value, const LongOption& option);
+
+template <std::size_t LongOptions::*field>
+void size(LongOptions& o, std::string_view value, const LongOption& option) {
+    o.*field = parse_size(value, option);
 }
 
 // A comma-separated list of non-empty identifiers ("A" or "A,C").

@@ -4,6 +4,7 @@
 
 #include "comparison/uncertainty.h"
 #include "core/error.h"
+#include "core/parallel.h"
 #include "report/output_file.h"
 #include "report/plot.h"
 
@@ -19,9 +20,9 @@ bool has_couplings_option(int argc, char** argv) {
     return false;
 }
 
-// The files a run reads, as its command line names them: the option files
-// -A and -D, then the structure (the first argument after the options).
-std::vector<RunFile> input_files(int argc, char** argv) {
+}  // namespace
+
+std::vector<RunFile> input_files(int argc, char** argv, const std::string& structure_role) {
     std::vector<RunFile> files;
     int i = 1;
     for (; i < argc && argv[i][0] == '-'; ++i) {
@@ -30,11 +31,21 @@ std::vector<RunFile> input_files(int argc, char** argv) {
         else if (argv[i][1] == 'D')
             files.push_back({"the coupling file this run reads (-D)", argv[i] + 2});
     }
-    if (i < argc) files.push_back({"the structure file this run reads", argv[i]});
+    if (i < argc) files.push_back({structure_role, argv[i]});
     return files;
 }
 
-}  // namespace
+int run_threads(const LongOptions& options, Diagnostics& diagnostics) {
+    const int cores = available_cores();
+    if (options.threads <= 0) return cores;
+    const long long ceiling = static_cast<long long>(max_threads_per_core) * cores;
+    if (options.threads <= ceiling) return options.threads;
+    diagnostics.note(
+        format("--threads=%d is more than %d threads for each of the %d processors "
+               "available: %lld threads are used",
+               options.threads, max_threads_per_core, cores, ceiling));
+    return static_cast<int>(ceiling);
+}
 
 std::vector<RunFile> output_files(const LongOptions& options, int argc, char** argv) {
     std::vector<RunFile> files;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/long_options.h"
+#include "core/diagnostics.h"
 #include "report/output_file.h"
 
 namespace kavo {
@@ -18,6 +19,21 @@ struct OutputRequest {
     std::uint64_t seed = 0;
     bool verbose = false;
 };
+
+// More threads than this per processor only add switching.
+constexpr int max_threads_per_core = 4;
+
+// The threads of the run: --threads, or the processors available; at most
+// max_threads_per_core per processor, with a note when --threads asks more.
+int run_threads(const LongOptions& options, Diagnostics& diagnostics);
+
+// The files a run reads, as its command line names them: the option files
+// -A and -D, then the structure argument (the first after the options),
+// named by `structure_role` in messages.
+std::vector<RunFile> input_files(int argc, char** argv,
+                                 const std::string& structure_role =
+                                     "the structure file this "
+                                     "run reads");
 
 // The output files the command line names: -O, --json (not "-"), --plot.
 std::vector<RunFile> output_files(const LongOptions& options, int argc, char** argv);

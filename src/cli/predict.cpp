@@ -150,7 +150,9 @@ int predict_structure(const StructureJob& job, const LongOptions& long_options,
     RunInput input;
     input.settings = job.settings;
     const std::string& structure_name = job.structure;
-    StructureSource source = load_structure(structure_name);
+    InputLimits limits;
+    if (long_options.max_input > 0) limits.max_bytes = long_options.max_input;
+    StructureSource source = load_structure(structure_name, limits);
     StructureSelection selection{long_options.model, long_options.chains, long_options.ensemble};
     if (source.format == StructureFormat::pdb) {
         StructureScan scan = scan_structure_text(source.text);
@@ -179,8 +181,9 @@ int predict_structure(const StructureJob& job, const LongOptions& long_options,
     if (job.with_couplings) {
         input.couplings.emplace();
         if (job.coupling_file)
-            *input.couplings = read_coupling_file(job.coupling_file, coupling_name,
-                                                  coupling_choice(long_options), diagnostics);
+            *input.couplings =
+                read_coupling_file(job.coupling_file, coupling_name, coupling_choice(long_options),
+                                   diagnostics, limits);
     }
     input.ask_lists = job.ask_lists;
     input.threads = job.threads;
@@ -225,7 +228,7 @@ int run_kavo(int argc_given, char** argv_given, std::FILE* in) {
     Settings settings;
     OptionState options;
     Diagnostics diagnostics = console_diagnostics(long_options.quiet);
-    const int threads = long_options.threads > 0 ? long_options.threads : available_cores();
+    const int threads = run_threads(long_options, diagnostics);
     RunOutputs outputs(request, threads, diagnostics);
 
     legal_notice();

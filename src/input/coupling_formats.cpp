@@ -9,6 +9,7 @@
 #include "core/constants.h"
 #include "core/error.h"
 #include "core/file.h"
+#include "input/bounded_input.h"
 #include "input/dc_reader.h"
 #include "input/listed_support.h"
 #include "input/name_tables.h"
@@ -307,11 +308,9 @@ Couplings read_coupling_content(const std::string& content, const std::string& n
 }
 
 Couplings read_coupling_file(std::FILE* file, const std::string& name, const CouplingChoice& choice,
-                             Diagnostics& diagnostics) {
+                             Diagnostics& diagnostics, const InputLimits& limits) {
     std::string content;
-    char buffer[65536];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) content.append(buffer, got);
+    read_bounded(file, name, "coupling file", limits, content);
     return read_coupling_content(content, name, choice, diagnostics);
 }
 

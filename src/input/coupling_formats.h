@@ -11,6 +11,7 @@
 
 #include "core/diagnostics.h"
 #include "core/records.h"
+#include "input/bounded_input.h"
 
 namespace kavo {
 
@@ -51,9 +52,9 @@ Couplings couplings_from_listed(const std::vector<ListedCoupling>& listed, const
                                 const CouplingChoice& choice, Diagnostics& diagnostics);
 
 // Reads a coupling file of any supported format from `file` (which it does
-// not close); `name` is the file's name for messages.
+// not close) within the limits; `name` is the file's name for messages.
 Couplings read_coupling_file(std::FILE* file, const std::string& name, const CouplingChoice& choice,
-                             Diagnostics& diagnostics);
+                             Diagnostics& diagnostics, const InputLimits& limits = {});
 
 // The same on content already in memory.
 Couplings read_coupling_content(const std::string& content, const std::string& name,

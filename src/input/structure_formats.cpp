@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "core/error.h"
@@ -56,10 +57,9 @@ struct Inflater {
     nerror("The gzip file '" + name + "' cannot be read: " + why);
 }
 
-}  // namespace
-
-std::string gunzip(std::string_view bytes, const std::string& name) {
-    std::string out;
+// Every decompressed chunk of every member in turn goes to `sink`.
+template <class Sink>
+void inflate_members(std::string_view bytes, const std::string& name, Sink&& sink) {
     Inflater in;
     auto* next = reinterpret_cast<const Bytef*>(bytes.data());
     size_t left = bytes.size();
@@ -71,7 +71,7 @@ std::string gunzip(std::string_view bytes, const std::string& name) {
         in.zs.next_out = reinterpret_cast<Bytef*>(chunk);
         in.zs.avail_out = sizeof chunk;
         const int rc = inflate(&in.zs, Z_NO_FLUSH);
-        out.append(chunk, sizeof chunk - in.zs.avail_out);
+        sink(std::string_view(chunk, sizeof chunk - in.zs.avail_out));
         const size_t used = give - in.zs.avail_in;
         next += used;
         left -= used;
@@ -88,6 +88,31 @@ std::string gunzip(std::string_view bytes, const std::string& name) {
         if (rc == Z_BUF_ERROR || (left == 0 && in.zs.avail_out != 0))
             bad_gzip(name, "the stream ends before its end (truncated file)");
     }
+}
+
+// What the first pass keeps: a stream larger than this is measured to its
+// end before its bytes are kept, so that a stream beyond the limit never
+// takes more memory than this.
+constexpr size_t kept_while_measuring = size_t{256} << 20;
+
+}  // namespace
+
+std::string gunzip(std::string_view bytes, const std::string& name, const InputLimits& limits) {
+    InputWatch watch(name, "structure file", limits, true);
+    const size_t keep = std::min(limits.max_bytes, kept_while_measuring);
+    std::string out;
+    bool whole = true;
+    inflate_members(bytes, name, [&](std::string_view chunk) {
+        watch.add(chunk);
+        if (whole && out.size() + chunk.size() <= keep)
+            out.append(chunk);
+        else
+            whole = false;
+    });
+    if (whole) return out;
+    std::string().swap(out);
+    out.reserve(watch.bytes());
+    inflate_members(bytes, name, [&](std::string_view chunk) { out.append(chunk); });
     return out;
 }
 

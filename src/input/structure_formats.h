@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/records.h"
+#include "input/bounded_input.h"
 
 namespace kavo {
 
@@ -18,8 +19,9 @@ bool is_gzip(std::string_view bytes);
 StructureFormat detect_format(std::string_view text);
 
 // The decompressed bytes of every gzip member in turn; a truncated or
-// damaged stream ends the run with a message naming the file.
-std::string gunzip(std::string_view bytes, const std::string& name);
+// damaged stream, or one that passes the limits, ends the run with a message
+// naming the file.
+std::string gunzip(std::string_view bytes, const std::string& name, const InputLimits& limits = {});
 
 // Which atoms to read: model 0 means every model, no chains every chain.
 struct StructureSelection {

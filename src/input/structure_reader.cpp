@@ -10,25 +10,22 @@ namespace kavo {
 
 namespace {
 
-std::string read_bytes(const std::string& name) {
+std::string read_bytes(const std::string& name, const InputLimits& limits) {
     FilePtr file = DateiOeffnen(name, "r");
     std::string bytes;
-    char chunk[65536];
-    size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) bytes.append(chunk, got);
     // A directory opens but does not read.
-    if (std::ferror(file.get())) nerror_datei(name);
+    if (!read_bounded(file.get(), name, "structure file", limits, bytes, true)) nerror_datei(name);
     return bytes;
 }
 
 }  // namespace
 
-StructureSource load_structure(const std::string& name) {
+StructureSource load_structure(const std::string& name, const InputLimits& limits) {
     StructureSource source;
     source.name = name;
-    source.text = read_bytes(name);
+    source.text = read_bytes(name, limits);
     if (is_gzip(source.text)) {
-        source.text = gunzip(source.text, name);
+        source.text = gunzip(source.text, name, limits);
         source.gzipped = true;
     }
     source.format = detect_format(source.text);

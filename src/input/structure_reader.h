@@ -20,8 +20,8 @@ struct StructureSource {
     bool gzipped = false;
 };
 
-// Opens and reads the file, or ends the run naming it.
-StructureSource load_structure(const std::string& name);
+// Opens and reads the file within the limits, or ends the run naming it.
+StructureSource load_structure(const std::string& name, const InputLimits& limits = {});
 
 // Reads the atoms of `selection` into `atoms` (positions 1..n) and returns n.
 int read_structure(StructureSource& source, const StructureSelection& selection, Atoms& atoms,

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "cli/batch_list.h"
 #include "core/error.h"
@@ -63,16 +64,111 @@ TEST_F(BatchList, PathsFromTheListsFolderCouplingsOptionalCommentsSkipped) {
     EXPECT_EQ(e[3].line, 7);
 }
 
+// Blanks in paths: double quotes (with \" and \\ inside) or a backslash
+// before the blank; '#' inside quotes or after a backslash is no comment.
+TEST_F(BatchList, QuotedAndEscapedPaths) {
+    const std::string lists = (dir_ / "lists").string();
+    const struct {
+        const char* line;
+        const char* structure;  // from the list's folder
+        const char* couplings;  // "" for none
+    } cases[] = {
+        {"\"my data/a.pdb\"", "my data/a.pdb", ""},
+        {"my\\ data/a.pdb   \"c d.dc\"  # comment", "my data/a.pdb", "c d.dc"},
+        {"x\"y z\"w.pdb", "xy zw.pdb", ""},
+        {"\"say \\\"hi\\\".pdb\" back\\\\slash.dc", "say \"hi\".pdb", "back\\slash.dc"},
+        {"\"#1.pdb\" \\#2.dc", "#1.pdb", "#2.dc"},
+        {"a.pdb#comment", "a.pdb", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const auto e = read_batch_list(write(std::string(c.line) + "\n"));
+        ASSERT_EQ(e.size(), 1u);
+        EXPECT_EQ(e[0].fault, "");
+        EXPECT_EQ(e[0].structure, lists + "/" + c.structure);
+        EXPECT_EQ(e[0].couplings.value_or(""), *c.couplings ? lists + "/" + c.couplings : "");
+    }
+}
+
+// A line that cannot be read is an entry of its own, with its fault; the
+// lines around it are read.
+TEST_F(BatchList, MalformedLinesBecomeFailedEntries) {
+    const std::string list = write(
+        "a.pdb\n"
+        "b.pdb b.dc extra\n"
+        "\"open.pdb\n"
+        "end\\\n"
+        "\"\" x.dc\n"
+        "c.pdb\n");
+    const auto e = read_batch_list(list);
+    ASSERT_EQ(e.size(), 6u);
+    const std::string lists = (dir_ / "lists").string();
+    EXPECT_EQ(e[0].structure, lists + "/a.pdb");
+    EXPECT_EQ(e[5].structure, lists + "/c.pdb");
+    EXPECT_EQ(e[5].line, 6);
+    const char* faults[] = {"more than a structure and a coupling file: 'extra'",
+                            "a quote (\") is not closed", "the line ends in a backslash",
+                            "an empty path (\"\")"};
+    const char* texts[] = {"b.pdb b.dc extra", "\"open.pdb", "end\\", "\"\" x.dc"};
+    for (int i = 0; i < 4; ++i) {
+        const kavo::BatchEntry& v = e[static_cast<size_t>(i) + 1];
+        EXPECT_EQ(v.line, i + 2);
+        EXPECT_EQ(v.structure, texts[i]);
+        EXPECT_EQ(v.fault, "kavo: --batch: " + list + " line " + std::to_string(i + 2) + ": " +
+                               faults[i] + "\n");
+    }
+    for (size_t i : {0u, 5u}) EXPECT_EQ(e[i].fault, "");
+}
+
 TEST_F(BatchList, RefusedListsNameTheListAndTheLine) {
     EXPECT_EQ(refusal((dir_ / "none.list").string()),
               "kavo: --batch: cannot open the list '" + (dir_ / "none.list").string() + "'\n");
     EXPECT_EQ(refusal(dir_.string()),
               "kavo: --batch: '" + dir_.string() + "' is a folder, not a list of structures\n");
-    const std::string three = write("a.pdb\nb.pdb b.dc extra\n");
-    EXPECT_EQ(refusal(three), "kavo: --batch: " + three +
-                                  " line 2: more than a structure and a coupling file: 'extra'\n");
     const std::string empty = write("# nothing\n\n");
     EXPECT_EQ(refusal(empty), "kavo: --batch: the list '" + empty + "' names no structure\n");
+    // One endless line (the list is /dev/zero, say) ends at the line limit.
+    const std::string endless = write("a.pdb\n" + std::string((1 << 20) + 1, 'x'));
+    EXPECT_EQ(refusal(endless), "kavo: batch list '" + endless +
+                                    "', line 2: longer than 1 MiB; no batch list has such lines\n");
+    EXPECT_EQ(refusal("/dev/zero"),
+              "kavo: batch list '/dev/zero', line 1: longer than 1 MiB; no batch list has such "
+              "lines\n");
+}
+
+TEST(StructureFileName, ByItsEndingInAnyCaseAlsoGzipped) {
+    for (const char* name : {"a.pdb", "A.PDB", "pdb1ubi.ent", "x.cif", "x.mmCIF", "m.kavo-pdb",
+                             "a.pdb.gz", "x.CIF.GZ"})
+        EXPECT_TRUE(kavo::is_structure_file_name(name)) << name;
+    for (const char* name : {"a.txt", "pdb", ".pdb", "a.gz", "a.pdb.bz2", "a.pdb~", "notes.md"})
+        EXPECT_FALSE(kavo::is_structure_file_name(name)) << name;
+}
+
+// A folder: its structure files by name, the others handed back.
+TEST_F(BatchList, FolderRunsItsStructureFilesInNameOrder) {
+    const auto d = dir_ / "folder";
+    std::filesystem::create_directories(d / "sub.pdb");
+    for (const char* name : {"b.cif.gz", "a.pdb", "README.md", "c.ent", "notes.txt"})
+        std::ofstream(d / name) << "x";
+    std::vector<std::string> left_out;
+    const auto e = kavo::read_batch_folder(d.string(), left_out);
+    ASSERT_EQ(e.size(), 3u);
+    EXPECT_EQ(e[0].structure, (d / "a.pdb").string());
+    EXPECT_EQ(e[1].structure, (d / "b.cif.gz").string());
+    EXPECT_EQ(e[2].structure, (d / "c.ent").string());
+    for (const auto& x : e) EXPECT_EQ(x.line, 0);
+    EXPECT_EQ(left_out, (std::vector<std::string>{"README.md", "notes.txt"}));
+    std::vector<std::string> none;
+    std::filesystem::create_directories(dir_ / "empty");
+    std::ofstream(dir_ / "empty" / "x.txt") << "x";
+    try {
+        kavo::read_batch_folder((dir_ / "empty").string(), none);
+        ADD_FAILURE();
+    } catch (const kavo::Fatal& f) {
+        EXPECT_EQ(f.text(), "kavo: --batch: the folder '" + (dir_ / "empty").string() +
+                                "' holds no structure file (endings .pdb, .ent, .cif, .mmcif, "
+                                ".kavo-pdb, each also with .gz)\n");
+    }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -114,12 +115,16 @@ constexpr bool sanitized_build = true;
 constexpr bool sanitized_build = false;
 #endif
 
-// An endless structure file exhausts the memory it may use: a message and
-// status 1, not an abort.
+// An endless structure file (short lines from a pipe, within the input
+// limit) exhausts the memory it may use: a message and status 1, not an
+// abort.
 TEST(CommandLine, ExhaustedMemoryEndsWithAMessage) {
     if (sanitized_build) GTEST_SKIP() << "a sanitizer's shadow memory exceeds the limit";
-    const auto r = run_kavo({"-A" + source_path("examples/bicelle.params"), "/dev/zero"}, "", {},
-                            "ulimit -v 1000000; ");
+    const kavo_test::TempDir scratch("kavo_cli_memory");
+    const std::string fifo = (scratch / "endless.pdb").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const auto r = run_kavo({"-A" + source_path("examples/bicelle.params"), fifo}, "", {},
+                            "ulimit -v 1000000; (yes >" + kavo_test::quote(fifo) + " &); ");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "run-time error...\nNot enough memory ...\n...now exiting to system...\n");
 }
