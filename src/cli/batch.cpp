@@ -1,5 +1,6 @@
 #include "cli/batch.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -167,6 +168,11 @@ constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
 [[noreturn]] void end_by(int signal_number) {
     std::signal(signal_number, SIG_DFL);
+    // Inside its handler the signal is blocked: let it through.
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal_number);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     std::raise(signal_number);
     std::_Exit(128 + signal_number);
 }
@@ -183,8 +189,12 @@ public:
         struct sigaction action {};
         action.sa_handler = on_ending_signal;
         sigemptyset(&action.sa_mask);
-        for (size_t i = 0; i < std::size(ending_signals); ++i)
-            sigaction(ending_signals[i], &action, &saved_[i]);
+        for (size_t i = 0; i < std::size(ending_signals); ++i) {
+            sigaction(ending_signals[i], nullptr, &saved_[i]);
+            // A signal ignored from the start (nohup, a background job)
+            // stays ignored.
+            if (saved_[i].sa_handler != SIG_IGN) sigaction(ending_signals[i], &action, nullptr);
+        }
     }
     ~SignalGuard() {
         for (size_t i = 0; i < std::size(ending_signals); ++i)

@@ -3,7 +3,15 @@
 // would report it, in list order, and the batch goes on past the failures.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -29,6 +37,82 @@ std::vector<nlohmann::json> json_lines(const std::string& text) {
         at = end + 1;
     }
     return docs;
+}
+
+// Each line a JSON document, the text ending in a line end (or empty).
+bool whole_lines(const std::string& text) {
+    if (text.empty()) return true;
+    if (text.back() != '\n') return false;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = text.find('\n', at);
+        if (!nlohmann::json::accept(text.substr(at, end - at))) return false;
+        at = end + 1;
+    }
+    return true;
+}
+
+std::vector<std::string> sorted_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+bool lines_validate(const std::string& path) {
+    const std::string cmd =
+        "python3 -c 'import json, sys, jsonschema\n"
+        "schema = json.load(open(sys.argv[2]))\n"
+        "for line in open(sys.argv[1]): jsonschema.validate(json.loads(line), schema)' " +
+        kavo_test::quote(path) + " " +
+        kavo_test::quote(source_path("docs/kavo-report.schema.json"));
+    return std::system(cmd.c_str()) == 0;
+}
+
+// The program with `args`, its standard output and error in STEM.out and
+// STEM.err, standard input empty; returns at once.
+pid_t spawn(const std::vector<std::string>& args, const std::filesystem::path& stem) {
+    std::vector<std::string> words = {KAVO_BINARY};
+    words.insert(words.end(), args.begin(), args.end());
+    const std::string out = stem.string() + ".out", err = stem.string() + ".err";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int in = open("/dev/null", O_RDONLY);
+        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || o < 0 || e < 0) _exit(127);
+        dup2(in, 0);
+        dup2(o, 1);
+        dup2(e, 2);
+        std::vector<char*> argv;
+        for (auto& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+int wait_for(pid_t pid) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Until `path` holds `lines` line ends (or the process has ended).
+void wait_for_lines(const std::string& path, size_t lines, pid_t pid) {
+    for (int i = 0; i < 60000; ++i) {
+        const std::string text = kavo_test::slurp(path);
+        if (static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) >= lines) return;
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG | WNOWAIT) == pid) return;
+        usleep(1000);
+    }
 }
 
 class Batch : public testing::Test {
@@ -161,9 +245,13 @@ TEST_F(Batch, RefusalsBeforeAnyWork) {
     struct Case {
         std::vector<std::string> args;
         std::string err;
+        bool banner = true;
     };
     const std::string l = list("a.pdb\n");
     std::ofstream(dir_ / "lists.params") << "SELECT_FLAG: 1\n";
+    const std::string structure = source_path("examples/2MJB.model1.kavo-pdb");
+    const std::string reads = (dir_ / "reads.list").string();
+    std::ofstream(reads) << structure << "\n";
     const std::vector<Case> cases = {
         {{"--batch", (dir_ / "none.list").string()},
          "kavo: --batch: cannot open the list '" + (dir_ / "none.list").string() + "'\n"},
@@ -173,13 +261,150 @@ TEST_F(Batch, RefusalsBeforeAnyWork) {
         {{"--batch", list("# empty\n")},
          "kavo: --batch: the list '" + (dir_ / "structures.list").string() +
              "' names no structure\n"},
+        {{"--batch", "--resume", l},
+         "kavo: --resume needs --json=FILE naming a regular file: it keeps the lines already in "
+         "that file and runs the structures that have none\n",
+         false},
+        {{"--batch", "--resume", "--json=-", l},
+         "kavo: --resume needs --json=FILE naming a regular file: it keeps the lines already in "
+         "that file and runs the structures that have none\n",
+         false},
+        {{"--batch", "--json=" + reads, reads},
+         "kavo: cannot write --json file '" + reads + "': it is the batch list this run reads\n"},
+        {{"--batch", "--json=" + structure, reads},
+         "kavo: cannot write --json file '" + structure +
+             "': it is a structure file of the batch (list line 1)\n"},
     };
     for (const Case& c : cases) {
         const auto r = run_kavo(c.args);
         EXPECT_EQ(r.status, 1) << c.err;
         EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(r.out, banner());
+        EXPECT_EQ(r.out, c.banner ? banner() : "");
     }
+}
+
+// Every line validates against the schema, failed ones included; a list
+// line that cannot be read fails with its number and the batch goes on.
+TEST_F(Batch, FailedLinesAndFoldersValidateAgainstTheSchema) {
+    const std::string good = source_path("examples/2MJB.model1.kavo-pdb");
+    const std::string listed = good + "\nmissing.pdb\n" + good + " a.dc extra\n\"open.pdb\n" +
+                               "broken.pdb\n" + good + "\n";
+    const std::string lines = (dir_ / "out.jsonl").string();
+    const std::string l = list(listed);
+    const auto r = run_kavo({"--batch", "--json=" + lines, l});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("kavo --batch: 6 structures, 4 failed\n"), std::string::npos) << r.err;
+    const auto docs = json_lines(kavo_test::slurp(lines));
+    ASSERT_EQ(docs.size(), 6u);
+    const int status[] = {0, 1, 1, 1, 1, 0};
+    for (size_t i = 0; i < docs.size(); ++i) {
+        EXPECT_EQ(docs[i]["status"], status[i]) << i;
+        EXPECT_EQ(docs[i]["list_line"], static_cast<int>(i) + 1);
+    }
+    EXPECT_EQ(docs[2]["structure"], good + " a.dc extra");
+    EXPECT_EQ(
+        docs[2]["error"],
+        "kavo: --batch: " + l + " line 3: more than a structure and a coupling file: 'extra'\n");
+    EXPECT_EQ(docs[3]["error"], "kavo: --batch: " + l + " line 4: a quote (\") is not closed\n");
+    EXPECT_NE(r.err.find("\n==> \"open.pdb <==\nkavo: --batch: " + l + " line 4"),
+              std::string::npos);
+    EXPECT_TRUE(lines_validate(lines));
+
+    // A folder: its structure files in name order, the others in a note.
+    const auto folder = dir_ / "folder";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(good, folder / "b.pdb");
+    std::filesystem::copy_file(source_path("examples/2MJB.pdb.gz"), folder / "a.PDB.gz");
+    std::ofstream(folder / "README.md") << "notes\n";
+    const auto f = run_kavo({"--batch", "--json=" + lines, "--model=1", folder.string()});
+    EXPECT_EQ(f.status, 0) << f.err;
+    EXPECT_NE(f.err.find("note: " + folder.string() +
+                         ": 1 file without a structure file's ending left out (endings taken: "
+                         ".pdb, .ent, .cif, .mmcif, .kavo-pdb, each also with .gz): README.md"),
+              std::string::npos)
+        << f.err;
+    const auto fdocs = json_lines(kavo_test::slurp(lines));
+    ASSERT_EQ(fdocs.size(), 2u);
+    EXPECT_EQ(fdocs[0]["structure"], (folder / "a.PDB.gz").string());
+    EXPECT_EQ(fdocs[1]["structure"], (folder / "b.pdb").string());
+    for (const auto& d : fdocs) EXPECT_FALSE(d.contains("list_line"));
+    EXPECT_TRUE(lines_validate(lines));
+}
+
+// A second writer of one output is refused while the first holds it; two
+// batches started together leave whole lines of one of them.
+TEST_F(Batch, ConcurrentBatchesOnOnePathDoNotMix) {
+    std::string listed;
+    for (int i = 0; i < 60; ++i) listed += source_path("examples/2MJB.model1.kavo-pdb") + "\n";
+    const std::string l = list(listed);
+    const std::string out = (dir_ / "out.jsonl").string();
+    {
+        std::ofstream(out) << "kept\n";
+        const int fd = open(out.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(flock(fd, LOCK_EX), 0);
+        const auto r = run_kavo({"--batch", "--json=" + out, l});
+        close(fd);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "kavo: cannot write --json file '" + out +
+                             "': another batch is writing it (the file is locked)\n");
+        EXPECT_EQ(kavo_test::slurp(out), "kept\n");
+    }
+    const pid_t a = spawn({"--batch", "--threads=1", "--json=" + out, l}, dir_ / "a");
+    const pid_t b = spawn({"--batch", "--threads=1", "--json=" + out, l}, dir_ / "b");
+    const int sa = wait_for(a), sb = wait_for(b);
+    EXPECT_TRUE(sa == 0 || sb == 0) << sa << " " << sb;
+    for (const auto& [status, name] : {std::pair{sa, "a"}, std::pair{sb, "b"}}) {
+        if (status == 0) continue;
+        EXPECT_NE(kavo_test::slurp(dir_ / (std::string(name) + ".err")).find("is locked"),
+                  std::string::npos);
+    }
+    const std::string text = kavo_test::slurp(out);
+    EXPECT_TRUE(whole_lines(text));
+    EXPECT_EQ(json_lines(text).size(), 60u);
+}
+
+// Killed at any time, a batch leaves whole lines; --resume then completes
+// the file to the lines of an uninterrupted run. INT, TERM and HUP end it
+// with their own status.
+TEST_F(Batch, KilledBatchLeavesWholeLinesAndResumeCompletesThem) {
+    const std::string ex = source_path("examples/");
+    std::string listed;
+    for (int i = 0; i < 70; ++i)
+        listed += ex + "2MJB.model1.kavo-pdb " + ex +
+                  "2MJB.tensor501.Nflip.kavo-dc\nmissing.pdb\n" + ex + "2OED.pdb\n";
+    const std::string l = list(listed);
+    const std::string a = "-A" + ex + "bicelle.params";
+    const std::string whole = (dir_ / "whole.jsonl").string();
+    const int want_status = run_kavo({"--batch", "--threads=2", "--json=" + whole, a, l}).status;
+    EXPECT_EQ(want_status, 1);
+    const std::vector<std::string> want = sorted_lines(kavo_test::slurp(whole));
+    ASSERT_EQ(want.size(), 210u);
+    for (int sig : {SIGKILL, SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        const std::string out = (dir_ / "cut.jsonl").string();
+        std::filesystem::remove(out);
+        const pid_t pid = spawn({"--batch", "--threads=2", "--json=" + out, a, l}, dir_ / "run");
+        wait_for_lines(out, 3, pid);
+        kill(pid, sig);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        const std::string cut = kavo_test::slurp(out);
+        EXPECT_TRUE(whole_lines(cut));
+        EXPECT_LT(json_lines(cut).size(), 210u);
+        const auto resumed =
+            run_kavo({"--batch", "--resume", "--threads=2", "--json=" + out, a, l});
+        EXPECT_EQ(resumed.status, want_status);
+        EXPECT_NE(resumed.err.find("note: --resume: "), std::string::npos);
+        EXPECT_TRUE(sorted_lines(kavo_test::slurp(out)) == want);
+    }
+    // Nothing left to run: the file stays as it is.
+    const auto again = run_kavo({"--batch", "--resume", "--json=" + whole, a, l});
+    EXPECT_EQ(again.status, want_status);
+    EXPECT_NE(again.err.find("note: --resume: 210 of 210 structures have their lines in"),
+              std::string::npos);
+    EXPECT_TRUE(sorted_lines(kavo_test::slurp(whole)) == want);
 }
 
 }  // namespace
