@@ -24,6 +24,10 @@ std::span<const LongOption> long_option_table() {
          flag<&O::ensemble>},
         {"add-hydrogens", nullptr, "build backbone H and HA where the structure has none",
          flag<&O::add_hydrogens>},
+        {"residues", "RANGES", "build the model of these residues only (11-104 or A:11-104,B:5-90)",
+         residue_ranges<&O::residues>},
+        {"exclude-residues", "RANGES", "leave these residues out of the model",
+         residue_ranges<&O::exclude_residues>},
         // couplings
         {"rdc-set", "ID", "use the coupling set ID of a file holding several", text<&O::rdc_set>},
         {"flip-15n", nullptr, "negate measured couplings that involve a 15N nucleus",

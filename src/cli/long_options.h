@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "selection/residue_selection.h"
+
 namespace kavo {
 
 // Replicas of --errors per method: far more than the spread needs for its
@@ -34,6 +36,7 @@ struct LongOptions {
     std::vector<std::string> chains;  // empty: every chain
     bool ensemble = false;
     bool add_hydrogens = false;
+    std::vector<ResidueRange> residues, exclude_residues;
 
     // couplings
     std::string rdc_set;
@@ -106,6 +109,17 @@ std::vector<std::string> parse_id_list(std::string_view value, const LongOption&
 template <std::vector<std::string> LongOptions::*field>
 void id_list(LongOptions& o, std::string_view value, const LongOption& option) {
     o.*field = parse_id_list(value, option);
+}
+
+// Residue ranges such as 11-104 or A:11-104,B:5-90.
+template <std::vector<ResidueRange> LongOptions::*field>
+void residue_ranges(LongOptions& o, std::string_view value, const LongOption& option) {
+    const auto ranges = parse_residue_ranges(value);
+    if (!ranges)
+        bad_value(option, value,
+                  "residue ranges [CHAIN:]FIRST[-LAST], comma-separated, such as 11-104 or "
+                  "A:11-104,B:5-90");
+    o.*field = *ranges;
 }
 
 // For rows whose behaviour has not landed yet: refuses the option.

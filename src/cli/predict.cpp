@@ -188,6 +188,8 @@ int predict_structure(const StructureJob& job, const LongOptions& long_options,
     input.ask_lists = job.ask_lists;
     input.threads = job.threads;
     input.prepare.add_hydrogens = long_options.add_hydrogens;
+    input.prepare.residues = long_options.residues;
+    input.prepare.exclude_residues = long_options.exclude_residues;
     outputs.set_inputs(json_inputs(structure_name, summary, selection, input.atoms,
                                    job.with_couplings, coupling_name, long_options));
 

@@ -219,6 +219,14 @@ json run_json(const RunResult& r, const JsonInputs& in, const FitUncertainty* un
         {"order_matrix", order_matrix_json(r.saupe)},
         {"saupe", saupe_json(r.saupe)},
         {"tensor", tensor_json(r.tensor)}};
+    if (r.hydrogens)
+        doc["simulation"]["hydrogens_built"] = {{"amide", r.hydrogens->amide},
+                                                {"alpha", r.hydrogens->alpha}};
+    if (r.residues)
+        doc["simulation"]["model_residues"] = {{"used", residue_list(r.residues->used)},
+                                               {"left_out", residue_list(r.residues->left_out)},
+                                               {"count", r.residues->used.size()},
+                                               {"of", r.residues->all.size()}};
     doc["tensor"] = tensor_json(r.tensor);
     if (with_couplings) doc["comparison"] = comparison_json(*r.comparison, r.couplings, r.settings);
     if (r.svd) doc["fit"] = fit_json(*r.svd, r.couplings, r.settings, uncertainty);

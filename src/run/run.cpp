@@ -5,6 +5,7 @@
 #include "core/file.h"  // nerror
 #include "input/bond_vectors.h"
 #include "run/settings_rules.h"
+#include "selection/residue_selection.h"
 #include "simulation/frame.h"
 #include "simulation/medium.h"
 #include "simulation/orientations.h"
@@ -74,9 +75,24 @@ Saupe simulate_charged(const SimulationSetup& s, ProteinCharges charges, RunResu
 void simulate_model(const RunInput& input, Atoms atoms, Diagnostics& diagnostics, RunResult& r,
                     const Stages& stages) {
     const Settings& settings = r.settings;
-    // Charges come from every atom as read, before the steric selection.
+    // The residues of the model, per atom (empty: every atom).
+    std::vector<char> kept;
+    const StructurePreparation& prepare = input.prepare;
+    if (!prepare.residues.empty() || !prepare.exclude_residues.empty()) {
+        r.residues = choose_residues(atoms, prepare.residues, prepare.exclude_residues);
+        if (r.residues->used.empty()) {
+            diagnostics.note("the structure has the residues " + residue_list(r.residues->all));
+            nerror("No residue left for the steric model ...");
+        }
+        diagnostics.note(model_residues_note(*r.residues));
+        kept = atom_mask(atoms, r.residues->used);
+    }
+    // Charges come from every atom as read, before the steric selection,
+    // with the chains' termini of the whole structure.
     ProteinCharges charges;
-    if (settings.electrostatic == 1) charges = protein_charges(atoms, settings.ph);
+    if (settings.electrostatic == 1)
+        charges = protein_charges(atoms, settings.ph, kept.empty() ? nullptr : &kept);
+    if (!kept.empty()) atoms = atoms_of_residues(atoms, r.residues->used);
 
     SelectionLists asked;
     const bool ask = input.ask_lists && (uses_residue_list(settings.select_flag) ||

@@ -38,6 +38,7 @@
 #include "core/records.h"
 #include "core/settings.h"
 #include "input/hydrogens.h"
+#include "selection/residue_selection.h"
 #include "selection/select_atoms.h"
 #include "simulation/electrostatic_simulation.h"
 #include "simulation/electrostatics.h"
@@ -51,6 +52,10 @@ namespace kavo {
 struct StructurePreparation {
     // Backbone H and HA built where the structure has none (input/hydrogens.h).
     bool add_hydrogens = false;
+    // Residues of the steric and the charged model: those in `residues`
+    // (every residue when empty) less those in `exclude_residues`. The
+    // couplings of every residue are still compared.
+    std::vector<ResidueRange> residues, exclude_residues;
 };
 
 struct RunInput {
@@ -108,6 +113,7 @@ struct RunResult {
     std::optional<ProteinCharges> charges;
     std::optional<ElectrostaticSummary> electrostatics;
     std::optional<HydrogensBuilt> hydrogens;  // with add_hydrogens
+    std::optional<ModelResidues> residues;    // with a choice of residues
 };
 
 // The moments a result becomes available, in run order.

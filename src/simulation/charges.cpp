@@ -32,6 +32,13 @@ const Group side_chains[] = {
     {{"LYS"}, {"NZ"}, 10.50, false},
     {{"ARG"}, {"NE", "NH1", "NH2"}, 12.50, false},
 };
+// Nucleotides: the phosphodiester is charged at every pH of the range; a
+// terminal phosphate monoester (its third oxygen present) takes a second
+// charge. The non-bridging oxygens share them (OP1/OP2/OP3 read as
+// O1P/O2P/O3P).
+const std::vector<std::string_view> nucleotides = {"ADE", "CYT", "GUA", "THY", "URA", "C"};
+const Group phosphate{nucleotides, {"O1P", "O2P", "O3P"}, 1.00, true};
+const Group terminal_phosphate{nucleotides, {"O1P", "O2P", "O3P"}, 6.50, true};
 const Group c_terminus{{}, {"O", "OXT", "OT1", "OT2"}, 3.20, true};
 const Group n_terminus{{}, {"N"}, 8.00, false};
 
@@ -73,11 +80,18 @@ void place(const Atoms& a, int first, int last, const Group& g, double ph,
     ++out.groups;
 }
 
+bool has_atom(const Atoms& a, int first, int last, int atom_type, const std::vector<char>& skip) {
+    for (int i = first; i <= last; ++i)
+        if (!skip[static_cast<size_t>(i)] && a.atom[i] == atom_type) return true;
+    return false;
+}
+
 }  // namespace
 
-ProteinCharges protein_charges(const Atoms& a, double ph) {
+ProteinCharges protein_charges(const Atoms& a, double ph, const std::vector<char>* kept) {
     ProteinCharges out;
     const int n = a.n();
+    const int o3p = find_atom_type_index("O3P");
     // Cysteines whose SG lies within bonding distance of another SG form a
     // disulfide and do not titrate.
     const int cys = find_aa_index("CYS");
@@ -92,7 +106,13 @@ ProteinCharges protein_charges(const Atoms& a, double ph) {
                 bonded[static_cast<size_t>(i)] = bonded[static_cast<size_t>(k)] = 1;
         }
     }
-    const std::vector<char> none(static_cast<size_t>(n) + 1, 0);
+    // Atoms that carry no charge: outside `kept`.
+    std::vector<char> left_out(static_cast<size_t>(n) + 1, 0);
+    if (kept)
+        for (int i = 1; i <= n; ++i) {
+            const auto k = static_cast<size_t>(i);
+            if (k >= kept->size() || !(*kept)[k]) left_out[k] = bonded[k] = 1;
+        }
 
     // Residues are runs of atoms with one residue number, name and chain; a
     // chain (for the termini) ends where the chain identifier changes or the
@@ -108,10 +128,15 @@ ProteinCharges protein_charges(const Atoms& a, double ph) {
         const bool chain_last =
             j == n || a.chain[j + 1] != a.chain[j] || a.res_nr[j + 1] < a.res_nr[j];
         for (const Group& g : side_chains)
-            if (residue_in(g, a.aa[i])) place(a, i, j, g, ph, g.disulfide ? bonded : none, out);
-        if (chain_first) place(a, i, j, n_terminus, ph, none, out);
+            if (residue_in(g, a.aa[i])) place(a, i, j, g, ph, g.disulfide ? bonded : left_out, out);
+        if (residue_in(phosphate, a.aa[i])) {
+            place(a, i, j, phosphate, ph, left_out, out);
+            if (has_atom(a, i, j, o3p, left_out))
+                place(a, i, j, terminal_phosphate, ph, left_out, out);
+        }
+        if (chain_first) place(a, i, j, n_terminus, ph, left_out, out);
         if (chain_last) {
-            place(a, i, j, c_terminus, ph, none, out);
+            place(a, i, j, c_terminus, ph, left_out, out);
             chain_start = j + 1;
         }
         i = j + 1;

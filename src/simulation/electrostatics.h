@@ -48,7 +48,10 @@ struct ProteinCharges {
 
 // Henderson-Hasselbalch charges at `ph` on the titrating atoms of all atoms
 // 1..n as read; see the .cpp for the groups and their model pKa values.
-ProteinCharges protein_charges(const Atoms& atoms, double ph);
+// With `kept` (per atom 1..n), only the atoms it marks carry charges; the
+// chains and their termini are still those of all the atoms.
+ProteinCharges protein_charges(const Atoms& atoms, double ph,
+                               const std::vector<char>* kept = nullptr);
 
 // Potential of the obstacle, e*psi/kT per unit charge, as a function of the
 // distance of a charge from the obstacle's surface (rod: from the rod

@@ -2,6 +2,7 @@
 // residues chosen on the command line, flexible ends.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -62,6 +63,72 @@ TEST(AddHydrogens, StructureWithHydrogensIsUnchanged) {
     const auto built = run_kavo({bicelle, list501, nmr, "--add-hydrogens"});
     EXPECT_EQ(built.out, plain.out);
     EXPECT_NE(built.err.find("note: --add-hydrogens: built 0 amide H"), std::string::npos);
+}
+
+// The model leaves out residues; the couplings of every residue are still
+// compared, and the note and the JSON say which residues the model used.
+TEST(ResidueChoice, ModelOfSomeResiduesComparesEveryCoupling) {
+    kavo_test::TempDir dir("kavo_residues");
+    const std::string nmr = source_path("examples/2MJB.model1.kavo-pdb");
+    const std::string json_file = (dir / "run.json").string();
+    const auto all = run_kavo({bicelle, list501, nmr});
+    const auto kept = run_kavo({bicelle, list501, nmr, "--residues=1-65", "--json=" + json_file});
+    const auto left = run_kavo({bicelle, list501, nmr, "--exclude-residues=66-76"});
+    ASSERT_EQ(kept.status, 0) << kept.err;
+    EXPECT_EQ(left.out, kept.out);
+    EXPECT_NE(kept.out, all.out);
+    const std::string note =
+        "note: residues of the model: 1-65 (65 of 76; left out: 66-76); the couplings of every "
+        "residue are compared\n";
+    EXPECT_NE(kept.err.find(note), std::string::npos) << kept.err;
+    EXPECT_NE(left.err.find(note), std::string::npos) << left.err;
+    EXPECT_EQ(all.err.find("residues of the model"), std::string::npos);
+    const json doc = json::parse(slurp(json_file));
+    EXPECT_EQ(doc["simulation"]["model_residues"],
+              json({{"used", "1-65"}, {"left_out", "66-76"}, {"count", 65}, {"of", 76}}));
+    // Every coupling of list 501 is compared, those of 66-70 too.
+    EXPECT_EQ(doc["comparison"]["statistics"]["n"], 301);
+    int tail = 0;
+    for (const json& row : doc["comparison"]["couplings"])
+        if (row["residue"].get<int>() >= 66 && row["has_vector"] == true) ++tail;
+    EXPECT_GT(tail, 0);
+}
+
+TEST(ResidueChoice, RefusedRangesAndAnEmptyModel) {
+    const std::string nmr = source_path("examples/2MJB.model1.kavo-pdb");
+    const auto bad = run_kavo({bicelle, nmr, "--residues=10-5"});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err,
+              "kavo: bad value '10-5' for --residues: accepted is residue ranges "
+              "[CHAIN:]FIRST[-LAST], comma-separated, such as 11-104 or A:11-104,B:5-90\n");
+    // The bundled file has no chain identifiers: chain A selects nothing.
+    const auto none = run_kavo({bicelle, nmr, "--residues=A:1-76"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.err.find("note: the structure has the residues 1-76\n"), std::string::npos)
+        << none.err;
+    EXPECT_NE(none.err.find("No residue left for the steric model ..."), std::string::npos);
+}
+
+// With the charged medium, the DNA of a protein-DNA complex carries its
+// phosphates' charge, whether it is named as deposited or renamed.
+TEST(ResidueChoice, DnaPhosphatesCarryTheirCharge) {
+    kavo_test::TempDir dir("kavo_dna");
+    const std::string params = (dir / "phage.params").string();
+    std::ofstream(params) << "ANISOTROPIC_MEDIUM: 2\nLIPID_CONCENTRATION: 0.05\nELECTROSTATIC: 1\n";
+    auto net_charge = [](const std::string& err) {
+        const std::string key = "net protein charge ";
+        const size_t at = err.find(key);
+        EXPECT_NE(at, std::string::npos) << err;
+        return at == std::string::npos ? 0.0 : std::stod(err.substr(at + key.size()));
+    };
+    const auto deposited = run_kavo({"-A" + params, "--model=1", structure("1LCD.pdb.gz")});
+    const auto renamed = run_kavo({"-A" + params, structure("1LCD.model1.kavo-pdb")});
+    const auto protein =
+        run_kavo({"-A" + params, "--model=1", "--chain=A", structure("1LCD.pdb.gz")});
+    EXPECT_EQ(deposited.out, renamed.out);
+    // Model 1 has 20 phosphodiesters (OP1/OP2), each -1 e at pH 7 to within 1e-5.
+    EXPECT_NEAR(net_charge(deposited.err), net_charge(protein.err) - 20.0, 0.011);
+    EXPECT_EQ(net_charge(renamed.err), net_charge(deposited.err));
 }
 
 }  // namespace

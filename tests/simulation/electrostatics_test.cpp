@@ -120,6 +120,57 @@ TEST(Electrostatics, ChainsDisulfidesAndMissingAtoms) {
     EXPECT_EQ(protein_charges(Atoms{}, 7.0).charges.size(), 0u);
 }
 
+// Residues left out of the model carry no charge, and the termini stay
+// those of the whole chain: leaving out residue 1 takes the N-terminus away
+// instead of moving it to residue 2.
+TEST(Electrostatics, ChargesOfTheResiduesKeptOnly) {
+    const Atoms a = atoms_of({{"N", "LYS", 1, 1.0},
+                              {"NZ", "LYS", 1, 2.0},
+                              {"N", "ASP", 2, 3.0},
+                              {"OD1", "ASP", 2, 4.0},
+                              {"N", "GLY", 3, 5.0},
+                              {"O", "GLY", 3, 6.0}});
+    const double asp = -1.0 / (1.0 + std::pow(10.0, 3.8 - 7.0));
+    const double cterm = -1.0 / (1.0 + std::pow(10.0, 3.2 - 7.0));
+    const std::vector<char> kept{0, 0, 0, 1, 1, 1, 1};  // residues 2 and 3
+    const ProteinCharges c = protein_charges(a, 7.0, &kept);
+    EXPECT_EQ(c.groups, 2);
+    EXPECT_NEAR(c.net, asp + cterm, 1e-15);
+    for (const auto& q : c.charges) EXPECT_GE(q.x, 4.0);  // nothing on N of 1 or 2
+    // Everything kept is no mask at all.
+    const std::vector<char> all(7, 1);
+    EXPECT_EQ(protein_charges(a, 7.0, &all).net, protein_charges(a, 7.0).net);
+}
+
+// Each nucleotide's phosphodiester carries -1 e (pKa 1.0) on its non-bridging
+// oxygens, under the current names as under the older ones; a terminal
+// phosphate (OP3 present) takes its second charge with pKa 6.5.
+TEST(Electrostatics, PhosphatesOfNucleicAcids) {
+    const double diester = -1.0 / (1.0 + std::pow(10.0, 1.0 - 7.0));
+    const double second = -1.0 / (1.0 + std::pow(10.0, 6.5 - 7.0));
+    const Atoms dna = atoms_of({{"P", "DA", 1, 0.0},
+                                {"OP1", "DA", 1, 1.0},
+                                {"OP2", "DA", 1, 2.0},
+                                {"OP3", "DA", 1, 3.0},
+                                {"P", "DT", 2, 4.0},
+                                {"OP1", "DT", 2, 5.0},
+                                {"OP2", "DT", 2, 6.0},
+                                {"P", "U", 3, 7.0},
+                                {"O1P", "URA", 4, 8.0},
+                                {"O2P", "URA", 4, 9.0}});
+    const ProteinCharges c = protein_charges(dna, 7.0);
+    // Three phosphodiesters (residue 3 has no oxygen) and one terminal charge.
+    EXPECT_EQ(c.groups, 4);
+    EXPECT_NEAR(c.net, 3 * diester + second + 0.0, 1e-14);
+    std::vector<double> at(10, 0.0);
+    for (const auto& q : c.charges) at[static_cast<size_t>(q.x)] += q.q;
+    EXPECT_NEAR(at[0], 0.0, 0.0);  // not on P
+    for (int i : {1, 2, 3}) EXPECT_NEAR(at[static_cast<size_t>(i)], (diester + second) / 3, 1e-15);
+    for (int i : {5, 6, 8, 9}) EXPECT_NEAR(at[static_cast<size_t>(i)], diester / 2, 1e-15);
+    // pH 0.5 lies below the diester's pKa: less than half a charge each.
+    EXPECT_GT(protein_charges(dna, 0.5).net, -2.0);
+}
+
 TEST(Electrostatics, PotentialForms) {
     Settings s;
     s.ionic_strength = 0.1;
