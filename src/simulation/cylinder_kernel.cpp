@@ -2,13 +2,17 @@
 // interval arithmetic; only positions at a run's uncertain ends get the exact test.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "core/allocate.h"
+#include "core/processor.h"
 #include "simulation/simulate_stages.h"
 #include "simulation/turn.h"
 
@@ -16,11 +20,25 @@ namespace kavo {
 
 namespace {
 
-// Collision test of the cylinder stage for one atom; exactly as defined, in double.
-inline bool rod_hits(float xt, float yt, double g1, double g2, double radius2) {
+// The largest s whose square root (correctly rounded) is at most r: then
+// sqrt(s) <= r exactly when s <= limit, whatever s is.
+double root_limit(double r) {
+    if (std::isnan(r)) return r;
+    if (r < 0.0) return -std::numeric_limits<double>::infinity();
+    double s = r * r;
+    while (std::sqrt(s) > r) s = std::nextafter(s, 0.0);
+    for (double up = std::nextafter(s, HUGE_VAL); std::sqrt(up) <= r && up > s;
+         up = std::nextafter(s, HUGE_VAL))
+        s = up;
+    return s;
+}
+
+// Collision test of the cylinder stage for one atom: the distance from the
+// axis at most radius2, decided without the root (limit = root_limit(radius2)).
+inline bool rod_hits(float xt, float yt, double g1, double g2, double limit) {
     const double dx = xt + g1;
     const double dy = yt + g2;
-    return std::sqrt(dx * dx + dy * dy) <= radius2;
+    return dx * dx + dy * dy <= limit;
 }
 
 // The cylinder positions as a regular ladder g0 + j*step along x, with the
@@ -73,6 +91,12 @@ struct RodCover {
     int others;
 };
 
+struct RodIntervals;
+#if defined(__x86_64__) && defined(__GNUC__)
+bool screen_wide(const RodIntervals& r, const DrehMatrix& d, const StageInput& in, int& record,
+                 RodCover& c);
+#endif
+
 // Per-atom runs of blocked positions, in index units: [lo, hi] may be
 // blocked, [lo_in, hi_in] surely is; empty runs have lo > hi.
 struct RodIntervals {
@@ -95,20 +119,62 @@ struct RodIntervals {
 
     static constexpr double empty = 1e300;
 
-    void atom(size_t a, double xa, double ya, RodCover& c) {
+    // The runs of an atom at turned (xa, ya).
+    struct Runs {
+        double lo, hi, lo_in, hi_in;
+    };
+    Runs runs_of(double xa, double ya) const {
         const double centre = (-xa - g0) * inv_step;
         const double y2 = ya * ya;
         const double wo2 = r_out2 - y2, wi2 = r_in2 - y2;
         const double wo = std::sqrt(std::max(wo2, 0.0)) * inv_step;
         const double wi = std::sqrt(std::max(wi2, 0.0)) * inv_step;
-        lo[a] = wo2 >= 0.0 ? centre - wo : empty;
-        hi[a] = wo2 >= 0.0 ? centre + wo : -empty;
-        lo_in[a] = wi2 > 0.0 ? centre - wi : empty;
-        hi_in[a] = wi2 > 0.0 ? centre + wi : -empty;
-        if (lo[a] <= 0.0) c.maybe_to = std::max(c.maybe_to, hi[a]);
-        if (lo_in[a] <= 0.0) c.surely_to = std::max(c.surely_to, hi_in[a]);
-        c.others += (lo[a] > 0.0 && lo[a] <= last) + (lo_in[a] > 0.0 && lo_in[a] <= last);
+        return {wo2 >= 0.0 ? centre - wo : empty, wo2 >= 0.0 ? centre + wo : -empty,
+                wi2 > 0.0 ? centre - wi : empty, wi2 > 0.0 ? centre + wi : -empty};
     }
+
+    bool starts_inside(const Runs& r) const {
+        return (r.lo > 0.0 && r.lo <= last) || (r.lo_in > 0.0 && r.lo_in <= last);
+    }
+
+    void atom(size_t a, double xa, double ya, RodCover& c) {
+        const Runs r = runs_of(xa, ya);
+        lo[a] = r.lo;
+        hi[a] = r.hi;
+        lo_in[a] = r.lo_in;
+        hi_in[a] = r.hi_in;
+        if (r.lo <= 0.0) c.maybe_to = std::max(c.maybe_to, r.hi);
+        if (r.lo_in <= 0.0) c.surely_to = std::max(c.surely_to, r.hi_in);
+        c.others += (r.lo > 0.0 && r.lo <= last) + (r.lo_in > 0.0 && r.lo_in <= last);
+    }
+
+    // Atom m's runs folded into the cover c as compute() folds them; false
+    // when one of them starts inside the list. `record` becomes m when m
+    // raises the cover's surely_to.
+    bool fold(const DrehMatrix& d, const StageInput& in, int m, RodCover& c, int& record) const {
+        const double xa = d.m[1][1] * in.x[m] + d.m[2][1] * in.y[m] + d.m[3][1] * in.z[m];
+        const double ya = d.m[1][2] * in.x[m] + d.m[2][2] * in.y[m] + d.m[3][2] * in.z[m];
+        const Runs r = runs_of(xa, ya);
+        if (starts_inside(r)) return false;
+        if (r.lo <= 0.0) c.maybe_to = std::max(c.maybe_to, r.hi);
+        if (r.lo_in <= 0.0 && r.hi_in > c.surely_to) {
+            c.surely_to = r.hi_in;
+            record = m;
+        }
+        return true;
+    }
+
+    // The cover of compute() without the square root of every atom, when no
+    // run starts inside the list (else false). An atom counts only if its
+    // outer run may reach beyond surely_to (which never exceeds maybe_to, and
+    // an inner run never ends beyond its outer one) or its centre lies
+    // beyond position 0; the others change neither end. The test compares
+    // squares, with a slack far above their rounding. `record` (the atom
+    // that set surely_to last time) goes first, so that few others count.
+    bool screen(const DrehMatrix& d, const StageInput& in, int& record, RodCover& c) const;
+
+    // Slack of the screen, in index units and relative.
+    static constexpr double slack = 1e-9;
 
     RodCover compute(const DrehMatrix& d, const StageInput& in) {
         RodCover c{-1.0, -1.0, 0};
@@ -185,12 +251,119 @@ struct RodIntervals {
     }
 };
 
+bool RodIntervals::screen(const DrehMatrix& d, const StageInput& in, int& record,
+                          RodCover& c) const {
+    c = {-1.0, -1.0, 0};
+    const int n = in.no_atoms;
+    if (record >= 1 && record <= n && !fold(d, in, record, c, record)) return false;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (avx2_paths()) return screen_wide(*this, d, in, record, c);
+#endif
+    const double d1 = d.m[1][1], d2 = d.m[2][1], d3 = d.m[3][1];
+    const double e1 = d.m[1][2], e2 = d.m[2][2], e3 = d.m[3][2];
+    const double inv2 = inv_step * inv_step, keep = 1.0 - slack;
+    const double* x = in.x;
+    const double* y = in.y;
+    const double* z = in.z;
+    int m = 1;
+#if defined(__SSE2__)
+    const __m128d vd1 = _mm_set1_pd(d1), vd2 = _mm_set1_pd(d2), vd3 = _mm_set1_pd(d3);
+    const __m128d ve1 = _mm_set1_pd(e1), ve2 = _mm_set1_pd(e2), ve3 = _mm_set1_pd(e3);
+    const __m128d vg0 = _mm_set1_pd(g0), vinv = _mm_set1_pd(inv_step);
+    const __m128d vro = _mm_set1_pd(r_out2), vinv2 = _mm_set1_pd(inv2);
+    const __m128d vkeep = _mm_set1_pd(keep), zero = _mm_setzero_pd();
+    __m128d reach = _mm_set1_pd(c.surely_to - slack);
+    for (; m + 1 <= n; m += 2) {
+        const __m128d px = _mm_loadu_pd(x + m), py = _mm_loadu_pd(y + m), pz = _mm_loadu_pd(z + m);
+        const __m128d xa =
+            _mm_add_pd(_mm_add_pd(_mm_mul_pd(vd1, px), _mm_mul_pd(vd2, py)), _mm_mul_pd(vd3, pz));
+        const __m128d ya =
+            _mm_add_pd(_mm_add_pd(_mm_mul_pd(ve1, px), _mm_mul_pd(ve2, py)), _mm_mul_pd(ve3, pz));
+        const __m128d centre = _mm_mul_pd(_mm_sub_pd(_mm_sub_pd(zero, xa), vg0), vinv);
+        const __m128d w2 = _mm_mul_pd(_mm_sub_pd(vro, _mm_mul_pd(ya, ya)), vinv2);
+        const __m128d gap = _mm_sub_pd(reach, centre);
+        const __m128d counts =
+            _mm_or_pd(_mm_or_pd(_mm_cmplt_pd(gap, zero), _mm_cmpgt_pd(centre, zero)),
+                      _mm_cmpgt_pd(w2, _mm_mul_pd(_mm_mul_pd(gap, gap), vkeep)));
+        const int mask = _mm_movemask_pd(counts);
+        if (mask == 0) continue;
+        for (int b = 0; b < 2; ++b)
+            if ((mask & (1 << b)) && !fold(d, in, m + b, c, record)) return false;
+        reach = _mm_set1_pd(c.surely_to - slack);
+    }
+#endif
+    for (; m <= n; ++m) {
+        const double xa = d1 * x[m] + d2 * y[m] + d3 * z[m];
+        const double ya = e1 * x[m] + e2 * y[m] + e3 * z[m];
+        const double centre = (-xa - g0) * inv_step;
+        const double w2 = (r_out2 - ya * ya) * inv2;
+        const double gap = (c.surely_to - slack) - centre;
+        if ((gap < 0.0 || centre > 0.0 || w2 > gap * gap * keep) && !fold(d, in, m, c, record))
+            return false;
+    }
+    return true;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) bool screen_wide(const RodIntervals& r, const DrehMatrix& d,
+                                                 const StageInput& in, int& record, RodCover& c) {
+    const int n = in.no_atoms;
+    const double inv2 = r.inv_step * r.inv_step, keep = 1.0 - RodIntervals::slack;
+    const double* x = in.x;
+    const double* y = in.y;
+    const double* z = in.z;
+    const __m256d vd1 = _mm256_set1_pd(d.m[1][1]), vd2 = _mm256_set1_pd(d.m[2][1]),
+                  vd3 = _mm256_set1_pd(d.m[3][1]);
+    const __m256d ve1 = _mm256_set1_pd(d.m[1][2]), ve2 = _mm256_set1_pd(d.m[2][2]),
+                  ve3 = _mm256_set1_pd(d.m[3][2]);
+    const __m256d vg0 = _mm256_set1_pd(r.g0), vinv = _mm256_set1_pd(r.inv_step);
+    const __m256d vro = _mm256_set1_pd(r.r_out2), vinv2 = _mm256_set1_pd(inv2);
+    const __m256d vkeep = _mm256_set1_pd(keep), zero = _mm256_setzero_pd();
+    __m256d reach = _mm256_set1_pd(c.surely_to - RodIntervals::slack);
+    int m = 1;
+    for (; m + 3 <= n; m += 4) {
+        const __m256d px = _mm256_loadu_pd(x + m), py = _mm256_loadu_pd(y + m),
+                      pz = _mm256_loadu_pd(z + m);
+        const __m256d xa = _mm256_add_pd(
+            _mm256_add_pd(_mm256_mul_pd(vd1, px), _mm256_mul_pd(vd2, py)), _mm256_mul_pd(vd3, pz));
+        const __m256d ya = _mm256_add_pd(
+            _mm256_add_pd(_mm256_mul_pd(ve1, px), _mm256_mul_pd(ve2, py)), _mm256_mul_pd(ve3, pz));
+        const __m256d centre = _mm256_mul_pd(_mm256_sub_pd(_mm256_sub_pd(zero, xa), vg0), vinv);
+        const __m256d w2 = _mm256_mul_pd(_mm256_sub_pd(vro, _mm256_mul_pd(ya, ya)), vinv2);
+        const __m256d gap = _mm256_sub_pd(reach, centre);
+        const __m256d counts = _mm256_or_pd(
+            _mm256_or_pd(_mm256_cmp_pd(gap, zero, _CMP_LT_OQ),
+                         _mm256_cmp_pd(centre, zero, _CMP_GT_OQ)),
+            _mm256_cmp_pd(w2, _mm256_mul_pd(_mm256_mul_pd(gap, gap), vkeep), _CMP_GT_OQ));
+        const int mask = _mm256_movemask_pd(counts);
+        if (mask == 0) continue;
+        for (int b = 0; b < 4; ++b)
+            if ((mask & (1 << b)) && !r.fold(d, in, m + b, c, record)) return false;
+        reach = _mm256_set1_pd(c.surely_to - RodIntervals::slack);
+    }
+    for (; m <= n; ++m) {
+        const double xa = d.m[1][1] * x[m] + d.m[2][1] * y[m] + d.m[3][1] * z[m];
+        const double ya = d.m[1][2] * x[m] + d.m[2][2] * y[m] + d.m[3][2] * z[m];
+        const double centre = (-xa - r.g0) * r.inv_step;
+        const double w2 = (r.r_out2 - ya * ya) * inv2;
+        const double gap = (c.surely_to - RodIntervals::slack) - centre;
+        if ((gap < 0.0 || centre > 0.0 || w2 > gap * gap * keep) && !r.fold(d, in, m, c, record))
+            return false;
+    }
+    return true;
+}
+#endif
+
 class FastCylinder final : public StageKernel {
 public:
     // `l` must be usable and the atoms within reach < 1e5.
     FastCylinder(const StageInput& in, const Grid& grid_ph, int no_pt_ph, double radius2,
                  const Ladder& l, double reach)
-        : in_(in), grid_ph_(grid_ph), no_pt_ph_(no_pt_ph), radius2_(radius2) {
+        : in_(in),
+          grid_ph_(grid_ph),
+          no_pt_ph_(no_pt_ph),
+
+          hit_limit_(root_limit(radius2)) {
         // Each atom blocks one contiguous run of positions: those whose axis
         // lies within radius2 of it. From the turned coordinates in double,
         // intervals widened by the margin give the positions that the atom may
@@ -224,7 +397,11 @@ public:
         auto& s = static_cast<Scratch&>(ks);
         free.assign(static_cast<size_t>(no_pt_ph_) + 1, 0);
         const DrehMatrix d = dreh_matrix(in_.orient->eulerangle[static_cast<size_t>(i)]);
-        const RodCover cover = s.rod.compute(d, in_);
+        // Every atom's runs are needed only where runs start inside the list
+        // or a position lies between the two ends of the cover.
+        RodCover cover{};
+        if (!s.rod.screen(d, in_, s.record, cover) || needs_exact_test(cover))
+            cover = s.rod.compute(d, in_);
         const bool scattered = cover.others > 0;
         if (scattered) {
             std::fill(s.maybe.begin(), s.maybe.end(), 0);
@@ -257,7 +434,7 @@ public:
                         s.exact_known[a] = 1;
                     }
                     blocked = rod_hits(s.x_temp[a], s.y_temp[a], grid_ph_[k][1], grid_ph_[k][2],
-                                       radius2_);
+                                       hit_limit_);
                 }
             }
             free[k] = !blocked;
@@ -267,14 +444,21 @@ public:
 private:
     struct Scratch final : KernelScratch {
         RodIntervals rod;
+        int record = 0;  // the atom that set the last cover's surely_to
         std::vector<int> maybe, surely;
         std::vector<char> exact_known;
         std::vector<float> x_temp, y_temp;
     };
+    // Some position j (0..last) with surely_to < j <= maybe_to.
+    bool needs_exact_test(const RodCover& c) const {
+        const double first = c.surely_to < 0.0 ? 0.0 : std::floor(c.surely_to) + 1.0;
+        return first <= c.maybe_to && first <= no_pt_ph_;
+    }
+
     StageInput in_;
     const Grid& grid_ph_;
     int no_pt_ph_;
-    double radius2_;
+    double hit_limit_;
     RodIntervals rod_;  // parameters only; each scratch gets a sized copy
 };
 

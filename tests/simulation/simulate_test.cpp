@@ -85,6 +85,10 @@ TEST(SimulateAlignment, FastKernelsMatchTheReferenceExactly) {
         {radius3(medium(1, 1.0)), 6, 80, 12.0, 8.0, 5.0},
         {medium(2), 7, 150, 12.0, 10.0, 8.0, 20, 150.0},
         {medium(1, 1.0), 8, 150, 12.0, 10.0, 8.0, 20, 150.0},
+        // Longer than the rod is wide: atoms whose centre lies beyond the
+        // first position, so the rod kernel's screen hands over to every run.
+        {medium(2), 9, 200, 75.0, 8.0, 8.0},
+        {radius3(medium(2)), 10, 400, 18.0, 16.0, 14.0, 40, 90.0},
     };
     for (const Case& c : cases) {
         Settings s = c.s;
