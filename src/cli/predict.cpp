@@ -68,7 +68,8 @@ private:
         const Settings& s = r.settings;
         switch (stage) {
         case RunStage::couplings:
-            note_no_hydrogens(structure_name_, atoms_read_, r.couplings, diagnostics_);
+            if (!r.hydrogens)
+                note_no_hydrogens(structure_name_, atoms_read_, r.couplings, diagnostics_);
             note_couplings_without_residue(coupling_name_, r.couplings, atoms_read_, diagnostics_);
             break;
         case RunStage::frame:

@@ -42,12 +42,6 @@ std::string trimmed(const std::string& s) {
     return s.substr(a, s.find_last_not_of(' ') - a + 1);
 }
 
-// How to give a structure its hydrogen atoms.
-std::string hydrogen_hint() {
-    return "use a structure with hydrogens (NMR models have them) or add them to this one "
-           "with a program that builds hydrogens";
-}
-
 }  // namespace
 
 StructureScan scan_structure_file(const std::string& file_name) {
@@ -164,7 +158,7 @@ void note_no_hydrogens(const std::string& file_name, const Atoms& atoms, const C
     notes.note(format("%s has no hydrogen atoms, so the %d coupling%s to a hydrogen (N-H, CA-HA, "
                       "C'-HN) %s no bond vector; ",
                       file_name.c_str(), need, need == 1 ? "" : "s", need == 1 ? "has" : "have") +
-               hydrogen_hint());
+               "--add-hydrogens builds the backbone H and HA, or use a structure that has them");
 }
 
 void note_couplings_without_residue(const std::string& file_name, const Couplings& couplings,

@@ -38,7 +38,8 @@ void note_unknown_names(const std::string& file_name, const Diagnostics& diagnos
 void note_identical_chains(const std::string& file_name, const Atoms& atoms, Diagnostics& notes);
 
 // A structure with no hydrogen atom gives none of the couplings whose pair
-// holds one (N-H, CA-HA, C'-HN) a bond vector: one note for all of them.
+// holds one (N-H, CA-HA, C'-HN) a bond vector: one note for all of them,
+// pointing to --add-hydrogens.
 void note_no_hydrogens(const std::string& file_name, const Atoms& atoms, const Couplings& couplings,
                        Diagnostics& notes);
 
