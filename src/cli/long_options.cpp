@@ -30,6 +30,8 @@ std::span<const LongOption> long_option_table() {
          residue_ranges<&O::exclude_residues>},
         // couplings
         {"rdc-set", "ID", "use the coupling set ID of a file holding several", text<&O::rdc_set>},
+        {"rdc-chain", "IDS", "use the couplings of these segids or chains (default: --chain)",
+         id_list<&O::rdc_chains>},
         {"flip-15n", nullptr, "negate measured couplings that involve a 15N nucleus",
          flag<&O::flip_15n>},
         // outputs

@@ -40,6 +40,7 @@ struct LongOptions {
 
     // couplings
     std::string rdc_set;
+    std::vector<std::string> rdc_chains;  // empty: those of --chain
     bool flip_15n = false;
 
     // outputs

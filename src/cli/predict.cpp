@@ -34,7 +34,8 @@ namespace {
 CouplingChoice coupling_choice(const LongOptions& o) {
     CouplingChoice choice;
     if (!o.rdc_set.empty()) choice.rdc_set = o.rdc_set;
-    choice.chains = o.chains;
+    choice.chains = o.rdc_chains.empty() ? o.chains : o.rdc_chains;
+    choice.chains_by_rdc_chain = !o.rdc_chains.empty();
     choice.flip_15n = o.flip_15n;
     return choice;
 }

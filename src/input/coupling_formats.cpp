@@ -80,11 +80,15 @@ std::vector<ListedCoupling> choose_set(const std::vector<ListedCoupling>& listed
                                        const std::string& file, const CouplingChoice& choice) {
     Tally sets;
     for (const ListedCoupling& c : listed) tally(sets, c.set);
-    // A second name of a set (an NMR-STAR list ID) is shown beside it.
+    // The other names of a set are shown beside it.
     for (auto& [name, count] : sets)
         for (const ListedCoupling& c : listed)
-            if (c.set == name && !c.set_alias.empty() && c.set_alias != name) {
-                name += " (or " + c.set_alias + ")";
+            if (c.set == name) {
+                std::string others;
+                for (const std::string& alias : c.set_aliases)
+                    if (!alias.empty() && alias != name)
+                        others += (others.empty() ? "" : ", ") + alias;
+                if (!others.empty()) name += " (or " + others + ")";
                 break;
             }
     if (!choice.rdc_set) {
@@ -94,10 +98,16 @@ std::vector<ListedCoupling> choose_set(const std::vector<ListedCoupling>& listed
                        Stream::err);
         return listed;
     }
+    // The whole name first, then each kind of other name in turn: a NEF list
+    // called "2" is found by that name before the second list by its position.
     std::vector<ListedCoupling> kept;
     for (const ListedCoupling& c : listed)
-        if (!c.set.empty() && (c.set == *choice.rdc_set || c.set_alias == *choice.rdc_set))
-            kept.push_back(c);
+        if (!c.set.empty() && c.set == *choice.rdc_set) kept.push_back(c);
+    for (size_t kind = 0; kept.empty() && kind < 2; ++kind)
+        for (const ListedCoupling& c : listed)
+            if (!c.set.empty() && kind < c.set_aliases.size() &&
+                c.set_aliases[kind] == *choice.rdc_set)
+                kept.push_back(c);
     if (kept.empty())
         fatal_exit("Error: " + file + " holds no coupling set '" + printable(*choice.rdc_set) +
                        "' (--rdc-set); its sets are:\n" + listing(sets),
@@ -128,8 +138,9 @@ std::vector<ListedCoupling> choose_segid(const std::vector<ListedCoupling>& list
                 break;
             }
     if (kept.empty())
-        fatal_exit("Error: " + file + " lists no couplings of segid " + printable(wanted) +
-                       " (--chain, any letter case); its segids are:\n" + listing(segids),
+        fatal_exit("Error: " + file + " lists no couplings of segid " + printable(wanted) + " (" +
+                       (choice.chains_by_rdc_chain ? "--rdc-chain" : "--chain") +
+                       ", any letter case); its segids are:\n" + listing(segids),
                    Stream::err);
     return kept;
 }

@@ -19,8 +19,10 @@ enum class CouplingFormat { own, nmrpipe, xplor, nmrstar };
 
 // A coupling as a deposited file lists it: two atoms, a value in Hz.
 struct ListedCoupling {
-    std::string set;        // tensor or list the coupling belongs to; "" for one
-    std::string set_alias;  // a second name of the set (an NMR-STAR list ID)
+    std::string set;  // tensor or list the coupling belongs to; "" for one
+    // Other names of the set, the first that any set answers to deciding: an
+    // NMR-STAR list ID; a NEF list's name and its position among the lists.
+    std::vector<std::string> set_aliases;
     std::string segid_i, segid_j;
     int res_i = 0, res_j = 0;
     std::string name_i, name_j;
@@ -32,7 +34,8 @@ struct ListedCoupling {
 // What the command line chooses among the couplings of a file.
 struct CouplingChoice {
     std::optional<std::string> rdc_set;  // --rdc-set
-    std::vector<std::string> chains;     // --chain, compared with segids
+    std::vector<std::string> chains;     // --rdc-chain or --chain, compared with segids
+    bool chains_by_rdc_chain = false;    // chains came from --rdc-chain
     bool flip_15n = false;               // --flip-15n
 };
 

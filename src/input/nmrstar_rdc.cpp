@@ -1,5 +1,6 @@
 #include "input/nmrstar_rdc.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -144,6 +145,7 @@ struct Reader {
     std::vector<size_t> line_starts;  // offset of each line, for the rows' lines
     std::vector<ListedCoupling> out;
     int null_rows = 0, first_null_line = 0;
+    std::vector<std::string> nef_lists;  // save frames of NEF RDC loops, in file order
 
     void read_loop(const cif::Item& item, const std::string& frame) {
         const cif::Loop& loop = item.loop;
@@ -175,6 +177,20 @@ struct Reader {
         need(atom_1, cat->atom_1);
         need(atom_2, cat->atom_2);
 
+        // A NEF list also answers to its name without the frame prefix and to
+        // its position among the file's lists.
+        std::vector<std::string> nef_names;
+        if (pre == "_nef_rdc_restraint.") {
+            auto at = std::find(nef_lists.begin(), nef_lists.end(), frame);
+            if (at == nef_lists.end()) at = nef_lists.insert(at, frame);
+            const std::string prefix = "nef_rdc_restraint_list_";
+            nef_names = {
+                frame.compare(0, prefix.size(), prefix) == 0 && frame.size() > prefix.size()
+                    ? frame.substr(prefix.size())
+                    : std::string(),
+                std::to_string(at - nef_lists.begin() + 1)};
+        }
+
         const size_t rows = loop.length();
         const std::vector<int> lines =
             value_lines(content, line_starts, item.line_number, loop.width(), loop.values.size());
@@ -189,8 +205,9 @@ struct Reader {
             ListedCoupling c;
             c.line = line;
             c.set = frame;
+            c.set_aliases = nef_names;
             if (const std::string* id = first_value(loop, r, list_id))
-                c.set_alias = cif::as_string(*id);
+                c.set_aliases.push_back(cif::as_string(*id));
             if (!parse_double_token(cif::as_string(*v), c.value))
                 listed_error(file, line,
                              "expected a coupling value (a number), found '" +
@@ -269,7 +286,7 @@ std::vector<ListedCoupling> read_nmrstar_rdc(const std::string& content, const s
                        ": expected NMR-STAR syntax; the STAR parser says: " + what + "\n",
                    Stream::err);
     }
-    Reader reader{content, file, {0}, {}, 0, 0};
+    Reader reader{content, file, {0}, {}, 0, 0, {}};
     for (size_t i = 0; i < content.size(); ++i)
         if (content[i] == '\n') reader.line_starts.push_back(i + 1);
     for (const cif::Block& block : doc.blocks) reader.read_items(block.items, "");

@@ -87,6 +87,12 @@ TEST(CouplingFormats, DepositedFilesGiveTheConvertedCouplings) {
         {"2ltm.rdc-excerpt.str", set("nef_rdc_restraint_list_cya-1"),
          coupling_data("2LTM.cya-1.kavo-dc"), true},
         {"2ltm.rdc-excerpt.str", set("2"), coupling_data("2LTM.cya-2.kavo-dc"), true},
+        // NEF lists by save frame, by the name after its prefix and by position.
+        {"2ltm.rdc-excerpt.nef", set("nef_rdc_restraint_list_cya-1"),
+         coupling_data("2LTM.cya-1.kavo-dc"), true},
+        {"2ltm.rdc-excerpt.nef", set("cya-2"), coupling_data("2LTM.cya-2.kavo-dc"), true},
+        {"2ltm.rdc-excerpt.nef", set("1"), coupling_data("2LTM.cya-1.kavo-dc"), true},
+        {"2ltm.rdc-excerpt.nef", set("2"), coupling_data("2LTM.cya-2.kavo-dc"), true},
     };
     for (const Case& t : cases) {
         const Read r = read(read_file(coupling_data(t.file)), t.choice, t.file);
@@ -237,6 +243,26 @@ TEST(CouplingFormats, SetsAreChosenWithRdcSet) {
               "Error: f holds 2 coupling sets; choose one with --rdc-set=ID:\n"
               "  nef_rdc_restraint_list_cya-1 (or 1): 60 couplings\n"
               "  nef_rdc_restraint_list_cya-2 (or 2): 61 couplings\n");
+    // NEF lists by save frame, name or position; a name wins over a position.
+    EXPECT_EQ(fatal_text([&] { read(read_file(coupling_data("2ltm.rdc-excerpt.nef"))); }),
+              "Error: f holds 2 coupling sets; choose one with --rdc-set=ID:\n"
+              "  nef_rdc_restraint_list_cya-1 (or cya-1, 1): 60 couplings\n"
+              "  nef_rdc_restraint_list_cya-2 (or cya-2, 2): 61 couplings\n");
+    const auto nef_list = [](const std::string& name, int residue, double value) {
+        return "save_nef_rdc_restraint_list_" + name +
+               "\n loop_\n  _nef_rdc_restraint.chain_code_1\n"
+               "  _nef_rdc_restraint.sequence_code_1\n  _nef_rdc_restraint.atom_name_1\n"
+               "  _nef_rdc_restraint.chain_code_2\n  _nef_rdc_restraint.sequence_code_2\n"
+               "  _nef_rdc_restraint.atom_name_2\n  _nef_rdc_restraint.target_value\n"
+               "  A " +
+               std::to_string(residue) + " H A " + std::to_string(residue) + " N " +
+               std::to_string(value) + "\n stop_\nsave_\n";
+    };
+    const std::string named_2 = "data_x\n" + nef_list("2", 5, 1.5) + nef_list("x", 6, -2.5);
+    EXPECT_EQ(records_of(read(named_2, set("2")).couplings), (std::vector<Record>{{5, 0, 1.5}}));
+    EXPECT_EQ(records_of(read(named_2, set("1")).couplings), (std::vector<Record>{{5, 0, 1.5}}));
+    EXPECT_EQ(records_of(read(named_2, set("x")).couplings), (std::vector<Record>{{6, 0, -2.5}}));
+    EXPECT_NE(fatal_text([&] { read(named_2, set("3")); }), "");
     // One set needs no choice; a choice must name it.
     EXPECT_EQ(read(xplor_nh(600, 3, 1.0)).couplings.n(), 1);
     EXPECT_EQ(read(xplor_nh(600, 3, 1.0), set("600")).couplings.n(), 1);
@@ -255,6 +281,12 @@ TEST(CouplingFormats, SegidsAreChosenWithChain) {
               "are:\n  a: 1 coupling\n  b: 1 coupling\n");
     // A file without segids is not filtered.
     EXPECT_EQ(read(xplor_nh(500, 3, 1.5), chain("A")).couplings.n(), 1);
+    // Chosen by --rdc-chain, the message names that option.
+    CouplingChoice by_rdc_chain = chain("C");
+    by_rdc_chain.chains_by_rdc_chain = true;
+    EXPECT_EQ(fatal_text([&] { read(two, by_rdc_chain); }),
+              "Error: f lists no couplings of segid C (--rdc-chain, any letter case); its segids "
+              "are:\n  a: 1 coupling\n  b: 1 coupling\n");
 }
 
 TEST(CouplingFormats, RepeatedCouplings) {
