@@ -20,6 +20,9 @@ constexpr std::size_t default_max_line = std::size_t{1} << 20;
 struct InputLimits {
     std::size_t max_bytes = default_max_input;  // --max-input
     std::size_t max_line = default_max_line;
+    // A gzip stream larger than this is measured to its end before its bytes
+    // are kept, so that one beyond max_bytes never takes more memory.
+    std::size_t kept_while_measuring = std::size_t{256} << 20;
 };
 
 // "2 GiB", "512 MiB", "100 KiB" or "1000 bytes".

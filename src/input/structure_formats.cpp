@@ -90,16 +90,11 @@ void inflate_members(std::string_view bytes, const std::string& name, Sink&& sin
     }
 }
 
-// What the first pass keeps: a stream larger than this is measured to its
-// end before its bytes are kept, so that a stream beyond the limit never
-// takes more memory than this.
-constexpr size_t kept_while_measuring = size_t{256} << 20;
-
 }  // namespace
 
 std::string gunzip(std::string_view bytes, const std::string& name, const InputLimits& limits) {
     InputWatch watch(name, "structure file", limits, true);
-    const size_t keep = std::min(limits.max_bytes, kept_while_measuring);
+    const size_t keep = std::min(limits.max_bytes, limits.kept_while_measuring);
     std::string out;
     bool whole = true;
     inflate_members(bytes, name, [&](std::string_view chunk) {

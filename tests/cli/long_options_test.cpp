@@ -95,6 +95,42 @@ TEST(LongOptions, ValueParsers) {
         EXPECT_THROW(parse_id_list(bad, opt), Fatal) << bad;
 }
 
+TEST(LongOptions, SizesInBytesOrPowersOf1024) {
+    const LongOption opt{"max-input", "SIZE", "", nullptr};
+    struct Case {
+        const char* value;
+        std::size_t expected;  // 0: refused
+    };
+    const Case cases[] = {{"1", 1},
+                          {"4096", 4096},
+                          {"1K", 1024},
+                          {"1k", 1024},
+                          {"3M", 3u << 20},
+                          {"500MiB", 500u << 20},
+                          {"2G", std::size_t{2} << 30},
+                          {"2gb", std::size_t{2} << 30},
+                          {"1T", std::size_t{1} << 40},
+                          {"0", 0},
+                          {"", 0},
+                          {"-1M", 0},
+                          {"+1M", 0},
+                          {"1.5G", 0},
+                          {"1X", 0},
+                          {"1 M", 0},
+                          {"1MM", 0},
+                          {"99999999999T", 0}};
+    for (const auto& c : cases) {
+        try {
+            EXPECT_EQ(parse_size(c.value, opt), c.expected) << c.value;
+        } catch (const Fatal& e) {
+            EXPECT_EQ(c.expected, 0u) << c.value;
+            EXPECT_EQ(e.text(), std::string("kavo: bad value '") + c.value +
+                                    "' for --max-input: accepted is a size such as 500M or 4G (K, "
+                                    "M, G, T: powers of 1024)\n");
+        }
+    }
+}
+
 TEST(LongOptions, HelpHasOneLinePerOption) {
     const std::string help = long_options_help();
     size_t lines = 0;

@@ -79,6 +79,59 @@ TEST(Gunzip, MembersInTurnAndDamagedStreams) {
     EXPECT_NE(fatal_text([&] { gunzip("\x1f\x8b\x09garbage", "f.gz"); }), "");
 }
 
+// Within the limit a stream is whole, also when it is measured before it is
+// kept; past it, or past the line limit, the message names the file.
+TEST(Gunzip, BoundedByTheLimits) {
+    std::string lines;
+    for (int i = 0; i < 2000; ++i) lines += "REMARK   " + std::to_string(i) + "\n";
+    const std::string z = gzip(lines) + gzip(lines);
+    InputLimits limits;
+    limits.max_bytes = 2 * lines.size();
+    limits.kept_while_measuring = 100;
+    EXPECT_EQ(gunzip(z, "f.gz", limits), lines + lines);
+    limits.kept_while_measuring = 1 << 20;
+    EXPECT_EQ(gunzip(z, "f.gz", limits), lines + lines);
+    for (size_t kept : {size_t{100}, size_t{1} << 20}) {
+        limits.max_bytes = 2 * lines.size() - 1;
+        limits.kept_while_measuring = kept;
+        EXPECT_EQ(fatal_text([&] { gunzip(z, "f.gz", limits); }),
+                  format("kavo: structure file 'f.gz' decompresses to more than %zu bytes, the "
+                         "most a run reads (--max-input=SIZE sets another limit)\n",
+                         limits.max_bytes))
+            << kept;
+    }
+    limits = InputLimits{};
+    limits.max_line = 1000;
+    EXPECT_EQ(fatal_text([&] { gunzip(gzip("a\nb\n" + std::string(1001, ' ')), "f.gz", limits); }),
+              "kavo: structure file 'f.gz', line 3: longer than 1000 bytes; no structure file has "
+              "such lines\n");
+}
+
+// Lines are counted across the chunks the bytes arrive in; sizes are shown
+// in the largest whole unit.
+TEST(InputWatch, LinesAcrossChunksAndSizes) {
+    InputLimits limits;
+    limits.max_line = 4;
+    InputWatch watch("x", "coupling file", limits);
+    for (const char* chunk : {"ab", "cd\n", "\n", "abc", "d\nab", "c"}) watch.add(chunk);
+    EXPECT_EQ(watch.bytes(), 14u);
+    EXPECT_EQ(fatal_text([&] { watch.add("de"); }),
+              "kavo: coupling file 'x', line 4: longer than 4 bytes; no coupling file has such "
+              "lines\n");
+    const struct {
+        std::size_t bytes;
+        const char* text;
+    } sizes[] = {{1, "1 byte"},
+                 {1000, "1000 bytes"},
+                 {1024, "1 KiB"},
+                 {1536, "1536 bytes"},
+                 {3 << 20, "3 MiB"},
+                 {size_t{2} << 30, "2 GiB"},
+                 {size_t{5} << 40, "5 TiB"},
+                 {(size_t{1} << 30) + 1024, "1048577 KiB"}};
+    for (const auto& c : sizes) EXPECT_EQ(size_text(c.bytes), c.text);
+}
+
 struct Read {
     Atoms atoms;
     int n = 0;
