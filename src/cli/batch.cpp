@@ -25,6 +25,7 @@
 #include "cli/predict.h"
 #include "cli/prompts.h"
 #include "cli/run_outputs.h"
+#include "cli/view_outputs.h"
 #include "core/error.h"
 #include "core/file.h"
 #include "core/parallel.h"
@@ -273,6 +274,7 @@ int run_batch(const LongOptions& long_options, int argc, char** argv) {
         fatal_exit(
             "kavo: --resume needs --json=FILE naming a regular file: it keeps the lines "
             "already in that file and runs the structures that have none\n");
+    refuse_views_in_batch(long_options);
     OptionState options;
     Diagnostics diagnostics = console_diagnostics(long_options.quiet);
     if (!json_out) legal_notice();

@@ -43,6 +43,15 @@ std::span<const LongOption> long_option_table() {
          whole_number<&O::errors, 1, max_error_replicas>},
         {"seed", "S", "seed of the random replicas of --errors", whole_number<&O::seed, 0>},
         {"verbose", nullptr, "summary of the run on standard error", flag<&O::verbose>},
+        // views of the molecule
+        {"rotated", "FILE", "the structure turned into the tensor's frame (.pdb or .cif)",
+         text<&O::rotated>},
+        {"rotated-frame", "FRAME", "the tensor of --rotated: predicted (default) or fit",
+         [](LongOptions& o, std::string_view value, const LongOption& option) {
+             if (value != "predicted" && value != "fit")
+                 bad_value(option, value, "predicted or fit");
+             o.rotated_frame = std::string(value);
+         }},
         // scale
         {"threads", "N", "threads to use (default: the cores available; 1: none)",
          whole_number<&O::threads>},

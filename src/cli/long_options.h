@@ -50,6 +50,10 @@ struct LongOptions {
     int seed = -1;  // -1: not given, the default seed
     bool verbose = false;
 
+    // views of the molecule
+    std::string rotated;
+    std::string rotated_frame;  // empty: predicted
+
     // scale
     int threads = 0;  // 0: the cores the process may use
     bool batch = false;

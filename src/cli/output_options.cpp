@@ -90,6 +90,7 @@ OutputRequest check_output_options(const LongOptions& options, int argc, char** 
         fatal_exit(
             "kavo: --errors needs measured couplings (-D[coupling-file]) for the fit "
             "it repeats\n");
+    r.views = check_view_options(options, couplings);
     return r;
 }
 

@@ -9,6 +9,7 @@
 #include "cli/long_options.h"
 #include "core/diagnostics.h"
 #include "report/output_file.h"
+#include "cli/view_outputs.h"
 
 namespace kavo {
 
@@ -18,6 +19,7 @@ struct OutputRequest {
     int errors = 0;    // replicas per method; 0: none
     std::uint64_t seed = 0;
     bool verbose = false;
+    ViewRequest views;
 };
 
 // More threads than this per processor only add switching.

@@ -155,7 +155,8 @@ int predict_structure(const StructureJob& job, const LongOptions& long_options,
     InputLimits limits;
     if (long_options.max_input > 0) limits.max_bytes = long_options.max_input;
     StructureSource source = load_structure(structure_name, limits);
-    StructureSelection selection{long_options.model, long_options.chains, long_options.ensemble};
+    StructureSelection selection{long_options.model, long_options.chains, long_options.ensemble,
+                                 outputs.wants_molecule()};
     if (source.format == StructureFormat::pdb) {
         StructureScan scan = scan_structure_text(source.text);
         // A selection decides how many atoms are read.
@@ -177,6 +178,8 @@ int predict_structure(const StructureJob& job, const LongOptions& long_options,
         note_unknown_names(structure_name, diagnostics, read_from, diagnostics);
         if (selection.chains.empty())
             note_identical_chains(structure_name, input.atoms, diagnostics);
+        if (selection.labels)
+            outputs.set_molecule(molecule_of(structure_name, source, input.atoms, summary));
     }
 
     const std::string& coupling_name = job.coupling_name;

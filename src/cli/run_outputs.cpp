@@ -122,6 +122,12 @@ void RunOutputs::finish(const RunResult& r, const EnsembleResult* ensemble) {
         if (r.svd) data.panels.push_back(panel_of("SVD fit", r.svd->comparison));
         write_plot(request_.plot, data);
     }
+    nlohmann::json files = nlohmann::json::array();
+    if (request_.views.any()) {
+        if (!request_.plot.empty() && r.comparison)
+            files.push_back({{"option", "plot"}, {"path", request_.plot}});
+        write_views(request_.views, molecule_, r, diagnostics_, files);
+    }
     if (!request_.json.empty() || keep_) {
         nlohmann::json doc =
             run_json(r, inputs_, uncertainty_ ? &*uncertainty_ : nullptr, diagnostics_.entries());
@@ -144,6 +150,7 @@ void RunOutputs::finish(const RunResult& r, const EnsembleResult* ensemble) {
             }
             doc["ensemble"] = ensemble_json(*ensemble);
         }
+        if (request_.views.any()) doc["files"] = std::move(files);
         if (keep_)
             document_ = std::move(doc);
         else if (redirect_)

@@ -42,6 +42,9 @@ public:
     // false with --json=-: the text report is left out.
     bool text_report() const { return request_.json != "-"; }
     void set_inputs(const JsonInputs& inputs) { inputs_ = inputs; }
+    // The views of the molecule (--rotated, ...) need the structure's names.
+    bool wants_molecule() const { return request_.views.molecule(); }
+    void set_molecule(Molecule molecule) { molecule_ = std::move(molecule); }
 
     // Before the report's first section: the --verbose summary.
     void before_stage(RunStage stage, const RunResult& r);
@@ -69,6 +72,7 @@ private:
     std::FILE* err_ = stderr;
     bool keep_ = false;
     std::optional<nlohmann::json> document_;
+    Molecule molecule_;
 };
 
 }  // namespace kavo

@@ -146,6 +146,7 @@ int read_atoms(const std::string& text, const std::string& name,
     cif::Table table = atom_site(doc, name, cols);
     atoms = Atoms{};
     summary.format = StructureFormat::mmcif;
+    summary.labels.assign(selection.labels ? 1 : 0, AtomLabel{});
 
     // Models and chains first, so that a selection of what is not there ends
     // the run before any record is looked up.
@@ -217,6 +218,7 @@ int read_atoms(const std::string& text, const std::string& name,
         }
         atoms.push(atom_type, aa_type, *atom_serial, *resnr, *px, *py, *pz,
                    chain_id.empty() ? ' ' : chain_id[0]);
+        if (selection.labels) summary.labels.push_back({atom, res, chain_id});
         ++count;
     }
     if (count == 0) nerror("No atoms found in the PDB file ...");

@@ -148,7 +148,7 @@ void report_ignored(Diagnostics& diagnostics) {
 // reports the record as ignored.
 bool store_record(Atoms& atoms, std::string_view atom_name, std::string_view residue_name,
                   int serial, int resnr, double x, double y, double z, char chain,
-                  Diagnostics& diagnostics) {
+                  Diagnostics& diagnostics, std::vector<AtomLabel>* labels) {
     const int atom_type = get_atom_type_index(atom_name, diagnostics);
     const int aa_type = get_aa_index(residue_name, diagnostics);
     if (atom_type == unknown_index || aa_type == unknown_index || !std::isfinite(x) ||
@@ -157,6 +157,9 @@ bool store_record(Atoms& atoms, std::string_view atom_name, std::string_view res
         return false;
     }
     atoms.push(atom_type, aa_type, serial, resnr, x, y, z, chain);
+    if (labels)
+        labels->push_back({std::string(atom_name), std::string(residue_name),
+                           chain == ' ' ? std::string() : std::string(1, chain)});
     return true;
 }
 
@@ -254,6 +257,8 @@ int reading_PDBtext(std::string& text, Atoms& atoms, Diagnostics& diagnostics,
                     const std::string& dateiname) {
     atoms = Atoms{};
     int count = 0;
+    std::vector<AtomLabel>* labels = summary && selection.labels ? &summary->labels : nullptr;
+    if (labels) labels->assign(1, AtomLabel{});
 
     const ModelMap model_map(text);
     const std::vector<int> models = model_map.numbers();
@@ -334,14 +339,15 @@ int reading_PDBtext(std::string& text, Atoms& atoms, Diagnostics& diagnostics,
                 const auto [it, inserted] = first_altloc.emplace(key, col->altloc);
                 keep = inserted || it->second == col->altloc;
             }
-            if (keep && store_record(atoms, col->atom_name, col->residue_name, col->serial,
-                                     col->resnr, col->x, col->y, col->z, col->chain, diagnostics))
+            if (keep &&
+                store_record(atoms, col->atom_name, col->residue_name, col->serial, col->resnr,
+                             col->x, col->y, col->z, col->chain, diagnostics, labels))
                 ++count;
             in.seek(next_line);
         } else if (!r.converted) {
             report_ignored(diagnostics);
         } else if (store_record(atoms, r.atom_name, r.residue_name, r.serial, r.resnr, r.x, r.y,
-                                r.z, ' ', diagnostics)) {
+                                r.z, ' ', diagnostics, labels)) {
             ++count;
         }
 

@@ -28,6 +28,12 @@ struct StructureSelection {
     int model = 0;
     std::vector<std::string> chains;
     bool ensemble = false;  // every model on its own: no multi-model note
+    bool labels = false;    // keep the names of each stored atom (StructureSummary::labels)
+};
+
+// The names of one stored atom as the file writes them.
+struct AtomLabel {
+    std::string atom, residue, chain;
 };
 
 // What a reader saw besides the atoms: for the multi-model note and the
@@ -37,6 +43,8 @@ struct StructureSummary {
     bool gzipped = false;
     int model_count = 0;      // PDB format: lines beginning with MODEL
     std::vector<int> models;  // model numbers in file order, each once
+    // With StructureSelection::labels: one per stored atom, positions 1..n.
+    std::vector<AtomLabel> labels;
 };
 
 // "No model N in FILE (models: 1, 2, 3)\n" and the chain counterpart.

@@ -1,0 +1,46 @@
+// The outputs that show the run on the molecule or along the sequence:
+// --rotated, --rotated-frame (more follow the same way), checked before the
+// run and written when it ends.
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/long_options.h"
+#include "core/diagnostics.h"
+#include "input/structure_reader.h"
+#include "report/molecule.h"
+#include "run/run.h"
+
+namespace kavo {
+
+struct ViewRequest {
+    std::string rotated;  // empty: none
+    bool rotated_fit = false;
+
+    // The structure's names are kept for these.
+    bool molecule() const { return !rotated.empty(); }
+    bool any() const { return molecule(); }
+};
+
+// Throws Fatal for a file that cannot be written, an ending that names no
+// format, or an option that needs what the command line lacks (-D, one
+// structure).
+ViewRequest check_view_options(const LongOptions& options, bool couplings);
+
+// A batch runs many structures: the views of one run are refused.
+void refuse_views_in_batch(const LongOptions& options);
+
+// The molecule of the views: the atoms read with the names the reader kept
+// (StructureSelection::labels) and the file's secondary structure.
+Molecule molecule_of(const std::string& name, const StructureSource& source, const Atoms& atoms,
+                     StructureSummary& summary);
+
+// Writes each file asked for; a view that needs what the run did not make
+// (a fit) gets a note instead. Each file written is appended to `files`
+// ({"option", "path", ...}).
+void write_views(const ViewRequest& request, const Molecule& molecule, const RunResult& r,
+                 Diagnostics& diagnostics, nlohmann::json& files);
+
+}  // namespace kavo

@@ -1,0 +1,37 @@
+// The structure as read, for the outputs that show it: the rotated structure,
+// the PyMOL and ChimeraX scripts and the browser page.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/records.h"
+#include "input/secondary_structure.h"
+#include "input/structure_formats.h"
+
+namespace kavo {
+
+struct Molecule {
+    std::string name;               // the structure file as given
+    Atoms atoms;                    // every atom read, positions 1..n
+    std::vector<AtomLabel> labels;  // their names as written, positions 1..n
+    std::vector<SecondaryElement> secondary;
+};
+
+// Where the atoms go when written: r' = rows · (r − centre). The identity
+// keeps them as read.
+struct Placement {
+    double centre[3]{};
+    double rows[3][3]{{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}};
+};
+
+enum class StructureFileFormat { pdb, mmcif };
+
+// The atoms of `m` as a PDB-format or mmCIF text, written by gemmi. Each
+// remark becomes a "REMARK 999" line (PDB) or a comment line before the data
+// block (mmCIF).
+std::string structure_text(const Molecule& m, StructureFileFormat format,
+                           const std::vector<std::string>& remarks = {},
+                           const Placement& placement = {});
+
+}  // namespace kavo

@@ -1,0 +1,144 @@
+#include "report/molecule_view.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "analysis/tensor_frames.h"
+
+namespace kavo {
+
+PrincipalFrame principal_frame(const TensorAnalysis& t) {
+    double x[4][3], y[4][3], z[4][3];
+    make_eigVecList(t.eigVec, x, y, z);
+    PrincipalFrame f;
+    for (int i = 0; i < 3; ++i) {
+        f.rows[0][i] = x[0][i];
+        f.rows[1][i] = y[0][i];
+        f.rows[2][i] = z[0][i];
+    }
+    f.value[0] = t.eigVal[2];
+    f.value[1] = t.eigVal[1];
+    f.value[2] = t.eigVal[0];
+    f.alpha = t.alphalist[0];
+    f.beta = t.betalist[0];
+    f.gamma = t.gammalist[0];
+    return f;
+}
+
+Placement frame_placement(const PrincipalFrame& frame, const MoleculeFrame& molecule) {
+    Placement p;
+    for (int i = 0; i < 3; ++i) {
+        p.centre[i] = molecule.centre[i];
+        for (int j = 0; j < 3; ++j) p.rows[i][j] = frame.rows[i][j];
+    }
+    return p;
+}
+
+std::vector<TensorAxes> tensor_axes(const RunResult& r) {
+    std::vector<std::pair<TensorChoice, PrincipalFrame>> frames = {
+        {TensorChoice::predicted, principal_frame(r.tensor)}};
+    if (r.svd) frames.emplace_back(TensorChoice::fit, principal_frame(r.svd->tensor));
+    double largest = 0.0;
+    for (const auto& [choice, f] : frames)
+        for (double v : f.value) largest = std::max(largest, std::fabs(v));
+    const double reach = r.frame.max_radius + 4.0;
+    const double scale = largest > 0.0 ? reach / largest : 0.0;
+    std::vector<TensorAxes> out;
+    for (const auto& [choice, f] : frames) {
+        TensorAxes t;
+        t.tensor = choice;
+        t.title = choice == TensorChoice::predicted ? "steric prediction" : "SVD fit";
+        for (int a = 0; a < 3; ++a) {
+            AxisArrow& arrow = t.axes[a];
+            arrow.name = static_cast<char>('x' + a);
+            arrow.value = f.value[a];
+            const double half = scale * std::fabs(f.value[a]);
+            for (int k = 0; k < 3; ++k) {
+                arrow.tail[k] = r.frame.centre[k] - half * f.rows[a][k];
+                arrow.head[k] = r.frame.centre[k] + half * f.rows[a][k];
+            }
+        }
+        out.push_back(t);
+    }
+    return out;
+}
+
+std::vector<CouplingPoint> coupling_points(const Comparison& c) {
+    // measured_nh and predicted_nh hold the measured couplings with a vector,
+    // in row order, from position 1.
+    std::vector<CouplingPoint> out;
+    size_t k = 1;
+    for (const auto& row : c.rows) {
+        if (!row.measured || !row.has_vector || k >= c.measured_nh.size()) continue;
+        CouplingPoint p;
+        p.residue = row.residue;
+        p.type = row.type;
+        p.measured = row.value;
+        p.predicted = static_cast<double>(row.predicted);
+        p.measured_nh = static_cast<double>(c.measured_nh[k]);
+        p.predicted_nh = static_cast<double>(c.predicted_nh[k]);
+        out.push_back(p);
+        ++k;
+    }
+    return out;
+}
+
+std::vector<ResidueMisfit> residue_misfits(const Comparison& c) {
+    std::vector<ResidueMisfit> out;
+    for (const CouplingPoint& p : coupling_points(c)) {
+        const double d = std::fabs(p.measured_nh - p.predicted_nh);
+        auto it = std::find_if(out.begin(), out.end(),
+                               [&p](const ResidueMisfit& m) { return m.residue == p.residue; });
+        if (it == out.end())
+            out.push_back({p.residue, d});
+        else
+            it->misfit = std::max(it->misfit, d);
+    }
+    return out;
+}
+
+double misfit_scale_top(const std::vector<ResidueMisfit>& misfits) {
+    double largest = 0.0;
+    for (const auto& m : misfits)
+        if (std::isfinite(m.misfit)) largest = std::max(largest, m.misfit);
+    if (!(largest > 0.0)) return 1.0;
+    const double p = std::pow(10.0, std::floor(std::log10(largest)));
+    for (double m : {1.0, 2.0, 5.0, 10.0})
+        if (m * p >= largest) return m * p;
+    return 10.0 * p;
+}
+
+Colour misfit_colour(double misfit, double top) {
+    constexpr Colour blue{0.129, 0.400, 0.675}, white{0.969, 0.969, 0.969},
+        red{0.698, 0.094, 0.169};
+    double t = top > 0.0 && std::isfinite(misfit) ? misfit / top : 1.0;
+    t = std::clamp(t, 0.0, 1.0);
+    const Colour& a = t < 0.5 ? blue : white;
+    const Colour& b = t < 0.5 ? white : red;
+    const double u = t < 0.5 ? 2.0 * t : 2.0 * t - 1.0;
+    return {a.r + (b.r - a.r) * u, a.g + (b.g - a.g) * u, a.b + (b.b - a.b) * u};
+}
+
+std::string hex_colour(const Colour& c) {
+    auto byte = [](double v) {
+        return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
+    };
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "#%02x%02x%02x", byte(c.r), byte(c.g), byte(c.b));
+    return buf;
+}
+
+Colour axis_colour(char axis, TensorChoice tensor) {
+    const bool fit = tensor == TensorChoice::fit;
+    switch (axis) {
+    case 'x':
+        return fit ? Colour{1.0, 0.6, 0.6} : Colour{0.85, 0.1, 0.1};
+    case 'y':
+        return fit ? Colour{0.6, 0.95, 0.6} : Colour{0.1, 0.65, 0.1};
+    default:
+        return fit ? Colour{0.6, 0.7, 1.0} : Colour{0.1, 0.25, 0.9};
+    }
+}
+
+}  // namespace kavo

@@ -1,0 +1,224 @@
+// The views of a run on the molecule, through the executable: the structure
+// turned into a tensor's principal frame (--rotated) and the refusals of the
+// view options.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/diagnostics.h"
+#include "e2e/run_kavo.h"
+#include "input/bond_vectors.h"
+#include "input/coupling_formats.h"
+#include "input/coupling_types.h"
+#include "input/structure_reader.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using kavo_test::run_kavo;
+using kavo_test::slurp;
+using kavo_test::source_path;
+using nlohmann::json;
+
+const std::string params = "-A" + source_path("examples/bicelle.params");
+const std::string couplings_file = source_path("examples/2MJB.tensor501.Nflip.kavo-dc");
+const std::string structure = source_path("examples/2MJB.pdb.gz");
+
+kavo::Atoms read_atoms(const std::string& path, int model) {
+    kavo::Atoms atoms;
+    kavo::StructureSummary summary;
+    kavo::Diagnostics quiet;
+    kavo::read_structure(path, {model, {}}, atoms, summary, quiet);
+    return atoms;
+}
+
+struct RotatedCase {
+    const char* file;
+    const char* frame;       // --rotated-frame, or nullptr
+    const char* json_frame;  // the tensor of the document it turns into
+    double rounding;         // Angstrom: the writer's rounding of a coordinate
+};
+
+class Rotated : public testing::TestWithParam<RotatedCase> {};
+
+// The frame's axes become x, y and z: the rotation's rows are the tensor's
+// eigenvectors (x, y, z for Axx, Ayy, Azz), turning back gives the atoms as
+// read, and the diagonal tensor on the turned structure predicts every
+// coupling the run predicted.
+TEST_P(Rotated, AxesBecomeXyzAndCouplingsStay) {
+    const RotatedCase& c = GetParam();
+    kavo_test::TempDir dir("kavo_rotated");
+    const std::string out = (dir / c.file).string();
+    const std::string doc_path = (dir / "run.json").string();
+    std::vector<std::string> args = {
+        params,   "-D" + couplings_file, "--model=1", "--rotated=" + out, "--json=" + doc_path,
+        structure};
+    if (c.frame) args.insert(args.begin(), std::string("--rotated-frame=") + c.frame);
+    const auto r = run_kavo(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json doc = json::parse(slurp(doc_path));
+    ASSERT_EQ(doc["files"].size(), 1u);
+    const json& file = doc["files"][0];
+    EXPECT_EQ(file["option"], "rotated");
+    EXPECT_EQ(file["path"], out);
+    EXPECT_EQ(file["frame"], c.json_frame);
+    const json& tensor = std::string(c.json_frame) == "fit" ? doc["fit"]["tensor"] : doc["tensor"];
+    const json& rows = file["rotation"];
+    double rot[3][3], centre[3];
+    for (int i = 0; i < 3; ++i) {
+        centre[i] = file["centre"][i];
+        for (int j = 0; j < 3; ++j) rot[i][j] = rows[i][j];
+    }
+    // eigenvectors: one row per axis z, y, x; the frame's axis may be its negative.
+    for (int axis = 0; axis < 3; ++axis) {
+        const json& v = tensor["eigenvectors"][2 - axis];
+        double dot = 0.0;
+        for (int k = 0; k < 3; ++k) dot += rot[axis][k] * v[k].get<double>();
+        EXPECT_NEAR(std::fabs(dot), 1.0, 1e-12) << "axis " << axis;
+    }
+    const double det = rot[0][0] * (rot[1][1] * rot[2][2] - rot[1][2] * rot[2][1]) -
+                       rot[0][1] * (rot[1][0] * rot[2][2] - rot[1][2] * rot[2][0]) +
+                       rot[0][2] * (rot[1][0] * rot[2][1] - rot[1][1] * rot[2][0]);
+    EXPECT_NEAR(det, 1.0, 1e-12) << "a proper rotation";
+
+    const kavo::Atoms original = read_atoms(structure, 1);
+    const kavo::Atoms turned = read_atoms(out, 0);
+    ASSERT_EQ(turned.n(), original.n());
+    double worst = 0.0;
+    for (int i = 1; i <= turned.n(); ++i) {
+        ASSERT_EQ(turned.res_nr[i], original.res_nr[i]);
+        ASSERT_EQ(turned.atom[i], original.atom[i]);
+        const double p[3] = {turned.x[i], turned.y[i], turned.z[i]};
+        const double o[3] = {original.x[i], original.y[i], original.z[i]};
+        for (int k = 0; k < 3; ++k) {
+            const double back = centre[k] + rot[0][k] * p[0] + rot[1][k] * p[1] + rot[2][k] * p[2];
+            worst = std::max(worst, std::fabs(back - o[k]));
+        }
+    }
+    EXPECT_LT(worst, 2.0 * std::sqrt(3.0) * c.rounding);
+
+    // Principal values Azz, Ayy, Axx; on the turned structure the coupling of
+    // a unit vector u is Dmax (Axx ux^2 + Ayy uy^2 + Azz uz^2). Rounding moves
+    // each atom by up to sqrt(3) times the rounding, so u by twice that over
+    // the bond's length, and the coupling by 2 |Dmax| |Azz| times that; the
+    // run's prediction is single precision.
+    const double azz = tensor["eigenvalues"][0], ayy = tensor["eigenvalues"][1],
+                 axx = tensor["eigenvalues"][2];
+    kavo::Diagnostics quiet;
+    kavo::Couplings cs =
+        kavo::read_coupling_content(slurp(couplings_file), couplings_file, {}, quiet);
+    kavo::reading_vectors(cs, turned, quiet);
+    const json& rows_of_run = std::string(c.json_frame) == "fit"
+                                  ? doc["fit"]["comparison"]["couplings"]
+                                  : doc["comparison"]["couplings"];
+    ASSERT_EQ(static_cast<int>(rows_of_run.size()), cs.n());
+    int compared = 0;
+    for (int i = 1; i <= cs.n(); ++i) {
+        if (!cs.has_vector[i]) continue;
+        const int t = cs.dcmax[i];
+        const double len = std::sqrt(cs.coor_x[i] * cs.coor_x[i] + cs.coor_y[i] * cs.coor_y[i] +
+                                     cs.coor_z[i] * cs.coor_z[i]);
+        const double ux = cs.coor_x[i] / len, uy = cs.coor_y[i] / len, uz = cs.coor_z[i] / len;
+        const double dmax = kavo::maxDIPCOUP[t] * kavo::radiusInCubeDCTypes[t];
+        const double d = dmax * (axx * ux * ux + ayy * uy * uy + azz * uz * uz);
+        const double tol =
+            2.0 * std::fabs(dmax * azz) * 2.0 * std::sqrt(3.0) * c.rounding / len + 1e-4;
+        EXPECT_NEAR(d, rows_of_run[i - 1]["predicted"].get<double>(), tol)
+            << "residue " << cs.residue[i];
+        ++compared;
+    }
+    EXPECT_GT(compared, 100);
+
+    // The remark records the tensor and the convention.
+    const std::string text = slurp(out);
+    EXPECT_NE(text.find("Rz(alpha) Ry(beta) Rz(gamma)"), std::string::npos);
+    EXPECT_NE(text.find("rows of R are the tensor's x, y, z axes"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, Rotated,
+                         testing::Values(RotatedCase{"turned.pdb", nullptr, "predicted", 5e-4},
+                                         RotatedCase{"turned.cif", "fit", "fit", 1e-7},
+                                         RotatedCase{"turned.ent", "predicted", "predicted", 5e-4}),
+                         [](const testing::TestParamInfo<RotatedCase>& i) {
+                             std::string n = i.param.file;
+                             return n.substr(n.find('.') + 1) + "_" + i.param.json_frame;
+                         });
+
+// A structure without chain columns (the word records) keeps its names; the
+// writer counts the serial numbers anew.
+TEST(Views, RotatedWordRecordsAsMmcif) {
+    kavo_test::TempDir dir("kavo_rotated");
+    const std::string out = (dir / "turned.mmcif").string();
+    const auto r =
+        run_kavo({params, "--rotated=" + out, source_path("examples/2MJB.model1.kavo-pdb")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const kavo::Atoms turned = read_atoms(out, 0);
+    const kavo::Atoms original = read_atoms(source_path("examples/2MJB.model1.kavo-pdb"), 0);
+    ASSERT_EQ(turned.n(), original.n());
+    for (int i = 1; i <= turned.n(); ++i) {
+        ASSERT_EQ(turned.atom[i], original.atom[i]) << i;
+        ASSERT_EQ(turned.aa[i], original.aa[i]) << i;
+        ASSERT_EQ(turned.res_nr[i], original.res_nr[i]) << i;
+    }
+}
+
+struct Refusal {
+    std::vector<std::string> args;  // before the structure
+    std::string message;
+};
+
+TEST(Views, RefusedBeforeTheRun) {
+    kavo_test::TempDir dir("kavo_views");
+    const std::string ok = (dir / "t.pdb").string();
+    const std::string d = "-D" + couplings_file;
+    const Refusal cases[] = {
+        {{params, "--rotated=" + (dir / "t.xyz").string()},
+         "kavo: --rotated file '" + (dir / "t.xyz").string() +
+             "' must end in .pdb, .ent, .cif or .mmcif\n"},
+        {{params, "--rotated=" + (dir / "none/t.pdb").string()}, "kavo: cannot write --rotated"},
+        {{params, "--rotated=" + ok, "--rotated-frame=fit"},
+         "kavo: --rotated-frame=fit needs measured couplings (-D[coupling-file]) for the fit\n"},
+        {{params, d, "--rotated-frame=fit"},
+         "kavo: --rotated-frame chooses the frame of --rotated=FILE, which is not given\n"},
+        {{params, d, "--rotated=" + ok, "--rotated-frame=svd"},
+         "kavo: bad value 'svd' for --rotated-frame: accepted is predicted or fit\n"},
+        {{params, "--rotated=" + ok, "--ensemble"},
+         "kavo: --rotated shows one structure; with --ensemble, choose one model with "
+         "--model=N\n"},
+        {{params, "--rotated=" + ok, "--batch"},
+         "kavo: --rotated shows one run; it does not go with --batch\n"},
+    };
+    for (const Refusal& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back(structure);
+        const auto r = run_kavo(args);
+        EXPECT_EQ(r.status, 1) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("Simulation"), std::string::npos) << c.message;
+    }
+    EXPECT_FALSE(std::filesystem::exists(ok));
+}
+
+// Too few couplings for a fit: a note, and no file.
+TEST(Views, FitFrameWithoutFitIsANote) {
+    kavo_test::TempDir dir("kavo_views");
+    const std::string few = (dir / "few.kavo-dc").string();
+    std::ofstream(few) << "2 15.524 0\n3 12.0 0\n4 -5.0 0\n";
+    const std::string out = (dir / "t.pdb").string();
+    const auto r = run_kavo(
+        {params, "-D" + few, "--model=1", "--rotated=" + out, "--rotated-frame=fit", structure});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("note: --rotated-frame=fit: no SVD fit in this run (it needs at least 6 "
+                         "measured couplings with a vector), so no rotated structure\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+}  // namespace
