@@ -53,6 +53,7 @@ std::vector<RunFile> output_files(const LongOptions& options, int argc, char** a
         if (argv[i][1] == 'O' && argv[i][2] != '\0') files.push_back({"O", argv[i] + 2});
     if (!options.json.empty() && options.json != "-") files.push_back({"json", options.json});
     if (!options.plot.empty()) files.push_back({"plot", options.plot});
+    add_view_files(options, files);
     return files;
 }
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "cli/long_options.h"
+#include "cli/view_outputs.h"
 #include "core/diagnostics.h"
 #include "report/output_file.h"
-#include "cli/view_outputs.h"
 
 namespace kavo {
 

@@ -43,6 +43,10 @@ ViewRequest check_view_options(const LongOptions& o, bool couplings) {
     return v;
 }
 
+void add_view_files(const LongOptions& o, std::vector<RunFile>& files) {
+    if (!o.rotated.empty()) files.push_back({"rotated", o.rotated});
+}
+
 void refuse_views_in_batch(const LongOptions& o) {
     const std::pair<const char*, const std::string*> views[] = {{"rotated", &o.rotated}};
     for (const auto& [name, value] : views)

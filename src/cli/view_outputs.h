@@ -11,6 +11,7 @@
 #include "core/diagnostics.h"
 #include "input/structure_reader.h"
 #include "report/molecule.h"
+#include "report/output_file.h"
 #include "run/run.h"
 
 namespace kavo {
@@ -28,6 +29,10 @@ struct ViewRequest {
 // format, or an option that needs what the command line lacks (-D, one
 // structure).
 ViewRequest check_view_options(const LongOptions& options, bool couplings);
+
+// The files the view options name, for the check that outputs and inputs
+// are apart.
+void add_view_files(const LongOptions& options, std::vector<RunFile>& files);
 
 // A batch runs many structures: the views of one run are refused.
 void refuse_views_in_batch(const LongOptions& options);

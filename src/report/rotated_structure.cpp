@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <cstdio>
-#include <fstream>
 
 #include "analysis/tensor_analysis.h"
 #include "core/error.h"
@@ -53,12 +52,7 @@ void write_rotated_structure(const std::string& path, const Molecule& m, const R
     const auto format = structure_format_of(path).value_or(StructureFileFormat::pdb);
     const std::string text = structure_text(m, format, rotated_remarks(t, choice, r.frame),
                                             frame_placement(principal_frame(t), r.frame));
-    write_atomically("rotated", path, [&text](const std::string& tmp) {
-        std::ofstream out(tmp, std::ios::binary);
-        out << text;
-        out.close();
-        return static_cast<bool>(out);
-    });
+    write_output_file("rotated", path, text);
 }
 
 }  // namespace kavo

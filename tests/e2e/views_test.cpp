@@ -182,6 +182,8 @@ TEST(Views, RefusedBeforeTheRun) {
          "kavo: --rotated file '" + (dir / "t.xyz").string() +
              "' must end in .pdb, .ent, .cif or .mmcif\n"},
         {{params, "--rotated=" + (dir / "none/t.pdb").string()}, "kavo: cannot write --rotated"},
+        {{params, "--model=1", "--rotated=" + structure},
+         "kavo: cannot write --rotated file '" + structure + "': it is"},
         {{params, "--rotated=" + ok, "--rotated-frame=fit"},
          "kavo: --rotated-frame=fit needs measured couplings (-D[coupling-file]) for the fit\n"},
         {{params, d, "--rotated-frame=fit"},
