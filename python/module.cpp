@@ -4,7 +4,7 @@
 
 #include "core/version.h"
 
-PYBIND11_MODULE(kavo, m) {
+PYBIND11_MODULE(_kavo, m) {
     namespace kp = kavo::python;
     m.doc() =
         "Steric prediction of the alignment tensor of a protein in a dilute liquid crystal\n"

@@ -9,7 +9,9 @@ set -euo pipefail
 build=(g++ cmake make pkg-config liblapack-dev gemmi-dev tao-pegtl-dev zlib1g-dev
   nlohmann-json3-dev libcairo2-dev)
 tests=(libgtest-dev libbenchmark-dev python3-dev pybind11-dev python3-numpy python3-scipy
-  python3-pytest python3-matplotlib python3-jsonschema snakemake dpkg-dev man-db clang-format)
+  python3-pytest python3-matplotlib python3-jsonschema snakemake dpkg-dev man-db clang-format
+  python3-venv python3-build mypy python3-pandas jupyter-nbconvert python3-nbconvert
+  python3-ipykernel)
 case "${1:-}" in
   build) shift; packages=("${build[@]}"); extra_flags=(--no-install-recommends) ;;
   test) shift; packages=("${build[@]}" "${tests[@]}"); extra_flags=() ;;

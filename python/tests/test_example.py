@@ -8,7 +8,8 @@ from conftest import EXAMPLES, SOURCE
 
 def test_example_script_runs_and_draws(tmp_path, ubiquitin):
     plot = tmp_path / "plot.png"
-    env = dict(os.environ, MPLBACKEND="Agg", PYTHONPATH=os.path.dirname(kavo.__file__))
+    env = dict(os.environ, MPLBACKEND="Agg",
+               PYTHONPATH=os.path.dirname(os.path.dirname(kavo.__file__)))
     r = subprocess.run([sys.executable, str(SOURCE / "examples" / "python" /
                                             "ubiquitin_ensemble.py"), str(plot)],
                        capture_output=True, text=True, env=env, cwd=tmp_path, check=False)

@@ -20,4 +20,4 @@ def test_install_puts_an_importable_module_in_the_package_folder(tmp_path):
     env["PYTHONPATH"] = str(folder)
     r = subprocess.run([sys.executable, "-c", "import kavo; print(kavo.__file__)"], env=env,
                        capture_output=True, text=True, check=True)
-    assert pathlib.Path(r.stdout.strip()).parent == folder
+    assert pathlib.Path(r.stdout.strip()) == folder / "kavo" / "__init__.py"

@@ -54,9 +54,12 @@ if "$built" --version >/dev/null 2>&1; then
 fi
 
 # The Python module, where the package carries one, reports the same version.
-module=$(find "$root/usr/lib" -name 'kavo*.so' 2>/dev/null | head -1)
-if [ -n "$module" ] && [ "$import_python" = 1 ]; then
-  printed=$(cd "$scratch" && PYTHONPATH=$(dirname "$module") /usr/bin/python3 -c \
+package=$(find "$root/usr/lib" -path '*/kavo/__init__.py' 2>/dev/null | head -1)
+if [ -n "$package" ]; then
+  ls "$(dirname "$package")"/_kavo*.so >/dev/null 2>&1 || fail "the package lacks its module"
+fi
+if [ -n "$package" ] && [ "$import_python" = 1 ]; then
+  printed=$(cd "$scratch" && PYTHONPATH=$(dirname "$(dirname "$package")") /usr/bin/python3 -c \
     'import kavo, sys; sys.stdout.write(kavo.__file__ + " " + kavo.__version__)')
   case "$printed" in "$root"*" $version") ;; *) fail "installed Python module: $printed" ;; esac
 fi
