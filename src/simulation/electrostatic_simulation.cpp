@@ -8,6 +8,7 @@
 #include "core/file.h"
 #include "simulation/electrostatic_lookups.h"
 #include "simulation/electrostatic_stage.h"
+#include "simulation/simulate.h"
 #include "simulation/simulate_stages.h"
 #include "simulation/turn.h"
 #include "simulation/weighted_sums.h"
@@ -130,6 +131,17 @@ void simulate_alignment_electrostatic(const Settings& settings, int no_atoms, in
     if (!plan) return;
     const bool bicelle = plan->bicelle, phage = plan->phage, rim = plan->rim;
     const std::vector<PointCharge> charges = usable_charges(charges_in);
+    if (medium_charge(settings) == 0.0 || charges.empty()) {
+        // Every weight is exactly 1 and every sum the steric one: the steric run.
+        simulate_alignment3(settings, no_atoms, no_add_orient, no_add_ph_orient, x, y, z, model,
+                            orient, saupe_dev, saupe_weight, pool);
+        if (summary) {
+            summary->debye_length = debye_length(settings.ionic_strength, settings.temperature);
+            summary->medium_charge = medium_charge(settings);
+            summary->added_positions = 0;
+        }
+        return;
+    }
     const std::vector<Rows> rows = orientation_rows(orient);
     const WeightedRun run{settings, no_atoms, no_add_orient, x,       y,    z,
                           model,    orient,   saupe_dev,     charges, rows, pool};

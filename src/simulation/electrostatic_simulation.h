@@ -23,7 +23,7 @@
 //     charge 2 pi a sigma) on its listed positions only: the steric model has
 //     no cell around the rim.
 // With w = 1 everywhere (no medium charge, or no protein charge) every sum
-// is the steric one bit for bit.
+// is the steric one bit for bit, and the run takes the steric simulation.
 #pragma once
 
 #include <string>

@@ -19,8 +19,19 @@ namespace kavo {
 // Orientations per block: a few megabytes of results at most.
 inline constexpr int orientation_block = 65536;
 // Orientations per chunk of work: eight 64-bit words, a whole cache line of
-// each position's row, so that no two threads write the same line.
+// each position's row, so that no two threads write the same line; fewer
+// (whole words, so never the same word) when that leaves threads idle.
 inline constexpr int orientation_chunk = 512;
+inline constexpr int orientation_word = 64;
+
+// Chunk of a block of `count` orientations on `threads` threads: about four
+// chunks per thread, a whole number of words, at most orientation_chunk.
+inline int orientation_chunk_for(int count, int threads) {
+    if (threads <= 1) return orientation_chunk;
+    const int per = (count + 4 * threads - 1) / (4 * threads);
+    const int words = (per + orientation_word - 1) / orientation_word;
+    return std::clamp(words * orientation_word, orientation_word, orientation_chunk);
+}
 
 // For each block first..first+count-1 of the orientations 1..n:
 // start(first, count), test(i, slot) for each of its orientations (slot
@@ -30,7 +41,8 @@ void in_orientation_blocks(int n, ThreadPool* pool, Start&& start, Test&& test, 
     for (int first = 1; first <= n; first += orientation_block) {
         const int count = std::min(orientation_block, n - first + 1);
         start(first, count);
-        parallel_for(pool, static_cast<size_t>(count), orientation_chunk,
+        const int chunk = orientation_chunk_for(count, pool ? pool->threads() : 1);
+        parallel_for(pool, static_cast<size_t>(count), static_cast<size_t>(chunk),
                      [&](size_t k, int slot) { test(first + static_cast<int>(k), slot); });
         add(first, count);
     }

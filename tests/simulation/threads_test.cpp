@@ -91,5 +91,17 @@ TEST(SimulateThreads, CoordinatesThatAreNoNumbersAsInTheReferenceLoop) {
     }
 }
 
+// A run at the default sampling (1872 orientations for ubiquitin) gives
+// every one of 16 threads work; chunks stay whole words of the bit rows.
+TEST(SimulateThreads, DefaultSamplingGivesEveryThreadWork) {
+    for (const int threads : {2, 4, 8, 15, 16}) {
+        const int chunk = orientation_chunk_for(1872, threads);
+        EXPECT_EQ(chunk % 64, 0) << threads;
+        EXPECT_GE((1872 + chunk - 1) / chunk, threads) << threads;
+    }
+    EXPECT_EQ(orientation_chunk_for(65536, 16), orientation_chunk);
+    EXPECT_EQ(orientation_chunk_for(10, 16), 64);
+}
+
 }  // namespace
 }  // namespace kavo
