@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs workflow/Snakefile with the local profile on the bundled example list
 # in a scratch folder and checks the merged table: one row per structure,
-# the failed structure kept with its error, couplings give r and Q.
+# the failed structure kept with its error, couplings give r and Q. Then a
+# dry run on a folder: what the folder mode skips is named in the log.
 # Usage: run_example.sh KAVO_EXECUTABLE
 set -euo pipefail
 kavo=$1
@@ -35,3 +36,10 @@ with_dc = [r for r in ok if r["prediction_q"]]
 if len(with_dc) != 2 or not all(r["fit_q"] and r["prediction_r"] for r in with_dc):
     fail("the two structures with couplings need r and Q of prediction and fit")
 PY
+mkdir -p folder/notes
+cp "$src/examples/2MJB.model1.kavo-pdb" "$src/tests/data/structures/2LWA.cif.gz" folder/
+echo "not a structure" >folder/README.txt
+snakemake -s "$src/workflow/Snakefile" --profile "$src/workflow/profiles/local" --cores 1 -q -n \
+  --config structures=folder kavo="$kavo" out=dry >dry.log 2>&1 || { cat dry.log >&2; exit 1; }
+grep -q '^folder: 2 entries skipped, .*: README.txt, notes/$' dry.log ||
+  { echo "no line naming what the folder mode skipped:" >&2; cat dry.log >&2; exit 1; }
