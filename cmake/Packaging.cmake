@@ -2,11 +2,48 @@
 include(GNUInstallDirs)
 
 configure_file(${PROJECT_SOURCE_DIR}/man/kavo.1.in ${PROJECT_BINARY_DIR}/man/kavo.1 @ONLY)
+# Installed gzipped, as Debian keeps manual pages; -n leaves name and time out
+# so that the same page gives the same bytes.
+execute_process(COMMAND gzip -9 -n -c ${PROJECT_BINARY_DIR}/man/kavo.1
+                OUTPUT_FILE ${PROJECT_BINARY_DIR}/man/kavo.1.gz COMMAND_ERROR_IS_FATAL ANY)
+
+# The copyright file of the package (Debian's machine-readable format): the
+# licence of LICENSE, each line indented, blank lines as " .".
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE _kavo_license)
+string(REGEX REPLACE "\n+$" "" _kavo_license "${_kavo_license}")
+string(REPLACE "\n" "\n " _kavo_license " ${_kavo_license}")
+string(REPLACE "\n \n" "\n .\n" _kavo_license "${_kavo_license}")
+string(REPLACE "\n \n" "\n .\n" _kavo_license "${_kavo_license}")
+file(WRITE ${PROJECT_BINARY_DIR}/copyright
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: kavo
+Comment: The libraries the program uses and the data it ships are listed in THIRD_PARTY.md.
+
+Files: *
+Copyright: 2026 the KAVO authors
+License: BSD-3-Clause
+
+Files: examples/*
+Copyright: public archive data of the Protein Data Bank (wwPDB); see examples/PROVENANCE.md
+License: CC0-1.0
+
+License: BSD-3-Clause
+${_kavo_license}
+
+License: CC0-1.0
+ To the extent possible under law, the depositors and the wwPDB have waived all copyright and
+ related or neighboring rights to the archive's data (https://www.wwpdb.org/about/usage-policies).
+")
 
 install(TARGETS kavo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_BINARY_DIR}/man/kavo.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_BINARY_DIR}/man/kavo.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md LICENSE THIRD_PARTY.md CHANGELOG.md CITATION.cff
+          ${PROJECT_BINARY_DIR}/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The documents the README links to, the JSON schema among them.
+install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+install(FILES examples/python/ubiquitin_ensemble.py
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/python)
 install(FILES
           examples/PROVENANCE.md examples/bicelle.params examples/phage.params
           examples/2MJB.model1.kavo-pdb examples/2MJB.tensor501.Nflip.kavo-dc

@@ -27,11 +27,26 @@ case "$depends" in *-dev*) fail "Depends names a development package: $depends" 
 root=$scratch/root
 dpkg -x "$deb" "$root"
 kavo=$root/usr/bin/kavo
-man_page=$root/usr/share/man/man1/kavo.1
+man_page=$root/usr/share/man/man1/kavo.1.gz
 doc=$root/usr/share/doc/kavo
 for f in "$kavo" "$man_page" "$doc/README.md" "$doc/LICENSE" "$doc/THIRD_PARTY.md" \
-         "$doc/CHANGELOG.md" "$doc/CITATION.cff" "$doc/examples/bicelle.params"; do
+         "$doc/CHANGELOG.md" "$doc/CITATION.cff" "$doc/copyright" "$doc/examples/bicelle.params" \
+         "$doc/docs/kavo-report.schema.json" "$doc/docs/electrostatics.md" \
+         "$doc/docs/validation.md" "$doc/examples/python/ubiquitin_ensemble.py"; do
   [ -e "$f" ] || fail "not in the package: ${f#"$root"}"
+done
+# As Debian keeps them: the manual page gzipped only, the copyright file in its
+# machine-readable format with the licence of LICENSE.
+[ ! -e "${man_page%.gz}" ] || fail "the manual page is installed uncompressed too"
+gzip -t "$man_page" || fail "the manual page is no gzip file"
+head -1 "$doc/copyright" |
+  grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "copyright is not in Debian's machine-readable format"
+sed -n 's/^ \.$//;s/^ //p' "$doc/copyright" | grep -qF "$(sed -n 3p "$src/LICENSE")" ||
+  fail "copyright lacks the licence text"
+# Every document the README links to is there.
+for link in $(grep -o '](docs/[^)#]*' "$src/README.md" | sed 's/^](//' | sort -u); do
+  [ -e "$doc/$link" ] || fail "README links to $link, which is not in the package"
 done
 
 # The tarball holds the same files under its own top folder.
@@ -40,7 +55,7 @@ tar -tzf "$tgz" | grep -v '/$' | sed 's|^[^/]*/||' | sort >"$scratch/tgz.files"
 diff "$scratch/deb.files" "$scratch/tgz.files" >&2 || fail "tarball and .deb hold different files"
 
 # The man page renders without warnings and shows its sections.
-groff -man -Tutf8 -ww -z "$man_page" 2>"$scratch/groff.err"
+gzip -dc "$man_page" | groff -man -Tutf8 -ww -z 2>"$scratch/groff.err"
 [ ! -s "$scratch/groff.err" ] || { cat "$scratch/groff.err" >&2; fail "man page warnings"; }
 MANPAGER=cat MANWIDTH=80 man -l "$man_page" >"$scratch/man.txt" 2>/dev/null || fail "man -l"
 for section in NAME SYNOPSIS OPTIONS "PARAMETER FILE" "EXIT STATUS"; do
