@@ -28,6 +28,9 @@ std::span<const LongOption> long_option_table() {
          residue_ranges<&O::residues>},
         {"exclude-residues", "RANGES", "leave these residues out of the model",
          residue_ranges<&O::exclude_residues>},
+        {"trim-flexible", nullptr,
+         "leave flexible chain ends (disordered termini, tags) out of the model",
+         flag<&O::trim_flexible>},
         // couplings
         {"rdc-set", "ID", "use the coupling set ID of a file holding several", text<&O::rdc_set>},
         {"rdc-chain", "IDS", "use the couplings of these segids or chains (default: --chain)",

@@ -37,6 +37,7 @@ struct LongOptions {
     bool ensemble = false;
     bool add_hydrogens = false;
     std::vector<ResidueRange> residues, exclude_residues;
+    bool trim_flexible = false;
 
     // couplings
     std::string rdc_set;

@@ -21,6 +21,7 @@
 #include "core/settings.h"
 #include "core/version.h"
 #include "input/coupling_formats.h"
+#include "input/model_confidence.h"
 #include "input/parameter_file.h"
 #include "input/structure_reader.h"
 #include "report/text_report.h"
@@ -145,6 +146,44 @@ JsonInputs json_inputs(const std::string& structure, const StructureSummary& sum
     return in;
 }
 
+// What the file tells about flexible residues: the spread of the models of
+// an NMR ensemble (those of --ensemble when it has read them), or the
+// confidence of a predicted model; nothing otherwise.
+std::optional<ResidueMeasure> flexibility_of(StructureSource& source,
+                                             const StructureSelection& selection,
+                                             const std::vector<EnsembleModel>& read) {
+    std::vector<Atoms> models;
+    if (read.size() <= 1 && structure_models(source).size() < 2) {
+        const auto confidence = predicted_model_confidence(source.text, source.format, selection);
+        if (!confidence) return std::nullopt;
+        ResidueMeasure m;
+        m.kind = FlexibilityMeasure::confidence;
+        for (const ResidueConfidence& c : *confidence) {
+            m.residues.push_back({c.chain, c.residue});
+            m.values.push_back(c.value);
+        }
+        return m;
+    }
+    if (read.size() > 1) {
+        for (const EnsembleModel& m : read) models.push_back(m.atoms);
+    } else {
+        const std::vector<int> numbers = structure_models(source);
+        if (numbers.size() < 2) return std::nullopt;
+        StructureSelection one = selection;
+        one.ensemble = true;  // no notes on the models
+        for (int number : numbers) {
+            one.model = number;
+            Diagnostics quiet;
+            StructureSummary summary;
+            models.emplace_back();
+            read_structure(source, one, models.back(), summary, quiet);
+        }
+    }
+    ResidueMeasure spread = ensemble_spread(models);
+    if (spread.residues.empty()) return std::nullopt;
+    return spread;
+}
+
 }  // namespace
 
 int predict_structure(const StructureJob& job, const LongOptions& long_options,
@@ -195,6 +234,8 @@ int predict_structure(const StructureJob& job, const LongOptions& long_options,
     input.prepare.add_hydrogens = long_options.add_hydrogens;
     input.prepare.residues = long_options.residues;
     input.prepare.exclude_residues = long_options.exclude_residues;
+    input.prepare.trim_flexible = long_options.trim_flexible;
+    input.prepare.flexibility = flexibility_of(source, selection, models);
     outputs.set_inputs(json_inputs(structure_name, summary, selection, input.atoms,
                                    job.with_couplings, coupling_name, long_options));
 

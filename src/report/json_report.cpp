@@ -227,6 +227,15 @@ json run_json(const RunResult& r, const JsonInputs& in, const FitUncertainty* un
                                                {"left_out", residue_list(r.residues->left_out)},
                                                {"count", r.residues->used.size()},
                                                {"of", r.residues->all.size()}};
+    if (const FlexibleEnds& f = r.flexible_ends; !f.residues.empty() || f.asked) {
+        const char* measure = f.kind == FlexibilityMeasure::ensemble_spread ? "ensemble_spread"
+                              : f.kind == FlexibilityMeasure::confidence    ? "confidence"
+                                                                            : "burial";
+        doc["simulation"]["flexible_ends"] = {{"measure", measure},
+                                              {"threshold", json_number(f.threshold)},
+                                              {"residues", residue_list(f.residues)},
+                                              {"left_out", f.asked && !f.residues.empty()}};
+    }
     doc["tensor"] = tensor_json(r.tensor);
     if (with_couplings) doc["comparison"] = comparison_json(*r.comparison, r.couplings, r.settings);
     if (r.svd) doc["fit"] = fit_json(*r.svd, r.couplings, r.settings, uncertainty);

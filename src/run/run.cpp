@@ -78,8 +78,21 @@ void simulate_model(const RunInput& input, Atoms atoms, Diagnostics& diagnostics
     // The residues of the model, per atom (empty: every atom).
     std::vector<char> kept;
     const StructurePreparation& prepare = input.prepare;
-    if (!prepare.residues.empty() || !prepare.exclude_residues.empty()) {
-        r.residues = choose_residues(atoms, prepare.residues, prepare.exclude_residues);
+    std::vector<ResidueRange> leave_out = prepare.exclude_residues;
+    r.flexible_ends =
+        find_flexible_ends(atoms, prepare.flexibility ? &*prepare.flexibility : nullptr);
+    const std::string ends = flexible_ends_text(r.flexible_ends);
+    r.flexible_ends.asked = prepare.trim_flexible;
+    if (prepare.trim_flexible) {
+        diagnostics.note("--trim-flexible: " + ends +
+                         (r.flexible_ends.residues.empty() ? "" : " and are left out"));
+        for (const ResidueId& id : r.flexible_ends.residues)
+            leave_out.push_back({id.chain, id.number, id.number});
+    } else if (!r.flexible_ends.residues.empty()) {
+        diagnostics.note(ends + "; --trim-flexible leaves them out of the model");
+    }
+    if (!prepare.residues.empty() || !leave_out.empty()) {
+        r.residues = choose_residues(atoms, prepare.residues, leave_out);
         if (r.residues->used.empty()) {
             diagnostics.note("the structure has the residues " + residue_list(r.residues->all));
             nerror("No residue left for the steric model ...");

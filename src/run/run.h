@@ -38,6 +38,7 @@
 #include "core/records.h"
 #include "core/settings.h"
 #include "input/hydrogens.h"
+#include "selection/flexible_ends.h"
 #include "selection/residue_selection.h"
 #include "selection/select_atoms.h"
 #include "simulation/electrostatic_simulation.h"
@@ -56,6 +57,11 @@ struct StructurePreparation {
     // (every residue when empty) less those in `exclude_residues`. The
     // couplings of every residue are still compared.
     std::vector<ResidueRange> residues, exclude_residues;
+    // Leave the flexible chain ends out of the model (without it, a note
+    // names them). The measure: `flexibility` when the file gives one (the
+    // spread of its models, a predictor's confidence), else the burial.
+    bool trim_flexible = false;
+    std::optional<ResidueMeasure> flexibility;
 };
 
 struct RunInput {
@@ -114,6 +120,7 @@ struct RunResult {
     std::optional<ElectrostaticSummary> electrostatics;
     std::optional<HydrogensBuilt> hydrogens;  // with add_hydrogens
     std::optional<ModelResidues> residues;    // with a choice of residues
+    FlexibleEnds flexible_ends;               // found, whether left out or not
 };
 
 // The moments a result becomes available, in run order.

@@ -2,6 +2,8 @@
 // residues chosen on the command line, flexible ends.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -129,6 +131,97 @@ TEST(ResidueChoice, DnaPhosphatesCarryTheirCharge) {
     // Model 1 has 20 phosphodiesters (OP1/OP2), each -1 e at pH 7 to within 1e-5.
     EXPECT_NEAR(net_charge(deposited.err), net_charge(protein.err) - 20.0, 0.011);
     EXPECT_EQ(net_charge(renamed.err), net_charge(deposited.err));
+}
+
+std::string gunzip_text(const std::string& path) {
+    gzFile f = gzopen(path.c_str(), "rb");
+    std::string text;
+    char buf[65536];
+    int got = 0;
+    while ((got = gzread(f, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(got));
+    gzclose(f);
+    return text;
+}
+
+double printed_r(const std::string& out) {
+    const size_t at = out.find("corr r = ");
+    return at == std::string::npos ? -2.0 : std::stod(out.substr(at + 9));
+}
+
+// An NMR ensemble: the spread of its 20 models finds ubiquitin's C-terminal
+// tail; the plain run names it and prints its usual report, the trimmed run
+// keeps r >= 0.90 on the bicelle couplings (list 501).
+TEST(TrimFlexible, EnsembleSpreadOfUbiquitin) {
+    const std::string mjb = structure("2MJB.pdb.gz");
+    const auto plain = run_kavo({bicelle, list501, "--model=1", mjb});
+    const auto model1 = run_kavo({bicelle, list501, source_path("examples/2MJB.model1.kavo-pdb")});
+    EXPECT_EQ(plain.out, model1.out);
+    const std::string found =
+        "residues A:74-76 at the chain ends look flexible (CA spread of the 20 models above 1.0 A "
+        "after superposition on their core)";
+    EXPECT_NE(plain.err.find("note: " + found + "; --trim-flexible leaves them out of the model\n"),
+              std::string::npos)
+        << plain.err;
+    const auto trimmed = run_kavo({bicelle, list501, "--model=1", "--trim-flexible", mjb});
+    EXPECT_NE(trimmed.err.find("note: --trim-flexible: " + found + " and are left out\n"),
+              std::string::npos)
+        << trimmed.err;
+    EXPECT_NE(trimmed.err.find("note: residues of the model: A:1-73 (73 of 76; left out: "
+                               "A:74-76)"),
+              std::string::npos);
+    EXPECT_GE(printed_r(trimmed.out), 0.90);
+}
+
+// One NMR model (2LTM, NFU1): the burial finds the disordered N-terminal tag;
+// without it the steric prediction follows the PEG couplings (list cya-1).
+TEST(TrimFlexible, BurialOfOneModel) {
+    const std::string nfu1 = source_path("tests/data/couplings/2LTM.model1.kavo-pdb");
+    const std::string peg = "-D" + source_path("tests/data/couplings/2LTM.cya-1.kavo-dc");
+    const auto plain = run_kavo({bicelle, peg, nfu1});
+    EXPECT_NE(plain.err.find("note: residues 1-10 at the chain ends look flexible (fewer CA atoms "
+                             "within 10 A than the median residue (15.0), 6 or more in a row); "
+                             "--trim-flexible leaves them out of the model\n"),
+              std::string::npos)
+        << plain.err;
+    const auto trimmed = run_kavo({bicelle, peg, nfu1, "--trim-flexible"});
+    EXPECT_LT(printed_r(plain.out), 0.6);
+    EXPECT_GE(printed_r(trimmed.out), 0.85);
+    // Nothing flexible: the option says so and changes nothing else.
+    const std::string gb3 = source_path("examples/2OED.pdb");
+    const auto gb3_plain = run_kavo({bicelle, gb3});
+    const auto gb3_trim = run_kavo({bicelle, gb3, "--trim-flexible"});
+    EXPECT_EQ(gb3_trim.out, gb3_plain.out);
+    EXPECT_EQ(gb3_plain.err.find("flexible"), std::string::npos);
+    EXPECT_NE(gb3_trim.err.find("note: --trim-flexible: no flexible chain end (fewer CA"),
+              std::string::npos)
+        << gb3_trim.err;
+}
+
+// A predicted model whose file says so: the confidence in its B-factor
+// column decides, not the burial.
+TEST(TrimFlexible, ConfidenceOfAPredictedModel) {
+    kavo_test::TempDir dir("kavo_predicted");
+    std::string lines;
+    const std::string text = gunzip_text(structure("2MJB.model1.atoms.pdb.gz"));
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\n', at);
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        const int residue = std::stoi(line.substr(22, 4));
+        line.replace(60, 6, residue >= 71 ? " 35.00" : " 92.00");
+        lines += line + "\n";
+    }
+    const std::string predicted = (dir / "predicted.pdb").string();
+    const std::string unmarked = (dir / "unmarked.pdb").string();
+    std::ofstream(predicted) << "TITLE     STRUCTURE PREDICTION FOR UBIQUITIN\n" << lines;
+    std::ofstream(unmarked) << lines;
+    const auto p = run_kavo({bicelle, predicted});
+    EXPECT_NE(p.err.find("note: residues A:71-76 at the chain ends look flexible (the predicted "
+                         "model's confidence below 70); --trim-flexible leaves them out"),
+              std::string::npos)
+        << p.err;
+    const auto u = run_kavo({bicelle, unmarked});
+    EXPECT_EQ(u.err.find("look flexible"), std::string::npos) << u.err;
 }
 
 }  // namespace
