@@ -53,7 +53,7 @@ test::Prepared pentamer_case(int liquid_type) {
     s.dig_theta = 40;
     s.dig_phi = 80;
     s.dig_psi = 80;
-    const Settings e = effective_settings(s);
+    const EffectiveSettings e = effective_settings(s);
     Atoms atoms;
     StructureSummary summary;
     Diagnostics diagnostics;

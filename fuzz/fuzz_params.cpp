@@ -12,7 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kavo::Diagnostics diagnostics;
     try {
         kavo::read_parameter_file(file.get(), settings, diagnostics, "params");
-        kavo::fix_settings(settings);
         kavo::check_settings(settings);
     } catch (const kavo::Fatal&) {}
     return 0;

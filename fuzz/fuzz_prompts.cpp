@@ -20,9 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         atoms.push(i % 3 == 0 ? 1 : 114 + i, 40, i + 1, i / 3 + 1, 1.5 * i, 0.3 * i, -0.7 * i);
     try {
         kavo::read_auto(nullptr, settings, in, diagnostics);
-        kavo::check_settings(settings);
-        const int n = kavo::select_atoms(atoms, settings, kavo::ask_selection_lists(settings, in),
-                                         diagnostics);
+        const kavo::EffectiveSettings used = kavo::effective_settings(settings);
+        const int n =
+            kavo::select_atoms(atoms, used, kavo::ask_selection_lists(used, in), diagnostics);
         if (n < 0 || n > 12) std::abort();
     } catch (const kavo::Fatal&) {}
     std::fclose(in);

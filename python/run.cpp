@@ -41,7 +41,7 @@ struct FitObject : TensorObject {
 
 struct ResultObject : TensorObject {
     kavo::RunCounts counts;
-    kavo::Settings settings;
+    kavo::EffectiveSettings settings;
     std::optional<ComparisonObject> comparison;
     std::optional<FitObject> fit;
     int svd_couplings = 0;
@@ -550,7 +550,7 @@ void bind_run(py::module_& m) {
         [](const StructureObject& s, const CouplingsObject& couplings,
            const SettingsObject* settings, int errors, std::uint64_t seed) {
             if (errors < 0) throw py::value_error("errors must be 0 (none) or more replicas");
-            const kavo::Settings used =
+            const kavo::EffectiveSettings used =
                 kavo::effective_settings(settings ? settings->given : kavo::Settings{});
             py::gil_scoped_release release;
             kavo::Diagnostics diagnostics;

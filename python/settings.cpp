@@ -142,7 +142,7 @@ SettingsObject from_file(const std::string& path, const py::kwargs& kwargs) {
     return make(kwargs, std::move(s));
 }
 
-py::object value_of(const kavo::Settings& s, const SettingKey& k) {
+py::object value_of(const kavo::KeyedSettings& s, const SettingKey& k) {
     const double v = k.value(s);
     if (k.whole_number()) return py::int_(static_cast<int>(v));
     if (std::isnan(v)) return py::none();  // medium_charge not given

@@ -10,7 +10,7 @@ namespace kavo::python {
 
 struct SettingsObject {
     kavo::Settings given;                // keyed values as given, the rest defaults
-    kavo::Settings used;                 // what the run uses: fixed and refined
+    kavo::EffectiveSettings used;        // what the run uses: fixed and refined
     std::vector<int> excluded_residues;  // SELECT_FLAG 1 and 12
     std::vector<int> atom_types;         // SELECT_FLAG 2 and 12: atom-type indices
     std::vector<std::string> diagnostics;

@@ -69,10 +69,13 @@ def test_every_figure_equals_the_json_document(params, couplings, structure, tmp
     assert doc["input"]["atoms_read"] == r.atoms_read == len(s)
     assert doc["input"]["couplings_read"] == len(c)
     used = settings.used
-    for key, value in doc["settings"].items():
+    for key, value in doc["effective_settings"].items():
         name = key.lower()
         if name in used:
             assert value == used[name], key
+    given = settings.to_dict()
+    for key, value in doc["settings"].items():
+        assert value == given[key.lower()], key
 
     sim = doc["simulation"]
     for key in ("atoms_in_model", "orientations", "positions", "bilayer_positions",

@@ -295,12 +295,13 @@ int run_batch(const LongOptions& long_options, int argc, char** argv) {
                   option_file_name(argc, argv, 'A'));
     }
     parameter_file.reset();
-    const Settings checked = effective_settings(batch.settings);
-    if (uses_residue_list(checked.select_flag) || uses_atom_type_list(checked.select_flag))
+    check_settings(batch.settings);
+    const int flag = batch.settings.select_flag;
+    if (uses_residue_list(flag) || uses_atom_type_list(flag))
         fatal_exit(
             format("kavo: --batch reads nothing from standard input, but SELECT_FLAG %d "
                    "asks there for lists: use SELECT_FLAG 0 in a batch\n",
-                   checked.select_flag));
+                   flag));
     if (options.flags[3] == 1) batch.default_couplings = option_file_name(argc, argv, 'D');
     options.files[3].reset();
 

@@ -67,7 +67,7 @@ private:
     }
 
     void report_stage(RunStage stage, const RunResult& r) {
-        const Settings& s = r.settings;
+        const EffectiveSettings& s = r.settings;
         switch (stage) {
         case RunStage::couplings:
             if (!r.hydrogens)
@@ -241,11 +241,9 @@ int predict_structure(const StructureJob& job, const LongOptions& long_options,
 
     if (long_options.ensemble) {
         // The selection lists are asked once for all models.
-        const Settings run_settings = effective_settings(input.settings);
-        if ((uses_residue_list(run_settings.select_flag) ||
-             uses_atom_type_list(run_settings.select_flag)) &&
-            job.ask_lists)
-            input.lists = job.ask_lists(run_settings);
+        const int flag = input.settings.select_flag;
+        if ((uses_residue_list(flag) || uses_atom_type_list(flag)) && job.ask_lists)
+            input.lists = job.ask_lists(input.settings);
         return report_ensemble(input, std::move(models), coupling_name, ensemble_messages,
                                diagnostics, out, &outputs, job.progress);
     }
@@ -287,9 +285,8 @@ int run_kavo(int argc_given, char** argv_given, std::FILE* in) {
     FilePtr parameter_file = std::move(options.files[1]);
     read_auto(parameter_file.get(), settings, in, diagnostics, option_file_name(argc, argv, 'A'));
     parameter_file.reset();
-    // The settings checks end the run before the structure is read; the run
-    // applies them again to its own copy.
-    effective_settings(settings);
+    // Settings no run can use end the run before the structure is read.
+    check_settings(settings);
 
     StructureJob job;
     job.settings = settings;
@@ -298,7 +295,7 @@ int run_kavo(int argc_given, char** argv_given, std::FILE* in) {
     FilePtr coupling_file = std::move(options.files[3]);
     job.coupling_file = coupling_file.get();
     job.with_couplings = options.flags[3] == 1;
-    job.ask_lists = [in](const Settings& s) { return ask_selection_lists(s, in); };
+    job.ask_lists = [in](const KeyedSettings& s) { return ask_selection_lists(s, in); };
     job.threads = threads;
     const int status = predict_structure(job, long_options, diagnostics, outputs, stdout);
     std::fflush(stdout);

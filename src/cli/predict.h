@@ -15,12 +15,12 @@ namespace kavo {
 
 // One structure as the command line runs it.
 struct StructureJob {
-    Settings settings;                   // after the parameter file, before the run's rules
+    Settings settings;                   // as given
     std::string structure;               // file to read
     std::string coupling_name;           // name of the coupling file, for notes
     std::FILE* coupling_file = nullptr;  // open coupling file (with_couplings)
     bool with_couplings = false;         // -D given: comparison and fit
-    std::function<SelectionLists(const Settings&)> ask_lists;
+    std::function<SelectionLists(const KeyedSettings&)> ask_lists;
     int threads = 1;
     bool progress = true;  // bars of ensembles and replicas on a terminal
 };

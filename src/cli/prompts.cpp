@@ -10,7 +10,6 @@
 #include "core/numbers.h"
 #include "core/setting_keys.h"
 #include "input/parameter_file.h"
-#include "run/settings_rules.h"
 
 namespace kavo {
 
@@ -65,7 +64,6 @@ void read_auto(std::FILE* parameter_file, Settings& settings, std::FILE* in,
         read_parameter_file(parameter_file, settings, diagnostics, file_name);
     else
         ask_medium(settings, in, diagnostics);
-    fix_settings(settings);
 }
 
 void note_prompt_answer(bool end_of_input, const char* what, const std::string& kept,
@@ -76,7 +74,7 @@ void note_prompt_answer(bool end_of_input, const char* what, const std::string& 
                      "; answer with a number, or give the settings with -Afile");
 }
 
-SelectionLists ask_selection_lists(const Settings& settings, std::FILE* in) {
+SelectionLists ask_selection_lists(const KeyedSettings& settings, std::FILE* in) {
     SelectionLists lists;
     const int flag = settings.select_flag;
     if (uses_residue_list(flag)) {

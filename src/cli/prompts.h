@@ -12,9 +12,9 @@
 
 namespace kavo {
 
-// Settings from the open parameter file of -A, read to its end (the caller
-// closes it), or without one (nullptr) from the two questions asked on `in`;
-// then fixes atom_radius and max_obs_dim. Notes name `file_name`.
+// The settings as given: from the open parameter file of -A, read to its end
+// (the caller closes it), or without one (nullptr) from the two questions
+// asked on `in`. Notes name `file_name`.
 void read_auto(std::FILE* parameter_file, Settings& settings, std::FILE* in,
                Diagnostics& diagnostics, const std::string& file_name = {});
 
@@ -25,6 +25,6 @@ void note_prompt_answer(bool end_of_input, const char* what, const std::string& 
 // Asks for the lists SELECT_FLAG needs (1 and 12: residues to exclude, echoed
 // back; 2 and 12: atom types to keep) and reads them from `in`; a bad count
 // or entry ends the run.
-SelectionLists ask_selection_lists(const Settings& settings, std::FILE* in);
+SelectionLists ask_selection_lists(const KeyedSettings& settings, std::FILE* in);
 
 }  // namespace kavo

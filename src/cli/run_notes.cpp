@@ -186,7 +186,7 @@ void note_couplings_without_residue(const std::string& file_name, const Coupling
                      "; check that both files number the residues alike");
 }
 
-void note_orientation_limit(const Settings& s, Diagnostics& diagnostics) {
+void note_orientation_limit(const EffectiveSettings& s, Diagnostics& diagnostics) {
     if (s.dig_theta < 1 || s.dig_phi < 1 || s.dig_psi < 1) return;
     std::string requested;
     if (s.dig_theta > 1000000) {
@@ -209,7 +209,7 @@ void note_orientation_limit(const Settings& s, Diagnostics& diagnostics) {
                      format(" orientations; the limit is %d: lower them", max_orientations - 1));
 }
 
-void note_obstacle_limit(const Settings& s, double min_length, double max_length,
+void note_obstacle_limit(const EffectiveSettings& s, double min_length, double max_length,
                          Diagnostics& diagnostics) {
     const double steps = (max_length - min_length) / s.grid_spacing;
     if (steps < static_cast<double>(max_obstacle_positions)) return;

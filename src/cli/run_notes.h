@@ -48,10 +48,10 @@ void note_couplings_without_residue(const std::string& file_name, const Coupling
                                     const Atoms& atoms, Diagnostics& diagnostics);
 
 // Before the orientation set is built: more orientations than the limit.
-void note_orientation_limit(const Settings& settings, Diagnostics& diagnostics);
+void note_orientation_limit(const EffectiveSettings& settings, Diagnostics& diagnostics);
 
 // Before the obstacle positions are laid out: more positions than the limit.
-void note_obstacle_limit(const Settings& settings, double min_length, double max_length,
+void note_obstacle_limit(const EffectiveSettings& settings, double min_length, double max_length,
                          Diagnostics& diagnostics);
 
 // With -D: the fit is skipped for five or fewer usable measured couplings.

@@ -41,7 +41,7 @@ std::optional<double> pearson(const std::vector<double>& x, const std::vector<do
 }
 
 // Q on the N-H scale of the least-squares fit to the measured couplings.
-std::optional<double> fit_q(const Couplings& c, const Settings& settings) {
+std::optional<double> fit_q(const Couplings& c, const EffectiveSettings& settings) {
     SvdInput in;
     if (setup_svd(c, settings, in) <= 5) return std::nullopt;
     const SvdFit fit = svd_fit(in);
@@ -61,7 +61,7 @@ std::optional<double> fit_q(const Couplings& c, const Settings& settings) {
 }  // namespace
 
 SignConventionCheck check_sign_convention(const Couplings& c, const Saupe& predicted,
-                                          const Settings& settings) {
+                                          const EffectiveSettings& settings) {
     SignConventionCheck check;
     std::vector<double> m, p;
     bool any_15n = false, any_other = false;

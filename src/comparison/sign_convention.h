@@ -19,7 +19,7 @@ struct SignConventionCheck {
 };
 
 SignConventionCheck check_sign_convention(const Couplings& couplings, const Saupe& predicted,
-                                          const Settings& settings);
+                                          const EffectiveSettings& settings);
 
 // The note for the user ("" when none helps): r <= -0.5, or a flipped fit
 // with Q below half of the fit as read. `flipped` tells whether

@@ -75,7 +75,7 @@ bool plausible(const double o[3][3]) {
 
 }  // namespace
 
-int setup_svd(const Couplings& couplings, const Settings& settings, SvdInput& in) {
+int setup_svd(const Couplings& couplings, const EffectiveSettings& settings, SvdInput& in) {
     in = SvdInput{};
     for (int i = 1; i <= couplings.n(); ++i) {
         if (!(couplings.dc[i] < not_measured) || !couplings.has_vector[i]) continue;

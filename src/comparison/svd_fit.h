@@ -18,7 +18,7 @@ struct SvdInput {
     int count() const { return static_cast<int>(x1.size()); }
 };
 
-int setup_svd(const Couplings& couplings, const Settings& settings, SvdInput& in);
+int setup_svd(const Couplings& couplings, const EffectiveSettings& settings, SvdInput& in);
 
 // A fitted coupling whose back-calculated value lies outside measured +- error.
 struct SvdOutOfRange {

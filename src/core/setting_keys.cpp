@@ -35,7 +35,7 @@ std::vector<SettingKey> make_keys() {
     const char* digits_refusal = "DIGIT_BETA, DIGIT_ALPHA and DIGIT_GAMMA must be at least 1 ...";
     std::vector<SettingKey> keys = {
         {"ANISOTROPIC_MEDIUM:",
-         &Settings::liquid_type,
+         &KeyedSettings::liquid_type,
          "",
          "The medium: 1 bicelles, 2 phage.",
          KeyUse::every_run,
@@ -45,7 +45,7 @@ std::vector<SettingKey> make_keys() {
          {},
          ""},
         {"BICELLE_PHAGE:",
-         &Settings::bic_phage,
+         &KeyedSettings::bic_phage,
          "",
          "With bicelles, exactly 1.0 adds the bicelle rim (a cylinder) to the bilayer obstacle.",
          KeyUse::bicelle,
@@ -55,7 +55,7 @@ std::vector<SettingKey> make_keys() {
          {},
          ""},
         {"MOLAR_RATIO:",
-         &Settings::molar_ratio,
+         &KeyedSettings::molar_ratio,
          "",
          "Long-chain to short-chain lipid ratio of the bicelle; it shapes the bicelle rim and "
          "enters the check that bicelles can form.",
@@ -66,7 +66,7 @@ std::vector<SettingKey> make_keys() {
          {},
          ""},
         {"GRID_TYPE:",
-         &Settings::grid_type,
+         &KeyedSettings::grid_type,
          "",
          "Layout of the obstacle positions; the simulation evaluates layout 2.",
          KeyUse::every_run,
@@ -76,7 +76,7 @@ std::vector<SettingKey> make_keys() {
          {},
          ""},
         {"GRID_SPACING:",
-         &Settings::grid_spacing,
+         &KeyedSettings::grid_spacing,
          "Angstrom",
          "Step between neighbouring obstacle positions.",
          KeyUse::every_run,
@@ -86,7 +86,7 @@ std::vector<SettingKey> make_keys() {
          {},
          ""},
         {"DIGIT_BETA:",
-         &Settings::dig_theta,
+         &KeyedSettings::dig_theta,
          "",
          "Sampling steps of the Euler angle beta.",
          KeyUse::every_run,
@@ -96,7 +96,7 @@ std::vector<SettingKey> make_keys() {
          {},
          ""},
         {"DIGIT_ALPHA:",
-         &Settings::dig_phi,
+         &KeyedSettings::dig_phi,
          "",
          "Sampling steps of the Euler angle alpha.",
          KeyUse::every_run,
@@ -106,7 +106,7 @@ std::vector<SettingKey> make_keys() {
          {},
          ""},
         {"DIGIT_GAMMA:",
-         &Settings::dig_psi,
+         &KeyedSettings::dig_psi,
          "",
          "Sampling steps of the Euler angle gamma.",
          KeyUse::every_run,
@@ -117,7 +117,7 @@ std::vector<SettingKey> make_keys() {
          ""},
         // Refused by the medium, whose texts say why (no bicelles can form).
         {"LIPID_CONCENTRATION:",
-         &Settings::concentration,
+         &KeyedSettings::concentration,
          "g/ml",
          "Total lipid concentration of the bicelles, or the phage concentration.",
          KeyUse::every_run,
@@ -127,7 +127,7 @@ std::vector<SettingKey> make_keys() {
          {},
          ""},
         {"ATOM_RADIUS:",
-         &Settings::atom_radius,
+         &KeyedSettings::atom_radius,
          "Angstrom",
          "Radius of every atom of the steric model; the surface modes (SELECT_FLAG: 0 and 1) "
          "take 1.4 whatever is given.",
@@ -138,7 +138,7 @@ std::vector<SettingKey> make_keys() {
          {},
          ""},
         {"SELECT_FLAG:",
-         &Settings::select_flag,
+         &KeyedSettings::select_flag,
          "",
          "Atoms of the steric model: 0 surface atoms, 1 surface atoms after excluding residues, "
          "2 chosen atom types, 12 both lists; 1, 2 and 12 ask for their lists on standard "
@@ -152,7 +152,7 @@ std::vector<SettingKey> make_keys() {
            "the hydrogens) enters the steric model with ATOM_RADIUS as given"}},
          ""},
         {"PROTON_FLAG:",
-         &Settings::H_flag,
+         &KeyedSettings::H_flag,
          "",
          "0 removes the hydrogen atoms from the steric model; any other value keeps them.",
          KeyUse::every_run,
@@ -162,7 +162,7 @@ std::vector<SettingKey> make_keys() {
          {},
          ""},
         {"ROTATE_FLAG:",
-         &Settings::rotate_ok,
+         &KeyedSettings::rotate_ok,
          "",
          "Accepted and not used.",
          KeyUse::no_run,
@@ -172,7 +172,7 @@ std::vector<SettingKey> make_keys() {
          {},
          ""},
         {"NHerror:",
-         &Settings::nherror,
+         &KeyedSettings::nherror,
          "Hz",
          "Experimental error of an N-H coupling, scaled to the other coupling types; the fit "
          "counts a back-calculated coupling farther than it from the measured one as out of "
@@ -184,7 +184,7 @@ std::vector<SettingKey> make_keys() {
          {{above(0.0), 0, "", "", "the fit takes its magnitude as the error"}},
          ""},
         {"PRINT_EIGEN:",
-         &Settings::pr_eigen,
+         &KeyedSettings::pr_eigen,
          "",
          "1 prints the eigen-system of the tensor, 2 also the order matrix.",
          KeyUse::text_report,
@@ -194,7 +194,7 @@ std::vector<SettingKey> make_keys() {
          {},
          ""},
         {"ELECTROSTATIC:",
-         &Settings::electrostatic,
+         &KeyedSettings::electrostatic,
          "",
          "1 weights every sterically allowed orientation and position by the Boltzmann factor "
          "of the protein's charges in the potential of the charged medium; 0 is the steric "
@@ -208,7 +208,7 @@ std::vector<SettingKey> make_keys() {
         // Below 0.1 mM the Debye length exceeds 300 A and the weights reach 1
         // only thousands of positions out: no sample is that salt-free.
         {"IONIC_STRENGTH:",
-         &Settings::ionic_strength,
+         &KeyedSettings::ionic_strength,
          "mol/L",
          "Ionic strength of the 1:1 salt, which sets the Debye screening length.",
          KeyUse::charged_medium,
@@ -220,7 +220,7 @@ std::vector<SettingKey> make_keys() {
            "is it given in mol/L (150 mM is 0.15)?"}},
          ""},
         {"PH:",
-         &Settings::ph,
+         &KeyedSettings::ph,
          "",
          "pH at which the titrating groups are charged.",
          KeyUse::charged_medium,
@@ -231,7 +231,7 @@ std::vector<SettingKey> make_keys() {
          ""},
         // The permittivity of water is known for liquid water only.
         {"TEMPERATURE:",
-         &Settings::temperature,
+         &KeyedSettings::temperature,
          "K",
          "Temperature, for kT and the permittivity of water.",
          KeyUse::charged_medium,
@@ -242,7 +242,7 @@ std::vector<SettingKey> make_keys() {
          ""},
         // Far beyond any medium; not given (NaN) passes.
         {"MEDIUM_CHARGE:",
-         &Settings::medium_charge,
+         &KeyedSettings::medium_charge,
          "e/nm for phage, e/nm^2 for bicelles",
          "Charge of the medium: for phage the line charge of the rod, for bicelles the surface "
          "charge of the bilayer.",
@@ -311,16 +311,16 @@ std::string ValueRange::outside_text() const {
     return (two_sided ? "lies outside " : "is not ") + text();
 }
 
-double SettingKey::value(const Settings& s) const {
-    if (whole_number()) return static_cast<double>(s.*std::get<int Settings::*>(field));
-    return s.*std::get<double Settings::*>(field);
+double SettingKey::value(const KeyedSettings& s) const {
+    if (whole_number()) return static_cast<double>(s.*std::get<int KeyedSettings::*>(field));
+    return s.*std::get<double KeyedSettings::*>(field);
 }
 
-void SettingKey::set(Settings& s, double v) const {
+void SettingKey::set(KeyedSettings& s, double v) const {
     if (whole_number())
-        s.*std::get<int Settings::*>(field) = static_cast<int>(v);
+        s.*std::get<int KeyedSettings::*>(field) = static_cast<int>(v);
     else
-        s.*std::get<double Settings::*>(field) = v;
+        s.*std::get<double KeyedSettings::*>(field) = v;
 }
 
 std::string SettingKey::bare_name() const { return name.substr(0, name.size() - 1); }

@@ -54,7 +54,7 @@ struct UsualRange {
 
 struct SettingKey {
     std::string name;  // colon included: "IONIC_STRENGTH:"
-    std::variant<int Settings::*, double Settings::*> field;
+    std::variant<int KeyedSettings::*, double KeyedSettings::*> field;
     std::string unit;  // "" when the value has none
     std::string help;  // what the value does, one or two sentences
     KeyUse use = KeyUse::every_run;
@@ -66,10 +66,10 @@ struct SettingKey {
     std::vector<UsualRange> usual;
     std::string default_text;  // when the default is not the number in Settings{}
 
-    bool whole_number() const { return std::holds_alternative<int Settings::*>(field); }
-    double value(const Settings& settings) const;
+    bool whole_number() const { return std::holds_alternative<int KeyedSettings::*>(field); }
+    double value(const KeyedSettings& settings) const;
     // Truncated toward zero for a whole-number key; the caller checks the range.
-    void set(Settings& settings, double value) const;
+    void set(KeyedSettings& settings, double value) const;
     std::string bare_name() const;           // without the colon (JSON)
     std::string keyword() const;             // lower case, without the colon (Python)
     std::string default_value_text() const;  // "0.05", or default_text

@@ -27,7 +27,7 @@ json atom_name(const std::vector<std::string>& names, int i, const char* fallbac
 }
 
 // The error of record i: the file's, else NHerror scaled to the type as the fit takes it.
-double coupling_error(const Couplings& c, int i, const Settings& s) {
+double coupling_error(const Couplings& c, int i, const EffectiveSettings& s) {
     if (i < static_cast<int>(c.error.size()) && std::isfinite(c.error[i])) return c.error[i];
     const int t = c.dcmax[i];
     if (t < 0 || t >= no_dc_types) return NAN;
@@ -52,7 +52,7 @@ json saupe_json(const Saupe& s) {
     return a;
 }
 
-json fit_json(const FittedTensor& f, const Couplings& couplings, const Settings& s,
+json fit_json(const FittedTensor& f, const Couplings& couplings, const EffectiveSettings& s,
               const FitUncertainty* u) {
     // The fit's rows are the measured couplings with a vector, in record order.
     std::vector<int> record_of;
@@ -138,11 +138,18 @@ json order_matrix_json(const Saupe& s) {
                         json::array({json_number(s[3]), json_number(s[4]), json_number(szz)})});
 }
 
-json settings_json(const Settings& s) {
+json keys_json(const KeyedSettings& s) {
     json out = json::object();
     for (const SettingKey& k : setting_keys())
         out[k.bare_name()] =
             k.whole_number() ? json(static_cast<long long>(k.value(s))) : json_number(k.value(s));
+    return out;
+}
+
+json settings_json(const Settings& given) { return keys_json(given); }
+
+json effective_settings_json(const EffectiveSettings& s) {
+    json out = keys_json(s);
     out["max_obs_dim"] = json_number(s.max_obs_dim);
     out["order_parameter"] = json_number(s.order_parameter);
     out["radius_bic"] = json_number(s.radius_bic);
@@ -167,7 +174,7 @@ json diagnostics_json(const std::vector<Diagnostic>& entries) {
     return list;
 }
 
-json comparison_json(const Comparison& c, const Couplings& couplings, const Settings& s) {
+json comparison_json(const Comparison& c, const Couplings& couplings, const EffectiveSettings& s) {
     json rows = json::array();
     for (size_t k = 0; k < c.rows.size(); ++k) {
         const ComparisonRow& row = c.rows[k];
@@ -207,7 +214,8 @@ json run_json(const RunResult& r, const JsonInputs& in, const FitUncertainty* un
                     {"couplings_read", with_couplings ? r.couplings.n() : 0},
                     {"rdc_set", optional_text(in.rdc_set)},
                     {"flip_15n", in.flip_15n}};
-    doc["settings"] = settings_json(r.settings);
+    doc["settings"] = settings_json(r.given);
+    doc["effective_settings"] = effective_settings_json(r.settings);
     const bool phage = r.settings.liquid_type == 2;
     doc["simulation"] = {
         {"atoms_in_model", r.counts.atoms_in_model},

@@ -19,7 +19,8 @@
 
 namespace kavo {
 
-inline constexpr int json_format_version = 1;
+// 2: `settings` as given, `effective_settings` as used.
+inline constexpr int json_format_version = 2;
 
 // A number, or null when it is not finite.
 nlohmann::json json_number(double v);
@@ -31,15 +32,18 @@ nlohmann::json tensor_json(const TensorAnalysis& t);
 // The order matrix of an order vector, rows x, y, z.
 nlohmann::json order_matrix_json(const Saupe& saupe);
 
-// Every parameter-file key (without its colon) with the value used, and the
-// derived quantities.
-nlohmann::json settings_json(const Settings& s);
+// Every parameter-file key (without its colon) with its value as given; a
+// key not given whose default depends on the medium (MEDIUM_CHARGE) is null.
+nlohmann::json settings_json(const Settings& given);
+
+// Every key with the value the run used, and the quantities without a key.
+nlohmann::json effective_settings_json(const EffectiveSettings& used);
 
 nlohmann::json uncertainty_json(const FitUncertainty& u);
 
 // Statistics and one row per coupling record of a comparison.
 nlohmann::json comparison_json(const Comparison& c, const Couplings& couplings,
-                               const Settings& settings);
+                               const EffectiveSettings& settings);
 
 // What the document says about the run's inputs beyond the RunResult.
 struct JsonInputs {

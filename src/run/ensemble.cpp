@@ -119,6 +119,7 @@ EnsembleResult run_ensemble(const RunInput& base, std::vector<EnsembleModel> mod
     if (n == 0) return r;
 
     RunResult& e = r.ensemble;
+    e.given = base.settings;
     e.settings = r.members.front().result.settings;
     e.saupe = mean_saupe(r.members);
     e.tensor = analyse_tensor(e.saupe);

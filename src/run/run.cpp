@@ -38,13 +38,13 @@ void place_frame(SimulationSetup& s) {
 }
 
 void lay_out_medium(SimulationSetup& s) {
-    const Settings& settings = s.settings;
+    const EffectiveSettings& settings = s.settings;
     setup_model(settings, s.frame.min_radius + settings.atom_radius,
                 s.frame.max_radius + settings.atom_radius, s.model);
 }
 
 void sample_orientations(SimulationSetup& s, ThreadPool* pool) {
-    const Settings& settings = s.settings;
+    const EffectiveSettings& settings = s.settings;
     grid_orientation_sampling(settings.dig_theta, settings.dig_phi, settings.dig_psi, s.orient);
     calculate_scaling(settings, s.model.max_abstand, s.no_free_orient, s.no_ph_free_orient);
     setup_lists(s.orient, pool);
@@ -74,7 +74,7 @@ Saupe simulate_charged(const SimulationSetup& s, ProteinCharges charges, RunResu
 // Selection, frame, medium and the steric simulation.
 void simulate_model(const RunInput& input, Atoms atoms, Diagnostics& diagnostics, RunResult& r,
                     const Stages& stages) {
-    const Settings& settings = r.settings;
+    const EffectiveSettings& settings = r.settings;
     // The residues of the model, per atom (empty: every atom).
     std::vector<char> kept;
     const StructurePreparation& prepare = input.prepare;
@@ -167,7 +167,8 @@ void fit_tensor(SvdInput svd_in, RunResult& r, const Stages& s) {
 
 }  // namespace
 
-SimulationSetup prepare_simulation(const Settings& settings, Atoms model_atoms, ThreadPool* pool) {
+SimulationSetup prepare_simulation(const EffectiveSettings& settings, Atoms model_atoms,
+                                   ThreadPool* pool) {
     SimulationSetup s;
     s.settings = settings;
     s.atoms = std::move(model_atoms);
@@ -195,6 +196,7 @@ Saupe simulate_setup_reference(const SimulationSetup& s) {
 RunResult run_prediction(const RunInput& input, Diagnostics& diagnostics, RunObserver* observer) {
     RunResult r;
     const Stages s{r, observer};
+    r.given = input.settings;
     r.settings = effective_settings(input.settings);
     r.counts.atoms_read = input.atoms.n();
     Atoms atoms;

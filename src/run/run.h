@@ -8,10 +8,9 @@
 //   const kavo::RunResult r = kavo::run_prediction(input, diagnostics);
 //   r.tensor.da, r.comparison->statistics->r, r.svd->fit.saupe, ...
 //
-// - RunInput.settings are the settings as the user gave them; the run applies
-//   fix_settings, check_settings and the bicelle refinement itself
-//   (RunResult.settings holds the outcome). Do not pass settings that went
-//   through effective_settings already: MOLAR_RATIO would be refined twice.
+// - RunInput.settings are the settings as the user gave them; the run makes
+//   the effective settings itself (RunResult.settings; RunResult.given keeps
+//   the given ones).
 // - The bond vectors of the couplings come from every atom read, before the
 //   selection; the selection lists come from RunInput.lists, or from
 //   RunInput.ask_lists when set (the command line prompts there).
@@ -71,7 +70,7 @@ struct RunInput {
     SelectionLists lists;                // SELECT_FLAG 1, 2, 12
     // When set, called once just before the selection (only for SELECT_FLAG
     // 1, 2, 12) instead of taking `lists`.
-    std::function<SelectionLists(const Settings&)> ask_lists;
+    std::function<SelectionLists(const EffectiveSettings&)> ask_lists;
     // Threads of the steric simulation (results do not depend on it);
     // below 1 counts as 1.
     int threads = 1;
@@ -104,9 +103,10 @@ struct FittedTensor {
 };
 
 struct RunResult {
-    Settings settings;    // the settings the run used (effective_settings)
-    Couplings couplings;  // with bond vectors; empty without couplings
-    Atoms model;          // the steric model, centred
+    Settings given;              // the settings as given (RunInput.settings)
+    EffectiveSettings settings;  // the settings the run used (effective_settings)
+    Couplings couplings;         // with bond vectors; empty without couplings
+    Atoms model;                 // the steric model, centred
     MoleculeFrame frame;
     RunCounts counts;
     Saupe saupe_dev{};                     // isotropy residue of the orientation set
@@ -154,8 +154,8 @@ RunResult run_prediction(const RunInput& input, Diagnostics& diagnostics,
 // inside it (kernel tests, benchmarks): the molecule frame, the medium, the
 // orientations and the density scaling of a steric model.
 struct SimulationSetup {
-    Settings settings;  // effective settings (effective_settings)
-    Atoms atoms;        // the steric model, centred by prepare_simulation
+    EffectiveSettings settings;
+    Atoms atoms;  // the steric model, centred by prepare_simulation
     MoleculeFrame frame;
     MediumModel model;
     Orientations orient;
@@ -163,7 +163,7 @@ struct SimulationSetup {
     int no_free_orient = 0, no_ph_free_orient = 0;
 };
 
-SimulationSetup prepare_simulation(const Settings& settings, Atoms model_atoms,
+SimulationSetup prepare_simulation(const EffectiveSettings& settings, Atoms model_atoms,
                                    ThreadPool* pool = nullptr);
 
 // The order vector of the set-up (before the order parameter) with the fast

@@ -9,33 +9,42 @@
 
 namespace kavo {
 
-void fix_settings(Settings& settings) {
-    if (settings.select_flag == 0 || settings.select_flag == 1) settings.atom_radius = 1.4;
-    if (settings.liquid_type == 1) settings.max_obs_dim = 20.0;
-    if (settings.liquid_type == 2) settings.max_obs_dim = 30.0;
-    settings.medium_charge = medium_charge(settings);  // the medium's default if not given
+namespace {
+
+// The fixes that follow the parameter file or the prompts.
+void fix(EffectiveSettings& s) {
+    if (s.select_flag == 0 || s.select_flag == 1) s.atom_radius = 1.4;
+    if (s.liquid_type == 1) s.max_obs_dim = 20.0;
+    if (s.liquid_type == 2) s.max_obs_dim = 30.0;
+    s.medium_charge = medium_charge(s);  // the medium's default if not given
 }
 
-void check_settings(const Settings& s) {
+void check(const EffectiveSettings& s) {
     // In this order, so that of several impossible settings the same one is
     // named whatever the table's order.
     for (const char* name : {"ANISOTROPIC_MEDIUM:", "GRID_TYPE:", "DIGIT_BETA:", "DIGIT_ALPHA:",
                              "DIGIT_GAMMA:", "GRID_SPACING:", "ATOM_RADIUS:", "ELECTROSTATIC:",
                              "IONIC_STRENGTH:", "PH:", "TEMPERATURE:", "MEDIUM_CHARGE:"}) {
         const SettingKey& key = *find_setting_key(name);
-        const double value = key.value(s);
-        // A key whose default is NaN (MEDIUM_CHARGE) is NaN until given.
-        const bool not_given = std::isnan(value) && std::isnan(key.value(Settings{}));
-        if (!not_given && !key.accepted.contains(value)) nerror(key.refusal);
+        if (!key.accepted.contains(key.value(s))) nerror(key.refusal);
     }
 }
 
-Settings effective_settings(const Settings& given) {
-    Settings s = given;
-    fix_settings(s);
-    check_settings(s);
-    refine_bicelle(s);
+}  // namespace
+
+EffectiveSettings effective_settings(const Settings& given) {
+    EffectiveSettings s;
+    static_cast<KeyedSettings&>(s) = given;
+    fix(s);
+    check(s);
+    const BicelleRefinement bicelle = refine_bicelle(given, s.max_obs_dim);
+    s.molar_ratio = bicelle.molar_ratio;
+    s.radius_bic = bicelle.radius_bic;
+    s.step_out_length = bicelle.step_out_length;
+    s.order_rel = bicelle.order_rel;
     return s;
 }
+
+void check_settings(const Settings& given) { effective_settings(given); }
 
 }  // namespace kavo

@@ -55,7 +55,7 @@ std::vector<int> one_based(const std::vector<int>& list) {
 
 }  // namespace
 
-int select_atoms(Atoms& atoms, const Settings& settings, const SelectionLists& lists,
+int select_atoms(Atoms& atoms, const EffectiveSettings& settings, const SelectionLists& lists,
                  Diagnostics& diagnostics, ThreadPool* pool) {
     int n = atoms.n();
     if (settings.H_flag == 0) n = remove_protons(n, atoms);

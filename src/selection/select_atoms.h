@@ -24,7 +24,7 @@ inline bool uses_atom_type_list(int select_flag) { return select_flag == 2 || se
 // selection mode, then the surface filter (SELECT_FLAG 0 and 1). Returns the
 // number of atoms kept; the record is truncated to them. The surface
 // calculation runs on the pool's threads (none: one thread).
-int select_atoms(Atoms& atoms, const Settings& settings, const SelectionLists& lists,
+int select_atoms(Atoms& atoms, const EffectiveSettings& settings, const SelectionLists& lists,
                  Diagnostics& diagnostics, ThreadPool* pool = nullptr);
 
 // Highest atom-type index of a heavy atom; hydrogens lie above it.

@@ -47,7 +47,7 @@ struct WeightedPart {
 
 // What both obstacles share: the run's input in the centred frame.
 struct WeightedRun {
-    const Settings& settings;
+    const EffectiveSettings& settings;
     int no_atoms, no_add_orient;
     const std::vector<double>&x, &y, &z;
     const MediumModel& model;
@@ -119,11 +119,11 @@ double weighted_divisor(bool phage, int o_pts, int no_add_orient, int no_add_ph_
 
 }  // namespace
 
-void simulate_alignment_electrostatic(const Settings& settings, int no_atoms, int no_add_orient,
-                                      int no_add_ph_orient, const std::vector<double>& x,
-                                      const std::vector<double>& y, const std::vector<double>& z,
-                                      const MediumModel& model, const Orientations& orient,
-                                      const Saupe& saupe_dev,
+void simulate_alignment_electrostatic(const EffectiveSettings& settings, int no_atoms,
+                                      int no_add_orient, int no_add_ph_orient,
+                                      const std::vector<double>& x, const std::vector<double>& y,
+                                      const std::vector<double>& z, const MediumModel& model,
+                                      const Orientations& orient, const Saupe& saupe_dev,
                                       const std::vector<PointCharge>& charges_in,
                                       Saupe& saupe_weight, ElectrostaticSummary* summary,
                                       ThreadPool* pool) {
@@ -167,7 +167,7 @@ void simulate_alignment_electrostatic(const Settings& settings, int no_atoms, in
     }
 }
 
-double pair_energy(const Settings& settings, const MediumModel& model, int no_add_orient,
+double pair_energy(const EffectiveSettings& settings, const MediumModel& model, int no_add_orient,
                    const Orientations& orient, const std::vector<PointCharge>& charges, int i,
                    int j) {
     const Stage st = make_stage(settings, model, settings.liquid_type == 2, no_add_orient, charges);
@@ -178,7 +178,7 @@ double pair_energy(const Settings& settings, const MediumModel& model, int no_ad
     return u;
 }
 
-std::vector<double> stage_energies(const Settings& settings, const MediumModel& model,
+std::vector<double> stage_energies(const EffectiveSettings& settings, const MediumModel& model,
                                    int no_add_orient, const Orientations& orient,
                                    const std::vector<PointCharge>& charges, int i, int first,
                                    int count, bool lanes) {
@@ -191,12 +191,12 @@ std::vector<double> stage_energies(const Settings& settings, const MediumModel& 
     return u;
 }
 
-int far_field_start(const Settings& settings, const MediumModel& model, int no_add_orient,
+int far_field_start(const EffectiveSettings& settings, const MediumModel& model, int no_add_orient,
                     const std::vector<PointCharge>& charges) {
     return make_stage(settings, model, settings.liquid_type == 2, no_add_orient, charges).far_from;
 }
 
-std::string electrostatic_note(const Settings& settings, const ProteinCharges& charges,
+std::string electrostatic_note(const EffectiveSettings& settings, const ProteinCharges& charges,
                                const ElectrostaticSummary& summary) {
     const char* unit = settings.liquid_type == 2 ? "e/nm" : "e/nm^2";
     return format(

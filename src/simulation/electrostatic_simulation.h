@@ -47,18 +47,18 @@ struct ElectrostaticSummary {
 
 // As simulate_alignment3 (also in its use of the pool: the same result for
 // any number of threads), with `charges` in the same centred frame as x/y/z.
-void simulate_alignment_electrostatic(const Settings& settings, int no_atoms, int no_add_orient,
-                                      int no_add_ph_orient, const std::vector<double>& x,
-                                      const std::vector<double>& y, const std::vector<double>& z,
-                                      const MediumModel& model, const Orientations& orient,
-                                      const Saupe& saupe_dev,
+void simulate_alignment_electrostatic(const EffectiveSettings& settings, int no_atoms,
+                                      int no_add_orient, int no_add_ph_orient,
+                                      const std::vector<double>& x, const std::vector<double>& y,
+                                      const std::vector<double>& z, const MediumModel& model,
+                                      const Orientations& orient, const Saupe& saupe_dev,
                                       const std::vector<PointCharge>& charges, Saupe& saupe_weight,
                                       ElectrostaticSummary* summary = nullptr,
                                       ThreadPool* pool = nullptr);
 
 // U/kT of the charges with the molecule in orientation i at position j of
 // the run's medium (bilayer face or phage rod; j beyond the list continues it).
-double pair_energy(const Settings& settings, const MediumModel& model, int no_add_orient,
+double pair_energy(const EffectiveSettings& settings, const MediumModel& model, int no_add_orient,
                    const Orientations& orient, const std::vector<PointCharge>& charges, int i,
                    int j);
 
@@ -68,18 +68,18 @@ double pair_energy(const Settings& settings, const MediumModel& model, int no_ad
 // far_field_start on), or without lanes one pair at a time from the
 // potential's table as it is made, to the cell's end; both give the same
 // bits before the far field.
-std::vector<double> stage_energies(const Settings& settings, const MediumModel& model,
+std::vector<double> stage_energies(const EffectiveSettings& settings, const MediumModel& model,
                                    int no_add_orient, const Orientations& orient,
                                    const std::vector<PointCharge>& charges, int i, int first,
                                    int count, bool lanes = true);
 
 // The first position of the run's medium (as in stage_energies) whose U
 // comes from the far field, not the table; INT_MAX when none does.
-int far_field_start(const Settings& settings, const MediumModel& model, int no_add_orient,
+int far_field_start(const EffectiveSettings& settings, const MediumModel& model, int no_add_orient,
                     const std::vector<PointCharge>& charges);
 
 // Text of the note on standard error: net charge, Debye length, medium charge.
-std::string electrostatic_note(const Settings& settings, const ProteinCharges& charges,
+std::string electrostatic_note(const EffectiveSettings& settings, const ProteinCharges& charges,
                                const ElectrostaticSummary& summary);
 
 // Boltzmann weight above which a position beyond the list still counts.

@@ -87,8 +87,8 @@ void place_far_field(Stage& st) {
 
 }  // namespace
 
-Stage make_stage(const Settings& settings, const MediumModel& model, bool rod, int no_add_orient,
-                 const std::vector<PointCharge>& charges, bool far) {
+Stage make_stage(const EffectiveSettings& settings, const MediumModel& model, bool rod,
+                 int no_add_orient, const std::vector<PointCharge>& charges, bool far) {
     // Positions beyond the list: never more than a million.
     constexpr int most_added = 1000000;
     const double charge = medium_charge(settings);

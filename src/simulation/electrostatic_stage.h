@@ -86,7 +86,7 @@ inline double position_of(const Stage& st, int j) {
 
 // The stage of one obstacle with its potential table, as the run builds it;
 // far = false: without the far field, the table to the cell's end.
-Stage make_stage(const Settings& settings, const MediumModel& model, bool rod, int no_add_orient,
-                 const std::vector<PointCharge>& charges, bool far = true);
+Stage make_stage(const EffectiveSettings& settings, const MediumModel& model, bool rod,
+                 int no_add_orient, const std::vector<PointCharge>& charges, bool far = true);
 
 }  // namespace kavo::electrostatic

@@ -33,7 +33,7 @@ double condensed_rod_charge(double kelvin);
 
 // MEDIUM_CHARGE as the run uses it: the value given, else the default of the
 // medium (phage: calibrated_phage_charge; bicelles: 0, neutral).
-double medium_charge(const Settings& settings);
+double medium_charge(const EffectiveSettings& settings);
 
 // One titrating charge, in elementary charges, at an atom position.
 struct PointCharge {
@@ -71,8 +71,8 @@ struct Potential {
     double plane_gamma() const;
 };
 
-Potential rod_potential(double charge_per_nm, double radius, const Settings& settings);
-Potential plane_potential(double charge_per_nm2, const Settings& settings);
+Potential rod_potential(double charge_per_nm, double radius, const EffectiveSettings& settings);
+Potential plane_potential(double charge_per_nm2, const EffectiveSettings& settings);
 
 // Far fields: the potential of all charges together at a far position as a
 // short sum over terms, each the product of a coefficient of the position

@@ -53,7 +53,7 @@ int make_grid(double min_protein_length, double max_protein_length, double max_o
 
 }  // namespace
 
-void refine_bicelle(Settings& s) {
+BicelleRefinement refine_bicelle(const Settings& s, double max_obs_dim) {
     if (s.liquid_type == 2 && !(s.concentration > 0.0)) {
         nerror("LIPID_CONCENTRATION must be greater than 0 ...");
     }
@@ -65,16 +65,18 @@ void refine_bicelle(Settings& s) {
     const double molar_ratio_eff = mol_DMPC / (mol_DHPC - mol_DHPC_free / 1000.0);
     const double wv_bic =
         (mol_DMPC * mw_DMPC + (mol_DHPC - mol_DHPC_free / 1000.0) * mw_DHPC) / 1000.0;
-    s.radius_bic = (std::sqrt(8.0 / molar_ratio_eff + pi_squared) + pi10) *
-                   (s.max_obs_dim * 0.5 * molar_ratio_eff);
-    s.step_out_length = s.max_obs_dim / wv_bic;
-    s.order_rel =
-        (s.radius_bic * pi10) / ((s.radius_bic * pi10 + (s.max_obs_dim + s.max_obs_dim)) * 4.0);
-    s.molar_ratio = molar_ratio_eff;
+    BicelleRefinement r;
+    r.radius_bic = (std::sqrt(8.0 / molar_ratio_eff + pi_squared) + pi10) *
+                   (max_obs_dim * 0.5 * molar_ratio_eff);
+    r.step_out_length = max_obs_dim / wv_bic;
+    r.order_rel =
+        (r.radius_bic * pi10) / ((r.radius_bic * pi10 + (max_obs_dim + max_obs_dim)) * 4.0);
+    r.molar_ratio = molar_ratio_eff;
+    return r;
 }
 
-int setup_model(const Settings& settings, double min_protein_length, double max_protein_length,
-                MediumModel& model) {
+int setup_model(const EffectiveSettings& settings, double min_protein_length,
+                double max_protein_length, MediumModel& model) {
     // concentration and ellipticity take no part in this layout.
     model.no_of_grid_points =
         make_grid(min_protein_length, max_protein_length, settings.max_obs_dim, settings.grid_type,

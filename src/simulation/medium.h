@@ -9,9 +9,14 @@ namespace kavo {
 // The position lists hold at most this many rows (last index 999).
 inline constexpr int max_obstacle_positions = 1000;
 
-// Derives the effective molar_ratio, radius_bic, step_out_length and
-// order_rel; ends the run when the concentration cannot form the medium.
-void refine_bicelle(Settings& settings);
+// The bicelle quantities derived from the given settings and the obstacle
+// dimension: the effective molar ratio, radius_bic, step_out_length and
+// order_rel. Ends the run when the concentration cannot form the medium.
+// Given settings only, so the effective ratio is never refined again.
+struct BicelleRefinement {
+    double molar_ratio = 0.0, radius_bic = 0.0, step_out_length = 0.0, order_rel = 0.0;
+};
+BicelleRefinement refine_bicelle(const Settings& given, double max_obs_dim);
 
 struct MediumModel {
     Grid model_grid;     // bilayer positions, rows 0..no_of_grid_points
@@ -23,7 +28,7 @@ struct MediumModel {
 };
 
 // Builds the lists for grid_type 2; returns the last bilayer index.
-int setup_model(const Settings& settings, double min_protein_length, double max_protein_length,
-                MediumModel& model);
+int setup_model(const EffectiveSettings& settings, double min_protein_length,
+                double max_protein_length, MediumModel& model);
 
 }  // namespace kavo

@@ -31,7 +31,7 @@ double debye_length(double ionic_strength, double kelvin) {
 
 double condensed_rod_charge(double kelvin) { return -10.0 / bjerrum_length(kelvin); }
 
-double medium_charge(const Settings& s) {
+double medium_charge(const EffectiveSettings& s) {
     if (!std::isnan(s.medium_charge)) return s.medium_charge;
     return s.liquid_type == 2 ? calibrated_phage_charge : 0.0;
 }
@@ -79,7 +79,7 @@ double Potential::plane_gamma() const {
     return std::tanh(psi0 / 4.0);
 }
 
-Potential rod_potential(double charge_per_nm, double radius, const Settings& s) {
+Potential rod_potential(double charge_per_nm, double radius, const EffectiveSettings& s) {
     Potential p;
     p.shape = Potential::Shape::rod;
     p.charge = charge_per_nm;
@@ -90,7 +90,7 @@ Potential rod_potential(double charge_per_nm, double radius, const Settings& s) 
     return p;
 }
 
-Potential plane_potential(double charge_per_nm2, const Settings& s) {
+Potential plane_potential(double charge_per_nm2, const EffectiveSettings& s) {
     Potential p;
     p.shape = Potential::Shape::plane;
     p.charge = charge_per_nm2;

@@ -21,7 +21,8 @@ int truncate_to_int(double v) {
 
 }  // namespace
 
-void calculate_scaling(const Settings& settings, double final_distance, int& no_pt, int& no_pt_ph) {
+void calculate_scaling(const EffectiveSettings& settings, double final_distance, int& no_pt,
+                       int& no_pt_ph) {
     if (settings.grid_type != 2) return;
     if (settings.liquid_type == 1) {
         no_pt =
@@ -38,7 +39,7 @@ void calculate_scaling(const Settings& settings, double final_distance, int& no_
     }
 }
 
-double phage_cell_radius(const Settings& settings) {
+double phage_cell_radius(const EffectiveSettings& settings) {
     return settings.max_obs_dim / std::sqrt(settings.concentration / static_cast<double>(density));
 }
 

@@ -6,9 +6,10 @@
 
 namespace kavo {
 
-void calculate_scaling(const Settings& settings, double final_distance, int& no_pt, int& no_pt_ph);
+void calculate_scaling(const EffectiveSettings& settings, double final_distance, int& no_pt,
+                       int& no_pt_ph);
 
 // Phage: radius of the cell around one rod (Angstrom), as the count above uses it.
-double phage_cell_radius(const Settings& settings);
+double phage_cell_radius(const EffectiveSettings& settings);
 
 }  // namespace kavo

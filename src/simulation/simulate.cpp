@@ -64,7 +64,7 @@ void average(PositionSums& sums, int last, const Saupe& saupe_dev) {
 }
 
 // Obstacle distance of each bilayer position as the turned x must exceed it.
-std::vector<float> bilayer_thresholds(const Settings& settings, const MediumModel& model,
+std::vector<float> bilayer_thresholds(const EffectiveSettings& settings, const MediumModel& model,
                                       int t_pts) {
     auto pot_dist = allocate_or_fail<float>(static_cast<size_t>(std::max(t_pts, 0)) + 1,
                                             "allocation failure for pot_dist");
@@ -76,9 +76,9 @@ std::vector<float> bilayer_thresholds(const Settings& settings, const MediumMode
     return pot_dist;
 }
 
-MediumPart bilayer_part(const StageKernels& kernels, const Settings& settings, const StageInput& in,
-                        const MediumModel& model, int t_pts, const Saupe& saupe_dev,
-                        ThreadPool* pool) {
+MediumPart bilayer_part(const StageKernels& kernels, const EffectiveSettings& settings,
+                        const StageInput& in, const MediumModel& model, int t_pts,
+                        const Saupe& saupe_dev, ThreadPool* pool) {
     const int o_pts = in.orient->n();
     const std::vector<float> pot_dist = bilayer_thresholds(settings, model, t_pts);
     PositionSums sums;
@@ -100,9 +100,9 @@ MediumPart bilayer_part(const StageKernels& kernels, const Settings& settings, c
     return part;
 }
 
-MediumPart rod_part(const StageKernels& kernels, const Settings& settings, const StageInput& in,
-                    const MediumModel& model, int no_pt_ph, const Saupe& saupe_dev,
-                    ThreadPool* pool) {
+MediumPart rod_part(const StageKernels& kernels, const EffectiveSettings& settings,
+                    const StageInput& in, const MediumModel& model, int no_pt_ph,
+                    const Saupe& saupe_dev, ThreadPool* pool) {
     const int o_pts = in.orient->n();
     const double max_obstruction = settings.max_obs_dim;
     const double radius2 = max_obstruction + settings.atom_radius;
@@ -128,8 +128,8 @@ MediumPart rod_part(const StageKernels& kernels, const Settings& settings, const
 }
 
 // The bilayer with its rim, or one medium alone.
-Saupe combine_media(const Settings& settings, bool rim, bool bicelle, const MediumPart& bilayer,
-                    const MediumPart& rod) {
+Saupe combine_media(const EffectiveSettings& settings, bool rim, bool bicelle,
+                    const MediumPart& bilayer, const MediumPart& rod) {
     if (!rim) return bicelle ? bilayer.weight : rod.weight;
     return bicelle_with_rim(settings, bilayer.weight, bilayer.ok_positions, rod.weight,
                             rod.ok_positions);
@@ -137,7 +137,7 @@ Saupe combine_media(const Settings& settings, bool rim, bool bicelle, const Medi
 
 // Available positions: inside the lists by the fraction of orientations they
 // allow (integer division), plus the free ones beyond.
-void scale_by_positions(const Settings& settings, bool phage, int o_pts, int total_bic,
+void scale_by_positions(const EffectiveSettings& settings, bool phage, int o_pts, int total_bic,
                         int no_add_orient, int no_add_ph_orient, const Saupe& result,
                         Saupe& saupe_weight) {
     const long long add_pts =
@@ -147,7 +147,7 @@ void scale_by_positions(const Settings& settings, bool phage, int o_pts, int tot
         saupe_weight[e] = result[e] / (static_cast<double>(add_pts) * settings.scale_down_ok);
 }
 
-void simulate(const StageKernels& kernels, const Settings& settings, int no_atoms,
+void simulate(const StageKernels& kernels, const EffectiveSettings& settings, int no_atoms,
               int no_add_orient, int no_add_ph_orient, const std::vector<double>& x,
               const std::vector<double>& y, const std::vector<double>& z, const MediumModel& model,
               const Orientations& orient, const Saupe& saupe_dev, Saupe& saupe_weight,
@@ -170,8 +170,8 @@ void simulate(const StageKernels& kernels, const Settings& settings, int no_atom
 
 }  // namespace
 
-Saupe bicelle_with_rim(const Settings& settings, const Saupe& bilayer, int bilayer_positions,
-                       const Saupe& rim, int rim_positions) {
+Saupe bicelle_with_rim(const EffectiveSettings& settings, const Saupe& bilayer,
+                       int bilayer_positions, const Saupe& rim, int rim_positions) {
     if (rim_positions == 0) nerror(too_dense_message);
     const double ratio = static_cast<double>(bilayer_positions) / rim_positions;
     Saupe result{};
@@ -231,7 +231,8 @@ void cylinder_stage_reference(const StageInput& in, const Grid& grid_ph, int no_
     run_stage(*cylinder_kernel_reference(in, grid_ph, no_pt_ph, radius2), *in.orient, sums);
 }
 
-std::optional<SimulationPlan> simulation_plan(const Settings& settings, const MediumModel& model,
+std::optional<SimulationPlan> simulation_plan(const EffectiveSettings& settings,
+                                              const MediumModel& model,
                                               const Orientations& orient) {
     if (settings.grid_type != 2) return std::nullopt;
     SimulationPlan p;
@@ -247,7 +248,7 @@ std::optional<SimulationPlan> simulation_plan(const Settings& settings, const Me
     return p;
 }
 
-void simulate_alignment3(const Settings& settings, int no_atoms, int no_add_orient,
+void simulate_alignment3(const EffectiveSettings& settings, int no_atoms, int no_add_orient,
                          int no_add_ph_orient, const std::vector<double>& x,
                          const std::vector<double>& y, const std::vector<double>& z,
                          const MediumModel& model, const Orientations& orient,
@@ -256,11 +257,12 @@ void simulate_alignment3(const Settings& settings, int no_atoms, int no_add_orie
              orient, saupe_dev, saupe_weight, pool);
 }
 
-void simulate_alignment3_reference(const Settings& settings, int no_atoms, int no_add_orient,
-                                   int no_add_ph_orient, const std::vector<double>& x,
-                                   const std::vector<double>& y, const std::vector<double>& z,
-                                   const MediumModel& model, const Orientations& orient,
-                                   const Saupe& saupe_dev, Saupe& saupe_weight) {
+void simulate_alignment3_reference(const EffectiveSettings& settings, int no_atoms,
+                                   int no_add_orient, int no_add_ph_orient,
+                                   const std::vector<double>& x, const std::vector<double>& y,
+                                   const std::vector<double>& z, const MediumModel& model,
+                                   const Orientations& orient, const Saupe& saupe_dev,
+                                   Saupe& saupe_weight) {
     // The yardstick runs on one thread.
     simulate(reference_kernels, settings, no_atoms, no_add_orient, no_add_ph_orient, x, y, z, model,
              orient, saupe_dev, saupe_weight, nullptr);

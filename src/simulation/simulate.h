@@ -14,7 +14,7 @@ namespace kavo {
 // Centred coordinates x/y/z[1..no_atoms]; writes saupe_weight. The
 // orientations are split over the pool's threads (none: one thread); the
 // result is the same bit for bit.
-void simulate_alignment3(const Settings& settings, int no_atoms, int no_add_orient,
+void simulate_alignment3(const EffectiveSettings& settings, int no_atoms, int no_add_orient,
                          int no_add_ph_orient, const std::vector<double>& x,
                          const std::vector<double>& y, const std::vector<double>& z,
                          const MediumModel& model, const Orientations& orient,

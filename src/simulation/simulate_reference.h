@@ -12,10 +12,11 @@
 
 namespace kavo {
 
-void simulate_alignment3_reference(const Settings& settings, int no_atoms, int no_add_orient,
-                                   int no_add_ph_orient, const std::vector<double>& x,
-                                   const std::vector<double>& y, const std::vector<double>& z,
-                                   const MediumModel& model, const Orientations& orient,
-                                   const Saupe& saupe_dev, Saupe& saupe_weight);
+void simulate_alignment3_reference(const EffectiveSettings& settings, int no_atoms,
+                                   int no_add_orient, int no_add_ph_orient,
+                                   const std::vector<double>& x, const std::vector<double>& y,
+                                   const std::vector<double>& z, const MediumModel& model,
+                                   const Orientations& orient, const Saupe& saupe_dev,
+                                   Saupe& saupe_weight);
 
 }  // namespace kavo

@@ -35,14 +35,14 @@ struct SimulationPlan {
     bool bicelle = false, phage = false, rim = false;
     int o_pts = 0, t_pts = -1, no_pt_ph = -1;
 };
-std::optional<SimulationPlan> simulation_plan(const Settings& settings, const MediumModel& model,
-                                              const Orientations& orient);
+std::optional<SimulationPlan> simulation_plan(const EffectiveSettings& settings,
+                                              const MediumModel& model, const Orientations& orient);
 
 // A bicelle's bilayer weight with its rim's, which enters with a negative
 // sign scaled by the molar ratio and the ratio of usable positions (those
 // that allow at least one orientation); a rim without one ends the run.
-Saupe bicelle_with_rim(const Settings& settings, const Saupe& bilayer, int bilayer_positions,
-                       const Saupe& rim, int rim_positions);
+Saupe bicelle_with_rim(const EffectiveSettings& settings, const Saupe& bilayer,
+                       int bilayer_positions, const Saupe& rim, int rim_positions);
 
 // Centred atoms 1..no_atoms and orientations 1..orient.n().
 struct StageInput {

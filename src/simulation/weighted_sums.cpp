@@ -100,7 +100,7 @@ int slots(ThreadPool* pool) { return pool ? pool->threads() : 1; }
 
 }  // namespace
 
-void listed_stage(const Stage& st, const Settings& settings, int no_atoms,
+void listed_stage(const Stage& st, const EffectiveSettings& settings, int no_atoms,
                   const std::vector<double>& x, const std::vector<double>& y,
                   const std::vector<double>& z, const Orientations& o,
                   const std::vector<Rows>& rows, const std::vector<PointCharge>& charges,

@@ -38,7 +38,7 @@ double boltzmann_weight(double u);
 
 // Listed positions: the steric test of every pair, then the weight of the
 // allowed ones, into sums (sized to the list).
-void listed_stage(const Stage& st, const Settings& settings, int no_atoms,
+void listed_stage(const Stage& st, const EffectiveSettings& settings, int no_atoms,
                   const std::vector<double>& x, const std::vector<double>& y,
                   const std::vector<double>& z, const Orientations& o,
                   const std::vector<Rows>& rows, const std::vector<PointCharge>& charges,

@@ -39,7 +39,7 @@ struct Outcome {
 };
 
 Outcome run(Atoms& a, int select_flag, int h_flag, const std::string& answers) {
-    Settings s;
+    EffectiveSettings s;
     s.select_flag = select_flag;
     s.H_flag = h_flag;
     Input in(answers);

@@ -48,7 +48,7 @@ const std::string why =
     " (deposited lists often give 15N couplings as if the 15N gyromagnetic ratio were positive)";
 
 TEST(SignConvention, NhCouplingsAgainstThePrediction) {
-    const Settings settings;
+    const EffectiveSettings settings;
     const auto as_physical = check_sign_convention(exact(nh_only, 1.0), tensor, settings);
     ASSERT_TRUE(as_physical.nh_r);
     EXPECT_NEAR(*as_physical.nh_r, 1.0, 1e-12);
@@ -84,7 +84,7 @@ TEST(SignConvention, NhCouplingsAgainstThePrediction) {
 }
 
 TEST(SignConvention, FitWithFlipped15nCouplings) {
-    const Settings settings;
+    const EffectiveSettings settings;
     // Another prediction, so that only the fit can tell.
     const Saupe other{1e-4, 0, 0, 0, 0};
     const auto consistent = check_sign_convention(exact(mixed, 1.0), other, settings);

@@ -66,7 +66,7 @@ TEST_P(ElectrostaticOracle, AgreesWithTheReferenceComputation) {
     ASSERT_NE(params, nullptr);
     read_parameter_file(params, given, diagnostics);
     std::fclose(params);
-    const Settings s = effective_settings(given);
+    const EffectiveSettings s = effective_settings(given);
     Atoms atoms;
     reading_PDBfile(oracle + "data/2LWA.chainA.kavo-pdb", atoms, diagnostics);
     // Charges from every atom as read, then the steric model as a run prepares it.

@@ -183,7 +183,7 @@ TEST(JsonReport, ValidatesAndRetellsTheTextReport) {
         EXPECT_EQ(r.err, plain.err);
         ASSERT_TRUE(validates(file));
         const json doc = json::parse(slurp(file));
-        EXPECT_EQ(doc["format_version"], 1);
+        EXPECT_EQ(doc["format_version"], 2);
         EXPECT_EQ(doc["input"]["structure"], source_path(e.structure));
         EXPECT_EQ(doc["input"]["couplings"].is_null(), e.couplings == nullptr);
         EXPECT_EQ(doc["settings"]["ANISOTROPIC_MEDIUM"], e.params[0] == 'p' ? 2 : 1);
@@ -212,15 +212,22 @@ TEST(JsonReport, ValidatesAndRetellsTheTextReport) {
     EXPECT_EQ(entries(dir), std::size(examples));  // no temporary file left
 }
 
-// Every key that --help lists stands in the settings, named without its colon,
-// with the value the run used (bicelle.params sets two; the surface mode fixes
-// ATOM_RADIUS to 1.4), beside the derived quantities.
-TEST(JsonReport, SettingsHoldEveryParameterKey) {
+// Every key that --help lists stands in `settings` as given and in
+// `effective_settings` as used (the surface mode fixes ATOM_RADIUS to 1.4, the
+// bicelle refinement MOLAR_RATIO, the medium the charge), beside the derived
+// quantities; a parameter file written from `settings` repeats the run.
+TEST(JsonReport, SettingsAsGivenAndAsUsed) {
     const fs::path dir = scratch("settings");
-    auto args = args_of(examples[0]);
-    args.push_back("--json=" + (dir / "s.json").string());
-    ASSERT_EQ(run_kavo(args).status, 0);
-    const json settings = json::parse(slurp(dir / "s.json"))["settings"];
+    std::ofstream(dir / "given.params") << "MOLAR_RATIO: 3.5\nATOM_RADIUS: 2.5\nDIGIT_BETA: 6.7\n";
+    const std::string structure = source_path("examples/2MJB.model1.kavo-pdb");
+    const auto first = run_kavo({"-A" + (dir / "given.params").string(),
+                                 "--json=" + (dir / "first.json").string(), structure});
+    ASSERT_EQ(first.status, 0) << first.err;
+    const json doc = json::parse(slurp(dir / "first.json"));
+    EXPECT_EQ(doc["format_version"], 2);
+    const json& given = doc["settings"];
+    const json& used = doc["effective_settings"];
+
     const std::string help = run_kavo({"--help"}).out;
     const size_t heading = help.find("Parameter-file keys");
     ASSERT_NE(heading, std::string::npos);
@@ -228,15 +235,38 @@ TEST(JsonReport, SettingsHoldEveryParameterKey) {
     const std::regex key("([A-Za-z_]+):");
     int n = 0;
     for (auto it = std::sregex_iterator(keys.begin(), keys.end(), key);
-         it != std::sregex_iterator(); ++it, ++n)
-        EXPECT_TRUE(settings.contains((*it)[1].str())) << (*it)[1].str();
-    EXPECT_GE(n, 15);
-    EXPECT_EQ(settings["ANISOTROPIC_MEDIUM"], 1);
-    EXPECT_EQ(settings["LIPID_CONCENTRATION"], 0.05);
-    EXPECT_EQ(settings["ATOM_RADIUS"], 1.4);
-    EXPECT_EQ(settings["NHerror"], 1.5);
-    for (const char* derived : {"radius_bic", "order_rel", "step_out_length"})
-        EXPECT_GT(settings[derived].get<double>(), 0.0) << derived;
+         it != std::sregex_iterator(); ++it, ++n) {
+        EXPECT_TRUE(given.contains((*it)[1].str())) << (*it)[1].str();
+        EXPECT_TRUE(used.contains((*it)[1].str())) << (*it)[1].str();
+    }
+    EXPECT_EQ(n, 20);
+    EXPECT_EQ(given.size(), 20u);  // keys only
+    EXPECT_EQ(given["MOLAR_RATIO"], 3.5);
+    EXPECT_GT(used["MOLAR_RATIO"].get<double>(), 3.5);
+    EXPECT_EQ(given["ATOM_RADIUS"], 2.5);
+    EXPECT_EQ(used["ATOM_RADIUS"], 1.4);
+    EXPECT_EQ(given["DIGIT_BETA"], 6);
+    EXPECT_TRUE(given["MEDIUM_CHARGE"].is_null());  // not given: the medium's
+    EXPECT_EQ(used["MEDIUM_CHARGE"], 0.0);
+    EXPECT_EQ(used["NHerror"], 1.5);
+    EXPECT_EQ(used["max_obs_dim"], 20.0);
+    for (const char* derived : {"radius_bic", "order_rel", "step_out_length"}) {
+        EXPECT_GT(used[derived].get<double>(), 0.0) << derived;
+        EXPECT_FALSE(given.contains(derived)) << derived;
+    }
+
+    std::ofstream written(dir / "written.params");
+    for (const auto& [name, value] : given.items())
+        if (!value.is_null()) written << (name + ":") << ' ' << value.dump() << '\n';
+    written.close();
+    const auto again = run_kavo({"-A" + (dir / "written.params").string(),
+                                 "--json=" + (dir / "again.json").string(), structure});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, first.out);
+    const json repeat = json::parse(slurp(dir / "again.json"));
+    EXPECT_EQ(repeat["settings"], given);
+    EXPECT_EQ(repeat["effective_settings"], used);
+    EXPECT_EQ(repeat["tensor"], doc["tensor"]);
 }
 
 TEST(JsonReport, DashWritesOnlyTheDocumentToStandardOutput) {

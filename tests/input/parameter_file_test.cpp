@@ -2,6 +2,7 @@
 // adds and the lines it refuses, each named by file and line.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -44,6 +45,82 @@ bool has(const std::vector<std::string>& notes, const std::string& note) {
     for (const auto& n : notes)
         if (n == note) return true;
     return false;
+}
+
+TEST(ParameterFile, EveryKeyReachesItsSettingTheLastLineWinning) {
+    const Read r = read(
+        "BICELLE_PHAGE: 1.0\nMOLAR_RATIO: 3.5\nGRID_TYPE: 2\nGRID_SPACING: 0.25\n"
+        "LIPID_CONCENTRATION: 0.1\nPROTON_FLAG: 1\nROTATE_FLAG: 7\nNHerror: 2.5\n"
+        "PRINT_EIGEN: 2\nGRID_SPACING: 0.75\nELECTROSTATIC: 1.9\nIONIC_STRENGTH: 0.15\n"
+        "PH: 6.5\nTEMPERATURE: 310\nMEDIUM_CHARGE: -4.5\nSELECT_FLAG: 2\nATOM_RADIUS: 2\n"
+        "DIGIT_BETA: 12\nDIGIT_ALPHA: 2.9\nDIGIT_GAMMA: -0.5\nANISOTROPIC_MEDIUM: 1.7\n");
+    EXPECT_EQ(r.messages, "");
+    EXPECT_EQ(r.s.bic_phage, 1.0);
+    EXPECT_EQ(r.s.molar_ratio, 3.5);  // as given: the run refines it
+    EXPECT_EQ(r.s.grid_type, 2);
+    EXPECT_EQ(r.s.grid_spacing, 0.75);
+    EXPECT_EQ(r.s.concentration, 0.1);
+    EXPECT_EQ(r.s.H_flag, 1);
+    EXPECT_EQ(r.s.rotate_ok, 7.0);
+    EXPECT_EQ(r.s.nherror, 2.5);
+    EXPECT_EQ(r.s.pr_eigen, 2);
+    EXPECT_EQ(r.s.electrostatic, 1);  // whole-number keys truncate toward zero
+    EXPECT_EQ(r.s.ionic_strength, 0.15);
+    EXPECT_EQ(r.s.ph, 6.5);
+    EXPECT_EQ(r.s.temperature, 310.0);
+    EXPECT_EQ(r.s.medium_charge, -4.5);
+    EXPECT_EQ(r.s.select_flag, 2);
+    EXPECT_EQ(r.s.atom_radius, 2.0);
+    EXPECT_EQ(r.s.dig_theta, 12);
+    EXPECT_EQ(r.s.dig_phi, 2);
+    EXPECT_EQ(r.s.dig_psi, 0);
+    EXPECT_EQ(r.s.liquid_type, 1);
+}
+
+TEST(ParameterFile, KeysNotGivenKeepTheirDefaults) {
+    for (const std::string text : {"", "ANISOTROPIC_MEDIUM: 2\n"}) {
+        const Read r = read(text);
+        EXPECT_EQ(r.messages, "");
+        Settings rest = r.s;
+        rest.liquid_type = 1;
+        for (const SettingKey& k : setting_keys()) {
+            const double a = k.value(rest), b = k.value(Settings{});
+            EXPECT_TRUE(a == b || (std::isnan(a) && std::isnan(b))) << k.name;
+        }
+    }
+    // Not given, the medium charge stays unset: the run takes the medium's.
+    EXPECT_TRUE(std::isnan(read("ANISOTROPIC_MEDIUM: 2\n").s.medium_charge));
+}
+
+TEST(ParameterFile, MalformedLinesAndUnknownKeysChangeNothing) {
+    const Read r = read("GRID_SPACING: 0.25\nDIGIT_BETA:\n\nFOO: 3\nlipid_concentration: 9\n" +
+                        std::string(50, 'K') + " 4\nGRID_SPACING: 0.3");
+    EXPECT_EQ(r.messages,
+              "Error: Input data in auto file have wrong format\nLine:DIGIT_BETA:\n"
+              "Error: Input data in auto file have wrong format\nLine:\n"
+              "Error: Wrong input parameter in auto file"
+              "Error: Wrong input parameter in auto file"
+              "Error: Wrong input parameter in auto file");
+    EXPECT_EQ(r.s.dig_theta, 9);
+    EXPECT_EQ(r.s.grid_spacing, 0.3);  // a last line without line end counts
+}
+
+TEST(ParameterFile, LongLinesAreReadWhole) {
+    const Read r = read("GRID_SPACING:" + std::string(200, ' ') + "0.125\n");
+    EXPECT_EQ(r.messages, "");
+    EXPECT_EQ(r.s.grid_spacing, 0.125);
+}
+
+TEST(ParameterFile, ValuesOutOfRangeEndTheRun) {
+    for (const char* line :
+         {"DIGIT_ALPHA: 1e10\n", "NHerror: nan\n", "GRID_SPACING: inf\n", "MOLAR_RATIO: 1e400\n",
+          "SELECT_FLAG: -3e9\n", "MEDIUM_CHARGE: nan\n"}) {
+        const std::string text = line;
+        const std::string key = text.substr(0, text.find(' '));
+        EXPECT_EQ(fatal_of(text),
+                  kavo_test::nerror_text("Value out of range for key " + key + " ..."));
+    }
+    EXPECT_EQ(read("DIGIT_ALPHA: 2147483647.9\n").s.dig_phi, 2147483647);
 }
 
 TEST(ParameterFile, TextAfterTheNumberOfANewerKeyIsRefusedWithItsUnit) {

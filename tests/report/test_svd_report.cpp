@@ -44,7 +44,7 @@ Couplings records(const Vec* v, const double* dc, int n, int type = 0) {
 
 std::string run_fit(const Couplings& c, Saupe& saupe, int* count = nullptr) {
     SvdInput in;
-    const int m = setup_svd(c, Settings{}, in);
+    const int m = setup_svd(c, EffectiveSettings{}, in);
     testing::internal::CaptureStdout();
     const int used = svd_simple(in, saupe);
     std::fflush(stdout);
@@ -67,7 +67,7 @@ TEST(SetupSvd, TakesMeasuredCouplingsWithVector) {
         c.coor_z.back() = 0.1;
         c.has_vector.back() = r.vec;
     }
-    Settings settings;
+    EffectiveSettings settings;
     settings.nherror = 2.0;
     SvdInput in;
     in.x1.assign(7, 9.0f);  // stale content is replaced

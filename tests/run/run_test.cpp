@@ -140,7 +140,7 @@ TEST(RunPrediction, AFatalStageKeepsWhatWasReported) {
 TEST(RunPrediction, ListsComeFromTheAskerOnlyWhenTheModeNeedsThem) {
     int asked = 0;
     RunInput in = input_of(bicelle);
-    in.ask_lists = [&](const Settings&) {
+    in.ask_lists = [&](const EffectiveSettings&) {
         ++asked;
         return SelectionLists{};
     };

@@ -23,7 +23,7 @@ TEST(Electrostatics, WaterAndScreeningLengths) {
 }
 
 TEST(Electrostatics, MediumChargeDefaults) {
-    Settings s;
+    EffectiveSettings s;
     EXPECT_EQ(medium_charge(s), 0.0);  // bicelles: neutral
     s.liquid_type = 2;
     EXPECT_EQ(medium_charge(s), calibrated_phage_charge);
@@ -172,7 +172,7 @@ TEST(Electrostatics, PhosphatesOfNucleicAcids) {
 }
 
 TEST(Electrostatics, PotentialForms) {
-    Settings s;
+    EffectiveSettings s;
     s.ionic_strength = 0.1;
     const double lb = bjerrum_length(s.temperature), k = 1.0 / debye_length(0.1, s.temperature);
     // Rod: 2 lambda lB K0(k r) / (k a K1(k a)), lambda in e/A.
@@ -206,7 +206,7 @@ TEST(Electrostatics, PotentialForms) {
 }
 
 TEST(Electrostatics, TableFollowsThePotential) {
-    Settings s;
+    EffectiveSettings s;
     for (const Potential& p : {rod_potential(-6.0, 30.0, s), plane_potential(-0.5, s)}) {
         const PotentialTable t(p, 10.0, 1000.0);
         for (double d = 0.0; d < 150.0; d += 0.3217)
@@ -269,7 +269,7 @@ TEST(Electrostatics, FarFieldsAgreeWithTheDirectPotential) {
         qabs += std::fabs(p.q);
     }
     for (double salt : {0.01, 0.05, 0.3, 1.0}) {
-        Settings s;
+        EffectiveSettings s;
         s.ionic_strength = salt;
         for (double charge : {-6.0, 2.0, -0.3, 0.8}) {
             const bool rod = std::fabs(charge) > 1.0;
@@ -335,8 +335,9 @@ struct Case {
 };
 const Case media[] = {{"bicelle", 1, 0.0}, {"bicelle+rim", 1, 1.0}, {"phage", 2, 0.0}};
 
-test::Prepared small_run(const Case& c, double medium_q) {
+test::Prepared small_run(const Case& c, double medium_q, double spacing = 0.5) {
     Settings s;
+    s.grid_spacing = spacing;
     s.liquid_type = c.medium;
     s.bic_phage = c.bic_phage;
     s.dig_theta = 6;
@@ -435,16 +436,14 @@ TEST(ElectrostaticSimulation, FastLookupsAreThePlainOnesBitForBit) {
     for (const Case& c : {media[0], media[2]})
         for (double spacing : {0.5, 0.37}) {
             SCOPED_TRACE(std::string(c.name) + " spacing " + std::to_string(spacing));
-            auto p = small_run(c, c.medium == 2 ? -6.0 : -0.3);
-            p.settings.grid_spacing = spacing;
-            p = test::prepare(p.settings, test::random_molecule(7, 300, 22.0, 14.0, 11.0));
+            const auto p = small_run(c, c.medium == 2 ? -6.0 : -0.3, spacing);
             const auto q = some_charges(p.atoms);
             const int n = p.orient.n();
             const int far = far_field_start(p.settings, p.model, p.no_free_orient, q);
             EXPECT_LT(far, 100);  // the long range reaches into the far field
             double qabs = 0.0;
             for (const auto& k : q) qabs += std::fabs(k.q);
-            Settings s = p.settings;
+            EffectiveSettings s = p.settings;
             const double contact = c.medium == 2 ? rod_potential(-6.0, s.max_obs_dim, s).at(0.0)
                                                  : plane_potential(-0.3, s).at(0.0);
             for (int i : {1, n / 3, n})

@@ -18,8 +18,7 @@ std::string nerror_text(const std::string& text) {
 
 TEST(RefineBicelle, DefaultsGiveTheDerivedQuantities) {
     // Reference values: tests/oracle/simulation_oracle.py, refine(0.05, 3.0, 20.0).
-    Settings s;
-    refine_bicelle(s);
+    const BicelleRefinement s = refine_bicelle(Settings{}, 20.0);
     EXPECT_DOUBLE_EQ(s.molar_ratio, 3.993254062803238);
     EXPECT_DOUBLE_EQ(s.radius_bic, 263.0481113644406);
     EXPECT_DOUBLE_EQ(s.step_out_length, 419.00216728871027);
@@ -52,14 +51,14 @@ TEST(RefineBicelle, RefusesMediaThatCannotForm) {
         s.liquid_type = c.liquid_type;
         s.concentration = c.concentration;
         if (c.expected.empty())
-            EXPECT_NO_THROW(refine_bicelle(s)) << c.concentration;
+            EXPECT_NO_THROW(refine_bicelle(s, 20.0)) << c.concentration;
         else
-            EXPECT_EQ(fatal_text([&] { refine_bicelle(s); }), c.expected) << c.concentration;
+            EXPECT_EQ(fatal_text([&] { refine_bicelle(s, 20.0); }), c.expected) << c.concentration;
     }
 }
 
 TEST(SetupModel, LaysOutPositionsFromTheSmallestDistance) {
-    Settings s;  // bicelle, spacing 0.5, max_obs_dim 20
+    EffectiveSettings s;  // bicelle, spacing 0.5, max_obs_dim 20
     MediumModel m;
     // (15.0 - 10.2) / 0.5 = 9.6: positions 0..9.
     EXPECT_EQ(setup_model(s, 10.2, 15.0, m), 9);
@@ -91,7 +90,7 @@ TEST(SetupModel, OnlyExactlyOneAddsTheRimList) {
         {1, 0.9999999, true, false}, {1, 1.0, true, true},  {2, 0.0, false, true},
     };
     for (const Case& c : cases) {
-        Settings s;
+        EffectiveSettings s;
         s.liquid_type = c.liquid_type;
         s.bic_phage = c.bic_phage;
         MediumModel m;
@@ -107,7 +106,7 @@ TEST(SetupModel, OnlyExactlyOneAddsTheRimList) {
 }
 
 TEST(SetupModel, RefusesMoreThanAThousandPositions) {
-    Settings s;
+    EffectiveSettings s;
     s.grid_spacing = 0.01;
     MediumModel ok;
     // 9.999 / 0.01 = 999.9: still 1000 positions.

@@ -7,8 +7,7 @@ namespace kavo {
 namespace {
 
 TEST(CalculateScaling, CountsFreePositions) {
-    Settings bic;
-    refine_bicelle(bic);
+    const EffectiveSettings bic = effective_settings(Settings{});
     int no_pt = 0, no_pt_ph = 0;
     calculate_scaling(bic, 60.0, no_pt, no_pt_ph);
     EXPECT_EQ(no_pt, 718);  // (419.002 - 60) / 0.5 = 718.004
@@ -16,7 +15,7 @@ TEST(CalculateScaling, CountsFreePositions) {
     calculate_scaling(bic, 500.0, no_pt, no_pt_ph);
     EXPECT_EQ(no_pt, -161);  // truncated toward zero, not raised to 0
 
-    Settings ph;
+    EffectiveSettings ph;
     ph.liquid_type = 2;
     ph.max_obs_dim = 30.0;
     no_pt = 0;
@@ -25,7 +24,7 @@ TEST(CalculateScaling, CountsFreePositions) {
     EXPECT_EQ(no_pt_ph, 847);
     EXPECT_EQ(no_pt, 0);
 
-    Settings other = ph;
+    EffectiveSettings other = ph;
     other.grid_type = 1;
     no_pt = no_pt_ph = 5;
     calculate_scaling(other, 60.0, no_pt, no_pt_ph);
@@ -34,7 +33,7 @@ TEST(CalculateScaling, CountsFreePositions) {
 }
 
 TEST(CalculateScaling, PhageDensityIsSinglePrecision) {
-    Settings ph;
+    EffectiveSettings ph;
     ph.liquid_type = 2;
     ph.max_obs_dim = 30.0;
     ph.concentration = 0.07073;
@@ -48,7 +47,7 @@ TEST(CalculateScaling, PhageDensityIsSinglePrecision) {
 }
 
 TEST(CalculateScaling, DiluteRodsDoNotOverflow) {
-    Settings ph;
+    EffectiveSettings ph;
     ph.liquid_type = 2;
     ph.max_obs_dim = 30.0;
     ph.concentration = 1e-6;  // a = 72438: a * (a + 1) exceeds 32 bits
