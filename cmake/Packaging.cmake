@@ -62,8 +62,10 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
 
-# Runtime libraries only: dpkg-shlibdeps reads them off the installed executable.
+# Runtime libraries only: dpkg-shlibdeps reads them off the installed executable;
+# LAPACK and Cairo, which the program opens when a run needs them, are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "liblapack3, libcairo2")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 # The Python module in the package needs an interpreter of the version it was built for.

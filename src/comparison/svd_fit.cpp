@@ -8,16 +8,24 @@
 
 #include "comparison/coupling_comparison.h"
 #include "core/allocate.h"
+#include "core/lazy_library.h"
 #include "core/numeric_error.h"
 #include "input/coupling_types.h"
-
-extern "C" void dgesvd_(const char* jobu, const char* jobvt, const int* m, const int* n, double* a,
-                        const int* lda, double* s, double* u, const int* ldu, double* vt,
-                        const int* ldvt, double* work, const int* lwork, int* info, size_t, size_t);
 
 namespace kavo {
 
 namespace {
+
+// LAPACK's SVD, opened with the library on the first fit.
+using Dgesvd = void (*)(const char* jobu, const char* jobvt, const int* m, const int* n, double* a,
+                        const int* lda, double* s, double* u, const int* ldu, double* vt,
+                        const int* ldvt, double* work, const int* lwork, int* info, size_t, size_t);
+
+Dgesvd dgesvd() {
+    static const auto f = reinterpret_cast<Dgesvd>(
+        library_symbol({"liblapack.so.3", "liblapack.so"}, "dgesvd_", "the SVD fit"));
+    return f;
+}
 
 constexpr int ncol = 5;             // Syy, Szz, Sxy, Sxz, Syz
 constexpr double sv_cutoff = 1e-6;  // relative to the largest singular value
@@ -55,6 +63,7 @@ void decompose(int m, std::vector<double>& a, Factors& f) {
     const int n = ncol, lda = m, ldu = m, ldvt = ncol;
     double query = 0.0;
     int lwork = -1;
+    const Dgesvd dgesvd_ = dgesvd();
     dgesvd_("S", "A", &m, &n, a.data(), &lda, f.s.data(), f.u.data(), &ldu, vt.data(), &ldvt,
             &query, &lwork, &f.info, 1, 1);
     lwork = static_cast<int>(query);

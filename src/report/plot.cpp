@@ -1,9 +1,5 @@
 #include "report/plot.h"
 
-#include <cairo-pdf.h>
-#include <cairo-svg.h>
-#include <cairo.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -11,6 +7,7 @@
 #include <memory>
 
 #include "core/error.h"
+#include "report/cairo_calls.h"
 #include "report/output_file.h"
 
 // Fontconfig, under Cairo's text, keeps its configuration and font cache for
@@ -55,8 +52,14 @@ constexpr Rgb type_colour[6] = {{0.000, 0.447, 0.698}, {0.902, 0.624, 0.000},
                                 {0.800, 0.475, 0.655}, {0.337, 0.706, 0.914}};
 constexpr const char* type_label[6] = {"N–H", "Cα–Hα", "Cα–C′", "C′–N", "C′–HN", "H–H"};
 
-using Context = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
-using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
+struct DestroyContext {
+    void operator()(cairo_t* c) const { cairo_destroy(c); }
+};
+struct DestroySurface {
+    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+using Context = std::unique_ptr<cairo_t, DestroyContext>;
+using Surface = std::unique_ptr<cairo_surface_t, DestroySurface>;
 
 enum class Align { left, centre, right };
 
@@ -298,7 +301,7 @@ cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned i
 bool render(std::string& bytes, PlotFormat format, const PlotData& data) {
     const double width = panel_width * static_cast<double>(std::max<size_t>(1, data.panels.size()));
     const double height = panel_height + legend_height;
-    Surface surface(nullptr, cairo_surface_destroy);
+    Surface surface;
     if (format == PlotFormat::svg)
         surface.reset(cairo_svg_surface_create_for_stream(append_bytes, &bytes, width, height));
     else if (format == PlotFormat::pdf)
@@ -309,7 +312,7 @@ bool render(std::string& bytes, PlotFormat format, const PlotData& data) {
                                                  static_cast<int>(height * png_scale)));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return false;
     {
-        Context cr(cairo_create(surface.get()), cairo_destroy);
+        Context cr(cairo_create(surface.get()));
         if (format == PlotFormat::png) cairo_scale(cr.get(), png_scale, png_scale);
         draw(cr.get(), data, width, height);
         if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return false;

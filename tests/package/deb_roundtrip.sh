@@ -22,6 +22,7 @@ tgz=$(ls "$scratch"/pkg/kavo-*.tar.gz)
   fail "package version $(dpkg-deb -f "$deb" Version), project $version"
 depends=$(dpkg-deb -f "$deb" Depends)
 case "$depends" in *liblapack3*) ;; *) fail "Depends lacks liblapack3: $depends" ;; esac
+case "$depends" in *libcairo2*) ;; *) fail "Depends lacks libcairo2: $depends" ;; esac
 case "$depends" in *-dev*) fail "Depends names a development package: $depends" ;; esac
 
 root=$scratch/root
