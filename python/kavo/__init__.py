@@ -11,3 +11,8 @@ for _name in dir(_kavo):
     if isinstance(_object, type) and getattr(_object, "__module__", "") == _kavo.__name__:
         _object.__module__ = __name__
 del _name, _object
+
+from . import _display
+from ._display import correlation_svg, results_to_dict, results_to_pandas  # noqa: F401
+
+_display.install(_kavo)
