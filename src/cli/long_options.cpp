@@ -55,6 +55,10 @@ std::span<const LongOption> long_option_table() {
                  bad_value(option, value, "predicted or fit");
              o.rotated_frame = std::string(value);
          }},
+        {"pymol", "FILE", "a PyMOL script (.pml): the tensors' axes, residues by misfit",
+         text<&O::pymol>},
+        {"chimerax", "FILE", "a ChimeraX script (.cxc): the tensors' axes, residues by misfit",
+         text<&O::chimerax>},
         // scale
         {"threads", "N", "threads to use (default: the cores available; 1: none)",
          whole_number<&O::threads>},

@@ -54,6 +54,7 @@ struct LongOptions {
     // views of the molecule
     std::string rotated;
     std::string rotated_frame;  // empty: predicted
+    std::string pymol, chimerax;
 
     // scale
     int threads = 0;  // 0: the cores the process may use

@@ -218,7 +218,8 @@ int predict_structure(const StructureJob& job, const LongOptions& long_options,
         if (selection.chains.empty())
             note_identical_chains(structure_name, input.atoms, diagnostics);
         if (selection.labels)
-            outputs.set_molecule(molecule_of(structure_name, source, input.atoms, summary));
+            outputs.set_molecule(
+                molecule_of(structure_name, source, selection, input.atoms, summary));
     }
 
     const std::string& coupling_name = job.coupling_name;

@@ -1,8 +1,13 @@
 #include "cli/view_outputs.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
 #include "comparison/svd_fit.h"
 #include "core/error.h"
 #include "input/secondary_structure.h"
+#include "report/molecule_scripts.h"
 #include "report/molecule_view.h"
 #include "report/output_file.h"
 #include "report/rotated_structure.h"
@@ -36,31 +41,62 @@ ViewRequest check_view_options(const LongOptions& o, bool couplings) {
                               v.rotated.c_str()));
         check_output_path("rotated", v.rotated);
     }
+    v.pymol = o.pymol;
+    v.chimerax = o.chimerax;
+    const std::pair<const char*, const std::string*> scripts[] = {{"pymol", &v.pymol},
+                                                                  {"chimerax", &v.chimerax}};
+    for (const auto& [name, path] : scripts) {
+        if (path->empty()) continue;
+        const std::string ending = std::string(name) == "pymol" ? ".pml" : ".cxc";
+        if (path->size() <= ending.size() ||
+            path->compare(path->size() - ending.size(), ending.size(), ending) != 0)
+            fatal_exit(format("kavo: --%s file '%s' must end in %s\n", name, path->c_str(),
+                              ending.c_str()));
+        check_output_path(name, *path);
+    }
     if (v.molecule() && o.ensemble)
         fatal_exit(
-            "kavo: --rotated shows one structure; with --ensemble, choose one model with "
-            "--model=N\n");
+            format("kavo: --%s shows one structure; with --ensemble, choose one model with "
+                   "--model=N\n",
+                   !v.rotated.empty() ? "rotated"
+                   : !v.pymol.empty() ? "pymol"
+                                      : "chimerax"));
     return v;
 }
 
 void add_view_files(const LongOptions& o, std::vector<RunFile>& files) {
     if (!o.rotated.empty()) files.push_back({"rotated", o.rotated});
+    if (!o.pymol.empty()) files.push_back({"pymol", o.pymol});
+    if (!o.chimerax.empty()) files.push_back({"chimerax", o.chimerax});
 }
 
 void refuse_views_in_batch(const LongOptions& o) {
-    const std::pair<const char*, const std::string*> views[] = {{"rotated", &o.rotated}};
+    const std::pair<const char*, const std::string*> views[] = {
+        {"rotated", &o.rotated}, {"pymol", &o.pymol}, {"chimerax", &o.chimerax}};
     for (const auto& [name, value] : views)
         if (!value->empty())
             fatal_exit(format("kavo: --%s shows one run; it does not go with --batch\n", name));
 }
 
-Molecule molecule_of(const std::string& name, const StructureSource& source, const Atoms& atoms,
+Molecule molecule_of(const std::string& name, const StructureSource& source,
+                     const StructureSelection& selection, const Atoms& atoms,
                      StructureSummary& summary) {
     Molecule m;
     m.name = name;
     m.atoms = atoms;
     m.labels = std::move(summary.labels);
     m.secondary = secondary_structure(source);
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(name, ec);
+    m.path = ec ? name : absolute.lexically_normal().string();
+    m.format = source.format;
+    m.gzipped = source.gzipped;
+    m.model_count = std::max<int>(1, static_cast<int>(summary.models.size()));
+    if (selection.model != 0 && summary.models.size() > 1)
+        for (size_t i = 0; i < summary.models.size(); ++i)
+            if (summary.models[i] == selection.model) m.model_position = static_cast<int>(i) + 1;
+    m.chains = selection.chains;
+    m.word_records = summary.word_records;
     return m;
 }
 
@@ -83,6 +119,20 @@ void write_views(const ViewRequest& request, const Molecule& molecule, const Run
                              {"centre", {r.frame.centre[0], r.frame.centre[1], r.frame.centre[2]}},
                              {"rotation", rows_json(f.rows)}});
         }
+    }
+    if (!request.pymol.empty()) {
+        write_pymol_script(request.pymol, molecule, r);
+        files.push_back({{"option", "pymol"}, {"path", request.pymol}});
+    }
+    if (!request.chimerax.empty()) {
+        if (molecule.word_records)
+            diagnostics.note("--chimerax: " + molecule.name +
+                             " holds ATOM records that read only by their words, not by the "
+                             "columns of the PDB format, which ChimeraX reads: the script opens "
+                             "it as it is (the file of --rotated, or the archive's file, opens "
+                             "as read)");
+        write_chimerax_script(request.chimerax, molecule, r);
+        files.push_back({{"option", "chimerax"}, {"path", request.chimerax}});
     }
 }
 

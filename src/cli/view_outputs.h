@@ -19,9 +19,10 @@ namespace kavo {
 struct ViewRequest {
     std::string rotated;  // empty: none
     bool rotated_fit = false;
+    std::string pymol, chimerax;
 
     // The structure's names are kept for these.
-    bool molecule() const { return !rotated.empty(); }
+    bool molecule() const { return !rotated.empty() || !pymol.empty() || !chimerax.empty(); }
     bool any() const { return molecule(); }
 };
 
@@ -39,7 +40,8 @@ void refuse_views_in_batch(const LongOptions& options);
 
 // The molecule of the views: the atoms read with the names the reader kept
 // (StructureSelection::labels) and the file's secondary structure.
-Molecule molecule_of(const std::string& name, const StructureSource& source, const Atoms& atoms,
+Molecule molecule_of(const std::string& name, const StructureSource& source,
+                     const StructureSelection& selection, const Atoms& atoms,
                      StructureSummary& summary);
 
 // Writes each file asked for; a view that needs what the run did not make

@@ -349,6 +349,12 @@ int reading_PDBtext(std::string& text, Atoms& atoms, Diagnostics& diagnostics,
         } else if (store_record(atoms, r.atom_name, r.residue_name, r.serial, r.resnr, r.x, r.y,
                                 r.z, ' ', diagnostics, labels)) {
             ++count;
+            if (labels) {
+                const auto c = read_columns(line);
+                if (!c || c->atom_name != r.atom_name || c->residue_name != r.residue_name ||
+                    c->resnr != r.resnr)
+                    summary->word_records = true;
+            }
         }
 
         do {

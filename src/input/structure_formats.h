@@ -43,8 +43,11 @@ struct StructureSummary {
     bool gzipped = false;
     int model_count = 0;      // PDB format: lines beginning with MODEL
     std::vector<int> models;  // model numbers in file order, each once
-    // With StructureSelection::labels: one per stored atom, positions 1..n.
+    // With StructureSelection::labels: one per stored atom, positions 1..n;
+    // and whether some PDB-format record read only by its words, not by the
+    // archive's columns (as other programs read them).
     std::vector<AtomLabel> labels;
+    bool word_records = false;
 };
 
 // "No model N in FILE (models: 1, 2, 3)\n" and the chain counterpart.

@@ -16,6 +16,18 @@ struct Molecule {
     Atoms atoms;                    // every atom read, positions 1..n
     std::vector<AtomLabel> labels;  // their names as written, positions 1..n
     std::vector<SecondaryElement> secondary;
+
+    // Which part of the file was read, for a program that opens the file
+    // itself: its absolute path, the position (from 1) of the model read
+    // among the file's models when one of several was chosen (else 0), the
+    // chains chosen (empty: all), and whether some records read only by
+    // their words (StructureSummary::word_records).
+    std::string path;
+    StructureFormat format = StructureFormat::pdb;
+    bool gzipped = false;
+    int model_position = 0, model_count = 1;
+    std::vector<std::string> chains;
+    bool word_records = false;
 };
 
 // Where the atoms go when written: r' = rows · (r − centre). The identity

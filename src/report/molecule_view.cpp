@@ -64,6 +64,33 @@ std::vector<TensorAxes> tensor_axes(const RunResult& r) {
     return out;
 }
 
+ViewFrame view_frame(const RunResult& r) {
+    const PrincipalFrame f = principal_frame(r.tensor);
+    // Right x, up z, towards the viewer -y: a right-handed screen frame.
+    double p[3][3];
+    for (int k = 0; k < 3; ++k) {
+        p[0][k] = f.rows[0][k];
+        p[1][k] = f.rows[2][k];
+        p[2][k] = -f.rows[1][k];
+    }
+    constexpr double deg = 3.14159265358979323846 / 180.0;
+    const double s = 35.0 * deg, t = 20.0 * deg;
+    // Turned about the up axis, then tilted about the right axis.
+    const double spin[3][3] = {
+        {std::cos(s), 0.0, std::sin(s)}, {0.0, 1.0, 0.0}, {-std::sin(s), 0.0, std::cos(s)}};
+    const double tilt[3][3] = {
+        {1.0, 0.0, 0.0}, {0.0, std::cos(t), -std::sin(t)}, {0.0, std::sin(t), std::cos(t)}};
+    double q[3][3];
+    ViewFrame v;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            q[i][j] = spin[i][0] * p[0][j] + spin[i][1] * p[1][j] + spin[i][2] * p[2][j];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            v.rows[i][j] = tilt[i][0] * q[0][j] + tilt[i][1] * q[1][j] + tilt[i][2] * q[2][j];
+    return v;
+}
+
 std::vector<CouplingPoint> coupling_points(const Comparison& c) {
     // measured_nh and predicted_nh hold the measured couplings with a vector,
     // in row order, from position 1.

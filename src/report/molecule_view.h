@@ -51,6 +51,16 @@ struct TensorAxes {
 // either side of the centre.
 std::vector<TensorAxes> tensor_axes(const RunResult& r);
 
+// Where the scripts and the page look from: the predicted tensor's z axis up,
+// its x and y axes turned 35 degrees about it and the whole tilted 20 degrees
+// towards the viewer, so that all three axes show. Rows: the screen's right,
+// its up and the direction towards the viewer, in molecule coordinates.
+struct ViewFrame {
+    double rows[3][3]{};
+};
+
+ViewFrame view_frame(const RunResult& r);
+
 // One coupling record of a comparison, as the plots and the page show it.
 struct CouplingPoint {
     int residue = 0, type = 0;

@@ -195,6 +195,15 @@ TEST(Views, RefusedBeforeTheRun) {
          "--model=N\n"},
         {{params, "--rotated=" + ok, "--batch"},
          "kavo: --rotated shows one run; it does not go with --batch\n"},
+        {{params, "--pymol=" + (dir / "v.py").string()},
+         "kavo: --pymol file '" + (dir / "v.py").string() + "' must end in .pml\n"},
+        {{params, "--chimerax=" + (dir / "v.pml").string()},
+         "kavo: --chimerax file '" + (dir / "v.pml").string() + "' must end in .cxc\n"},
+        {{params, "--chimerax=" + (dir / "v.cxc").string(), "--ensemble"},
+         "kavo: --chimerax shows one structure; with --ensemble, choose one model with "
+         "--model=N\n"},
+        {{params, "--pymol=" + (dir / "v.pml").string(), "--batch"},
+         "kavo: --pymol shows one run; it does not go with --batch\n"},
     };
     for (const Refusal& c : cases) {
         std::vector<std::string> args = c.args;
@@ -205,6 +214,33 @@ TEST(Views, RefusedBeforeTheRun) {
         EXPECT_EQ(r.out.find("Simulation"), std::string::npos) << c.message;
     }
     EXPECT_FALSE(std::filesystem::exists(ok));
+}
+
+// Both scripts in one run, listed in the document; the ChimeraX script opens
+// the file it was read from, with a note for records in the word format.
+TEST(Views, ScriptsListedAndWordFormatNoted) {
+    kavo_test::TempDir dir("kavo_views");
+    const std::string pml = (dir / "v.pml").string(), cxc = (dir / "v.cxc").string();
+    const std::string doc_path = (dir / "run.json").string();
+    const std::string words = source_path("examples/2MJB.model1.kavo-pdb");
+    const auto r = run_kavo({params, "-D" + couplings_file, "--pymol=" + pml, "--chimerax=" + cxc,
+                             "--json=" + doc_path, words});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json doc = json::parse(slurp(doc_path));
+    ASSERT_EQ(doc["files"].size(), 2u);
+    EXPECT_EQ(doc["files"][0], (json{{"option", "pymol"}, {"path", pml}}));
+    EXPECT_EQ(doc["files"][1], (json{{"option", "chimerax"}, {"path", cxc}}));
+    EXPECT_NE(slurp(cxc).find("\nopen \"" + words + "\" format pdb\n"), std::string::npos);
+    EXPECT_NE(r.err.find("note: --chimerax: " + words +
+                         " holds ATOM records that read only by "
+                         "their words"),
+              std::string::npos)
+        << r.err;
+    // The archive's own file: no note.
+    const auto archive = run_kavo({params, "--model=1", "--chimerax=" + cxc, structure});
+    ASSERT_EQ(archive.status, 0) << archive.err;
+    EXPECT_EQ(archive.err.find("--chimerax:"), std::string::npos) << archive.err;
+    EXPECT_NE(slurp(cxc).find("\nclose #1.2-20\n"), std::string::npos);
 }
 
 // Too few couplings for a fit: a note, and no file.
