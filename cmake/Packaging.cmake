@@ -55,9 +55,9 @@ set(CPACK_PACKAGE_NAME kavo)
 set(CPACK_PACKAGE_VENDOR "The KAVO authors")
 set(CPACK_PACKAGE_CONTACT "KAVO maintainers <maintainers@users.noreply.c-seed-ffc2b453.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "steric prediction of the alignment tensor of a protein in a dilute liquid crystal")
+    "prediction of the alignment tensor of a protein in a dilute liquid crystal")
 set(CPACK_PACKAGE_DESCRIPTION
-    "KAVO predicts the alignment tensor that a protein acquires in lipid bicelles or filamentous phage by steric obstruction, compares it with measured residual dipolar couplings and fits a tensor to the measurements by singular value decomposition.")
+    "KAVO predicts the alignment tensor that a protein acquires in lipid bicelles or filamentous phage by steric obstruction, optionally weighted by the protein's charges in a charged medium, compares it with measured residual dipolar couplings and fits a tensor to the measurements by singular value decomposition.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
