@@ -3,7 +3,7 @@
 // cluster; every sphere has radius 1.4 + 1.4 Angstrom.
 //
 //   bench_selection [benchmark options]
-//   bench_selection --write-pdb=real|cluster FILE   (input for the yardstick)
+//   bench_selection --write-pdb=real|cluster|ubiquitin FILE   (input for the yardstick)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -31,11 +31,12 @@ struct Structure {
 constexpr double kSphereRadius = 1.4 + kavo::PROBE_RADIUS;
 
 const char* real_path() { return KAVO_SOURCE_DIR "/bench/data/1ZLL.pentamer.kavo-pdb"; }
+const char* ubiquitin_path() { return KAVO_SOURCE_DIR "/examples/2MJB.model1.kavo-pdb"; }
 
 // "ATOM serial name res resnum x y z occ b" lines.
-Structure read_real() {
+Structure read_real(const char* path = real_path()) {
     Structure s;
-    std::ifstream in(real_path());
+    std::ifstream in(path);
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream w(line);
@@ -109,6 +110,44 @@ void BM_nsc_dclm_cluster5000(benchmark::State& state) {
 }
 BENCHMARK(BM_nsc_dclm_cluster5000)->Unit(benchmark::kMillisecond);
 
+// The surface stage: each sphere's ">50 % exposed" verdict of the surface
+// filter, its counting stopped once the verdict is certain.
+void run_stage(benchmark::State& state, const Structure& s) {
+    if (s.n() == 0) {
+        state.SkipWithError("no atoms read");
+        return;
+    }
+    const auto verdict = [](std::size_t, double area) {
+        return kavo::is_surface_atom(area, static_cast<float>(kSphereRadius - kavo::PROBE_RADIUS));
+    };
+    std::vector<char> exposed;
+    for (auto _ : state) {
+        kavo::Diagnostics diagnostics;
+        kavo::nsc_exposed(s.co, s.radius, s.n(), kavo::NSC_DENSITY, verdict, exposed, diagnostics);
+        benchmark::DoNotOptimize(exposed.data());
+    }
+    state.counters["atoms"] = s.n();
+    state.counters["exposed"] = static_cast<double>(std::count(exposed.begin(), exposed.end(), 1));
+}
+
+void BM_surface_stage_1ZLL(benchmark::State& state) {
+    static const Structure s = read_real();
+    run_stage(state, s);
+}
+BENCHMARK(BM_surface_stage_1ZLL)->Unit(benchmark::kMillisecond);
+
+void BM_nsc_dclm_ubiquitin(benchmark::State& state) {
+    static const Structure s = read_real(ubiquitin_path());
+    run_dclm(state, s);
+}
+BENCHMARK(BM_nsc_dclm_ubiquitin)->Unit(benchmark::kMillisecond);
+
+void BM_surface_stage_ubiquitin(benchmark::State& state) {
+    static const Structure s = read_real(ubiquitin_path());
+    run_stage(state, s);
+}
+BENCHMARK(BM_surface_stage_ubiquitin)->Unit(benchmark::kMillisecond);
+
 // PDB file of fixed columns with the sphere radius minus the probe as occupancy.
 int write_pdb(const Structure& s, const char* file) {
     std::FILE* f = std::fopen(file, "w");
@@ -132,6 +171,7 @@ int main(int argc, char** argv) {
         const std::string which = argv[1] + 12;
         if (which == "real") return write_pdb(read_real(), argv[2]);
         if (which == "cluster") return write_pdb(make_cluster(), argv[2]);
+        if (which == "ubiquitin") return write_pdb(read_real(ubiquitin_path()), argv[2]);
         std::fprintf(stderr, "unknown structure %s\n", which.c_str());
         return 1;
     }

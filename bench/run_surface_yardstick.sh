@@ -19,7 +19,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 echo "yardstick: freesasa --shrake-rupley --resolution=752 --n-threads=1 --radius-from-occupancy --probe-radius=1.4 --hydrogen (best of $runs, whole process)"
-for which in real cluster; do
+for which in real ubiquitin cluster; do
     pdb="$work/$which.pdb"
     "$build/bench_selection" --write-pdb="$which" "$pdb"
     best=""
@@ -36,6 +36,6 @@ for which in real cluster; do
     echo "  $which: $atoms atoms, $best ms, total area $total A^2"
 done
 
-echo "nsc_dclm (density 700, 752 dots):"
-"$build/bench_selection" --benchmark_filter=nsc_dclm --benchmark_repetitions="$runs" \
+echo "nsc_dclm (density 700, 752 dots) and the surface stage (its verdicts, counting stopped early):"
+"$build/bench_selection" --benchmark_filter='nsc_dclm|surface_stage' --benchmark_repetitions="$runs" \
     --benchmark_report_aggregates_only=true

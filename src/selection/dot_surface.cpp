@@ -3,7 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <tuple>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "core/processor.h"
 
 namespace kavo {
 
@@ -170,31 +179,187 @@ void overlapping_neighbours(const Spheres& s, int i_at, const std::vector<int>& 
     }
 }
 
-// Accessible dots of a sphere with neighbours nb: the neighbour that buried
-// the previous dot is tried first.
-int accessible_dots(const DotSet& dots, const std::vector<Neighb>& nb) {
+// The neighbours as planes, coordinate by coordinate, padded to whole
+// groups of four with planes that bury nothing (u . 0 is never above +inf).
+struct Planes {
+    std::vector<double> x, y, z, dot;
+    std::size_t n = 0;
+    void assign(const std::vector<Neighb>& nb) {
+        n = nb.size();
+        const std::size_t padded = (n + 3) / 4 * 4;
+        x.assign(padded, 0.0);
+        y.assign(padded, 0.0);
+        z.assign(padded, 0.0);
+        dot.assign(padded, std::numeric_limits<double>::infinity());
+        for (std::size_t j = 0; j < n; ++j) {
+            x[j] = nb[j].x;
+            y[j] = nb[j].y;
+            z[j] = nb[j].z;
+            dot[j] = nb[j].dot;
+        }
+    }
+    bool buries(std::size_t j, double ux, double uy, double uz) const {
+        return ux * x[j] + uy * y[j] + uz * z[j] > dot[j];
+    }
+};
+
+// The first plane that buries the dot u, or p.n; every plane tested with the
+// same operations (two or four at a time), so the answer is the plain loop's.
+std::size_t first_burying(const Planes& p, double ux, double uy, double uz) {
+    std::size_t j = 0;
+#if defined(__SSE2__)
+    const __m128d vx = _mm_set1_pd(ux), vy = _mm_set1_pd(uy), vz = _mm_set1_pd(uz);
+    for (; j < p.n; j += 2) {
+        const __m128d t = _mm_add_pd(_mm_add_pd(_mm_mul_pd(vx, _mm_loadu_pd(&p.x[j])),
+                                                _mm_mul_pd(vy, _mm_loadu_pd(&p.y[j]))),
+                                     _mm_mul_pd(vz, _mm_loadu_pd(&p.z[j])));
+        const int mask = _mm_movemask_pd(_mm_cmpgt_pd(t, _mm_loadu_pd(&p.dot[j])));
+        if (mask != 0)
+            return j + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+    return p.n;
+#else
+    for (; j < p.n; ++j)
+        if (p.buries(j, ux, uy, uz)) return j;
+    return p.n;
+#endif
+}
+
+// The dots coordinate by coordinate, for the four-dot tests below.
+struct DotColumns {
+    std::vector<double> x, y, z;
+    explicit DotColumns(const DotSet& d) {
+        const auto n = static_cast<std::size_t>(d.n_dot);
+        x.resize(n);
+        y.resize(n);
+        z.resize(n);
+        for (std::size_t t = 0; t < n; ++t) {
+            x[t] = d.xpunsp[3 * t];
+            y[t] = d.xpunsp[3 * t + 1];
+            z[t] = d.xpunsp[3 * t + 2];
+        }
+    }
+};
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// first_burying four planes at a time.
+__attribute__((target("avx2"))) inline std::size_t first_burying_wide(const Planes& p, double ux,
+                                                                      double uy, double uz) {
+    const __m256d vx = _mm256_set1_pd(ux), vy = _mm256_set1_pd(uy), vz = _mm256_set1_pd(uz);
+    for (std::size_t j = 0; j < p.n; j += 4) {
+        const __m256d t = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(vx, _mm256_loadu_pd(&p.x[j])),
+                                                      _mm256_mul_pd(vy, _mm256_loadu_pd(&p.y[j]))),
+                                        _mm256_mul_pd(vz, _mm256_loadu_pd(&p.z[j])));
+        const int mask =
+            _mm256_movemask_pd(_mm256_cmp_pd(t, _mm256_loadu_pd(&p.dot[j]), _CMP_GT_OQ));
+        if (mask != 0)
+            return j + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+    return p.n;
+}
+
+// accessible_dots with four dots at a time tested against the plane that
+// buried the last one, and four planes at a time for the dots it leaves;
+// the same tests as the plain loop, so the same count.
+__attribute__((target("avx2"))) int accessible_dots_wide(const DotColumns& d, const Planes& p,
+                                                         int enough) {
+    const int n = static_cast<int>(d.x.size());
+    std::size_t last = 0;
+    int count = 0, l = 0;
+    for (; l + 4 <= n; l += 4) {
+        if (enough > 0 && (count >= enough || count + (n - l) < enough)) return count;
+        const __m256d ux = _mm256_loadu_pd(&d.x[static_cast<std::size_t>(l)]);
+        const __m256d uy = _mm256_loadu_pd(&d.y[static_cast<std::size_t>(l)]);
+        const __m256d uz = _mm256_loadu_pd(&d.z[static_cast<std::size_t>(l)]);
+        const __m256d t = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(ux, _mm256_set1_pd(p.x[last])),
+                                                      _mm256_mul_pd(uy, _mm256_set1_pd(p.y[last]))),
+                                        _mm256_mul_pd(uz, _mm256_set1_pd(p.z[last])));
+        const int buried =
+            _mm256_movemask_pd(_mm256_cmp_pd(t, _mm256_set1_pd(p.dot[last]), _CMP_GT_OQ));
+        if (buried == 0xF) continue;
+        for (int b = 0; b < 4; ++b) {
+            if (buried & (1 << b)) continue;
+            const auto k = static_cast<std::size_t>(l + b);
+            const std::size_t j = first_burying_wide(p, d.x[k], d.y[k], d.z[k]);
+            if (j < p.n)
+                last = j;
+            else
+                ++count;
+        }
+    }
+    for (; l < n; ++l) {
+        if (enough > 0 && (count >= enough || count + (n - l) < enough)) return count;
+        const auto k = static_cast<std::size_t>(l);
+        if (p.buries(last, d.x[k], d.y[k], d.z[k])) continue;
+        const std::size_t j = first_burying_wide(p, d.x[k], d.y[k], d.z[k]);
+        if (j < p.n)
+            last = j;
+        else
+            ++count;
+    }
+    return count;
+}
+#endif
+
+// Accessible dots of a sphere with neighbour planes p: the plane that buried
+// the previous dot is tried first. With `enough` > 0 the count stops as soon
+// as it is certain whether it reaches `enough`: the result reaches it exactly
+// when the whole count does.
+int accessible_dots(const DotSet& dots, const DotColumns& columns, const Planes& p,
+                    int enough = 0) {
     const int n = dots.n_dot;
-    if (nb.empty()) return n;
+    if (p.n == 0) return n;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (avx2_paths()) return accessible_dots_wide(columns, p, enough);
+#else
+    (void)columns;
+#endif
     const double* u = dots.xpunsp.data();
-    const std::size_t nn = nb.size();
     std::size_t last = 0;
     int count = 0;
     for (int l = 0; l < n; ++l, u += 3) {
+        if (enough > 0 && (count >= enough || count + (n - l) < enough)) return count;
         const double ux = u[0], uy = u[1], uz = u[2];
-        const Neighb& b = nb[last];
-        if (ux * b.x + uy * b.y + uz * b.z > b.dot) continue;
-        bool buried = false;
-        for (std::size_t j = 0; j < nn; ++j) {
-            const Neighb& c = nb[j];
-            if (ux * c.x + uy * c.y + uz * c.z > c.dot) {
-                last = j;
-                buried = true;
-                break;
-            }
-        }
-        if (!buried) ++count;
+        if (p.buries(last, ux, uy, uz)) continue;
+        const std::size_t j = first_burying(p, ux, uy, uz);
+        if (j < p.n)
+            last = j;
+        else
+            ++count;
     }
     return count;
+}
+
+// Each sphere's accessible dots, box by box on the pool's threads: calls
+// per_sphere(k, sphere, planes) for the k-th sphere in box order, each k
+// on one thread.
+template <typename PerSphere>
+void each_sphere(const Spheres& s, const BoxedSpheres& boxed, const Lattice& lattice,
+                 ThreadPool* pool, PerSphere&& per_sphere) {
+    struct Work {
+        std::vector<Neighb> wknb;
+        std::vector<int> candidates;
+        Planes planes;
+    };
+    std::vector<Work> work(static_cast<std::size_t>(pool ? pool->threads() : 1));
+    for (Work& w : work) w.wknb.reserve(std::min(27 * boxed.maxcount, s.n));
+    parallel_for(pool, boxed.boxes.size(), 1, [&](std::size_t b, int slot) {
+        Work& w = work[static_cast<std::size_t>(slot)];
+        const Box& box = boxed.boxes[b];
+        neighbour_candidates(boxed, lattice, box, w.candidates);
+        for (std::size_t k = box.start; k < box.end; ++k) {
+            const int i_at = boxed.wkatm[k];
+            overlapping_neighbours(s, i_at, w.candidates, w.wknb);
+            w.planes.assign(w.wknb);
+            per_sphere(k, static_cast<std::size_t>(i_at), w.planes);
+        }
+    });
+}
+
+// The dot set of nsc_dclm, or the warning it gives instead.
+bool surface_dots(int densit, DotSet& dots, Diagnostics& diagnostics) {
+    int num_dot = 0;
+    return make_unsp(densit, -unsp_type(densit), num_dot, 4, dots, diagnostics) == 0;
 }
 
 }  // namespace
@@ -202,9 +367,8 @@ int accessible_dots(const DotSet& dots, const std::vector<Neighb>& nb) {
 int nsc_dclm(std::span<const double> co, std::span<const double> radius, int nat, int densit,
              int mode, double& value_of_area, std::vector<double>& at_area,
              Diagnostics& diagnostics, ThreadPool* pool) {
-    int num_dot = 0;
     DotSet dots;
-    if (make_unsp(densit, -unsp_type(densit), num_dot, 4, dots, diagnostics) != 0) return 1;
+    if (!surface_dots(densit, dots, diagnostics)) return 1;
     const double dotarea = FOURPI / dots.n_dot;
     if (nat <= 0) {
         nsc::warning(diagnostics, line::no_atoms, "nsc_dclm: no surface atoms selected");
@@ -217,25 +381,13 @@ int nsc_dclm(std::span<const double> co, std::span<const double> radius, int nat
 
     const Lattice lattice = make_lattice(s);
     const BoxedSpheres boxed = box_spheres(s, lattice);
-    // Boxes on the pool's threads, each sphere's area into its own slot;
-    // the total is then summed in the order of a one-thread loop.
-    struct Work {
-        std::vector<Neighb> wknb;
-        std::vector<int> candidates;
-    };
-    std::vector<Work> work(static_cast<std::size_t>(pool ? pool->threads() : 1));
-    for (Work& w : work) w.wknb.reserve(std::min(27 * boxed.maxcount, s.n));
+    // Each sphere's area into its own slot; the total is then summed in the
+    // order of a one-thread loop.
     std::vector<double> sphere_area(s.n);
-    parallel_for(pool, boxed.boxes.size(), 1, [&](std::size_t b, int slot) {
-        Work& w = work[static_cast<std::size_t>(slot)];
-        const Box& box = boxed.boxes[b];
-        neighbour_candidates(boxed, lattice, box, w.candidates);
-        for (std::size_t k = box.start; k < box.end; ++k) {
-            const int i_at = boxed.wkatm[k];
-            overlapping_neighbours(s, i_at, w.candidates, w.wknb);
-            const double ai = radius[static_cast<std::size_t>(i_at)];
-            sphere_area[k] = ai * ai * dotarea * accessible_dots(dots, w.wknb);
-        }
+    const DotColumns columns(dots);
+    each_sphere(s, boxed, lattice, pool, [&](std::size_t k, std::size_t i, const Planes& p) {
+        const double ai = radius[i];
+        sphere_area[k] = ai * ai * dotarea * accessible_dots(dots, columns, p);
     });
 
     double total = 0.0;
@@ -248,6 +400,46 @@ int nsc_dclm(std::span<const double> co, std::span<const double> radius, int nat
 
     if (want_atom_area) at_area = std::move(area);
     value_of_area = total;
+    return 0;
+}
+
+int nsc_exposed(std::span<const double> co, std::span<const double> radius, int nat, int densit,
+                const std::function<bool(std::size_t, double)>& exposed_if,
+                std::vector<char>& exposed, Diagnostics& diagnostics, ThreadPool* pool) {
+    DotSet dots;
+    if (!surface_dots(densit, dots, diagnostics)) return 1;
+    const double dotarea = FOURPI / dots.n_dot;
+    if (nat <= 0) {
+        nsc::warning(diagnostics, line::no_atoms, "nsc_dclm: no surface atoms selected");
+        return 1;
+    }
+    const Spheres s{co, radius, static_cast<std::size_t>(nat)};
+    // The fewest accessible dots that make each sphere exposed, its area
+    // computed as nsc_dclm computes it (the verdict only grows with the
+    // count); n_dot + 1 when none does.
+    std::vector<int> enough(s.n);
+    for (std::size_t i = 0; i < s.n; ++i) {
+        const double ai = radius[i];
+        int lo = 0, hi = dots.n_dot + 1;
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (exposed_if(i, ai * ai * dotarea * mid))
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        enough[i] = lo;
+    }
+    const Lattice lattice = make_lattice(s);
+    const BoxedSpheres boxed = box_spheres(s, lattice);
+    exposed.assign(s.n, 0);
+    const DotColumns columns(dots);
+    each_sphere(s, boxed, lattice, pool, [&](std::size_t, std::size_t i, const Planes& p) {
+        if (enough[i] == 0)
+            exposed[i] = 1;
+        else if (enough[i] <= dots.n_dot)
+            exposed[i] = accessible_dots(dots, columns, p, enough[i]) >= enough[i];
+    });
     return 0;
 }
 

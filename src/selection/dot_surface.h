@@ -2,6 +2,8 @@
 // method on the unit-sphere dot sets.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -22,5 +24,14 @@ inline constexpr int FLAG_ATOM_AREA = 04;
 int nsc_dclm(std::span<const double> co, std::span<const double> radius, int nat, int densit,
              int mode, double& value_of_area, std::vector<double>& at_area,
              Diagnostics& diagnostics, ThreadPool* pool = nullptr);
+
+// Whether each sphere is exposed: exposed_if(i, area) on the accessible area
+// that nsc_dclm would give sphere i (a verdict that never turns false as the
+// area grows). Counting a sphere's dots stops once its verdict is certain,
+// so the verdicts are nsc_dclm's and come sooner. Warnings and return value
+// as nsc_dclm's.
+int nsc_exposed(std::span<const double> co, std::span<const double> radius, int nat, int densit,
+                const std::function<bool(std::size_t, double)>& exposed_if,
+                std::vector<char>& exposed, Diagnostics& diagnostics, ThreadPool* pool = nullptr);
 
 }  // namespace kavo

@@ -48,18 +48,18 @@ int routine_calling_NSC(int& no_atom, Atoms& atoms, Diagnostics& diagnostics, Th
         radii[k] = static_cast<double>(get_radius(atoms.atom[k + 1])) + PROBE_RADIUS;
     }
 
-    double total = 0.0;
-    std::vector<double> area;
-    if (nsc_dclm(coordinates, radii, n, NSC_DENSITY, FLAG_ATOM_AREA, total, area, diagnostics,
-                 pool) != 0) {
+    std::vector<char> exposed;
+    const auto surface = [&](std::size_t k, double area) {
+        return is_surface_atom(area, get_radius(atoms.atom[static_cast<int>(k) + 1]));
+    };
+    if (nsc_exposed(coordinates, radii, n, NSC_DENSITY, surface, exposed, diagnostics, pool) != 0) {
         diagnostics.message(Stream::out, "error occured\n");
         return 1;
     }
 
     int m = 0;
     for (int i = 1; i <= n; ++i)
-        if (is_surface_atom(area[static_cast<std::size_t>(i - 1)], get_radius(temp.atom[i])))
-            atoms.assign(++m, temp, i);
+        if (exposed[static_cast<std::size_t>(i - 1)]) atoms.assign(++m, temp, i);
     no_atom = m;
     return 0;
 }

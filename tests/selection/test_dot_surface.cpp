@@ -177,6 +177,35 @@ TEST(DotSurface, ThreadsGiveTheOneThreadAreas) {
     }
 }
 
+// The early verdicts against the whole areas: for every fraction of the bare
+// sphere, exposed exactly when nsc_dclm's area exceeds that fraction, on one
+// thread and on several; the verdict that always or never holds included.
+TEST(DotSurface, ExposedVerdictsAreThoseOfTheWholeAreas) {
+    Spheres s;
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<double> u(-15.0, 15.0), r(1.5, 3.2);
+    for (int i = 0; i < 900; ++i) s.add(u(gen), u(gen), u(gen), r(gen));
+    const std::vector<double> a = areas(s);
+    ThreadPool pool(3);
+    int exposed_count = 0;
+    for (double fraction : {-1.0, 0.0, 0.1, 0.5, 0.9, 1.0, 2.0}) {
+        const auto verdict = [&](std::size_t i, double area) {
+            return area > fraction * 4.0 * kPi * s.radius[i] * s.radius[i];
+        };
+        for (ThreadPool* p : {static_cast<ThreadPool*>(nullptr), &pool}) {
+            std::vector<char> exposed;
+            Diagnostics d;
+            ASSERT_EQ(nsc_exposed(s.co, s.radius, s.n(), 700, verdict, exposed, d, p), 0);
+            ASSERT_EQ(exposed.size(), a.size());
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                EXPECT_EQ(exposed[i] != 0, verdict(i, a[i])) << fraction << " sphere " << i;
+                exposed_count += exposed[i];
+            }
+        }
+    }
+    EXPECT_GT(exposed_count, 0);
+}
+
 TEST(DotSurface, NonFiniteCoordinatesDoNotBreakTheLattice) {
     Spheres s;
     s.add(0, 0, 0, 2.8);
