@@ -80,6 +80,8 @@ void bind_couplings(py::module_& m) {
             choice.flip_15n = flip_15n;
             choice.chains = chain_list(chain);
             auto c = std::make_shared<CouplingsObject>();
+            c->path = path;
+            c->flip_15n = flip_15n;
             py::gil_scoped_release release;
             kavo::FilePtr file = kavo::DateiOeffnen(path, "r");
             kavo::Diagnostics diagnostics;

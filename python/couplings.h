@@ -11,6 +11,8 @@ namespace kavo::python {
 struct CouplingsObject {
     kavo::Couplings couplings;  // no bond vectors: a structure brings them
     std::vector<std::string> diagnostics;
+    std::string path;       // the file read, as the run's notes name it
+    bool flip_15n = false;  // the 15N couplings were negated as read
 };
 
 }  // namespace kavo::python

@@ -67,14 +67,17 @@ kavo::RunInput input_of(const SettingsObject& settings, const CouplingsObject* c
                         int threads) {
     kavo::RunInput input;
     input.settings = settings.given;
-    if (couplings) input.couplings = couplings->couplings;
+    if (couplings) {
+        input.couplings = couplings->couplings;
+        input.couplings_file = couplings->path;
+        input.flipped_15n = couplings->flip_15n;
+    }
     input.lists = lists_of(settings);
     input.threads = threads;
     return input;
 }
 
-ResultObject result_of(kavo::RunResult&& r, const kavo::Diagnostics& diagnostics, int threads,
-                       int errors, std::uint64_t seed) {
+ResultObject result_of(kavo::RunResult&& r, const kavo::Diagnostics& diagnostics) {
     ResultObject out;
     out.saupe = r.saupe;
     out.tensor = r.tensor;
@@ -88,12 +91,7 @@ ResultObject result_of(kavo::RunResult&& r, const kavo::Diagnostics& diagnostics
         f.tensor = r.svd->tensor;
         f.fit = std::move(r.svd->fit);
         f.comparison = ComparisonObject{std::move(r.svd->comparison)};
-        if (errors > 0) {
-            kavo::ThreadPool pool(threads);
-            f.uncertainty = kavo::fit_uncertainty(
-                r.svd->input, kavo::replica_errors(r.svd->input, r.couplings), f.saupe, errors,
-                seed, [](const kavo::SvdInput& in) { return kavo::svd_fit(in).saupe; }, &pool);
-        }
+        f.uncertainty = r.svd->uncertainty;
         out.fit = std::move(f);
     }
     out.diagnostics = texts(diagnostics);
@@ -105,8 +103,9 @@ ResultObject run(const StructureObject& structure, const SettingsObject& setting
                  std::uint64_t seed = kavo::default_replica_seed) {
     kavo::RunInput input = input_of(settings, couplings, threads);
     input.atoms = structure.atoms;
+    input.uncertainty = {errors, seed};
     kavo::Diagnostics diagnostics;
-    return result_of(kavo::run_prediction(input, diagnostics), diagnostics, threads, errors, seed);
+    return result_of(kavo::run_prediction(input, diagnostics), diagnostics);
 }
 
 struct EnsembleObject {
@@ -225,11 +224,10 @@ void bind_tensor(py::module_& m) {
         "dr", [](const TensorObject& t) { return t.tensor.dr; },
         "Rhombic component Dr of the order matrix.");
     cls.def_property_readonly(
-        "da_nh_hz", [](const TensorObject& t) { return t.tensor.da * kavo::da_to_nh_hz; },
+        "da_nh_hz", [](const TensorObject& t) { return t.tensor.da_nh_hz; },
         "Da as an N-H coupling, Hz.");
     cls.def_property_readonly(
-        "r",
-        [](const TensorObject& t) { return t.tensor.da == 0.0 ? 0.0 : t.tensor.dr / t.tensor.da; },
+        "r", [](const TensorObject& t) { return t.tensor.r; },
         "Rhombicity R = Dr/Da (0 when Da is 0).");
 }
 
@@ -430,9 +428,7 @@ void bind_result(py::module_& m) {
         "Messages of the run (bond vectors not found, surface warnings, notes).");
     cls.def("__repr__", [](const ResultObject& r) {
         return kavo::format("<kavo.Result Da(NH) %.1f Hz, R %.3f, %d atoms in the model>",
-                            r.tensor.da * kavo::da_to_nh_hz,
-                            r.tensor.da == 0.0 ? 0.0 : r.tensor.dr / r.tensor.da,
-                            r.counts.atoms_in_model);
+                            r.tensor.da_nh_hz, r.tensor.r, r.counts.atoms_in_model);
     });
 }
 
@@ -513,13 +509,14 @@ void bind_run(py::module_& m) {
             if (errors < 0) throw py::value_error("errors must be 0 (none) or more replicas");
             const int n = thread_count(threads);
             py::gil_scoped_release release;
-            kavo::EnsembleResult r =
-                kavo::run_ensemble(input_of(settings, couplings, n), std::move(in));
+            kavo::RunInput input = input_of(settings, couplings, n);
+            input.uncertainty = {errors, seed};
+            kavo::Diagnostics notes;
+            kavo::EnsembleResult r = kavo::run_ensemble(input, std::move(in), notes);
             EnsembleObject out;
             for (auto& member : r.members)
-                out.members.push_back(
-                    result_of(std::move(member.result), member.diagnostics, n, 0, seed));
-            out.ensemble = result_of(std::move(r.ensemble), kavo::Diagnostics{}, n, errors, seed);
+                out.members.push_back(result_of(std::move(member.result), member.diagnostics));
+            out.ensemble = result_of(std::move(r.ensemble), notes);
             return out;
         },
         py::arg("models"), py::arg("settings"), py::arg("couplings") = py::none(), py::kw_only(),

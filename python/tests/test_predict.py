@@ -135,9 +135,14 @@ def test_run_messages_are_collected(ubiquitin, tmp_path):
     assert r.fit is None and r.comparison.statistics is None
     params = tmp_path / "coarse.params"
     params.write_text("DIGIT_BETA: 3\nDIGIT_ALPHA: 6\nDIGIT_GAMMA: 6\n")
-    status, _, err = run_cli("--quiet", f"-A{params}", f"-D{path}",
-                             EXAMPLES / "2MJB.model1.kavo-pdb")
+    status, _, err = run_cli(f"-A{params}", f"-D{path}", EXAMPLES / "2MJB.model1.kavo-pdb")
     assert status == 0 and r.diagnostics and all(d in err for d in r.diagnostics)
+    # The run's notes too: the coupling whose residue is missing, the fit left out.
+    assert [d for d in r.diagnostics if d.startswith("note: ")] == [
+        f"note: {path}: 1 coupling of residues not in the structure (500); check that both "
+        "files number the residues alike\n",
+        "note: no SVD fit: the fit needs at least 6 measured couplings with a bond vector, "
+        "and there is 1\n"]
 
 
 def test_result_shapes_and_counts(ubiquitin, coarse):

@@ -61,9 +61,13 @@ int pca_tensor(const double eigVal[3], double& da, double& dr) {
     order(d0, d1);
     order(d0, d2);
     order(d1, d2);
-    da = (d0 - 0.5 * (d2 + d1)) / 3.0;
-    dr = (d2 - d1) / 3.0;
+    axial_rhombic(d0, d1, d2, da, dr);
     return 0;
+}
+
+void axial_rhombic(double azz, double ayy, double axx, double& da, double& dr) {
+    da = (azz - 0.5 * (axx + ayy)) / 3.0;
+    dr = (axx - ayy) / 3.0;
 }
 
 TensorAnalysis analyse_tensor(const Saupe& saupe) {
@@ -71,6 +75,8 @@ TensorAnalysis analyse_tensor(const Saupe& saupe) {
     saupe2euler(saupe, result.alphalist, result.betalist, result.gammalist, result.eigVec,
                 result.eigVal);
     pca_tensor(result.eigVal, result.da, result.dr);
+    result.da_nh_hz = da_nh_hz(result.da);
+    result.r = rhombicity(result.da, result.dr);
     return result;
 }
 

@@ -20,6 +20,13 @@ int saupe2euler(const Saupe& saupe, double alphalist[4], double betalist[4], dou
 // Axial and rhombic components from the eigenvalues. Returns 0.
 int pca_tensor(const double eigVal[3], double& da, double& dr);
 
+// Da and Dr from the principal values on the axes z, y, x as given (no sorting).
+void axial_rhombic(double azz, double ayy, double axx, double& da, double& dr);
+
+// Da as an N-H coupling in Hz, and the rhombicity R = Dr/Da (0 when Da is 0).
+inline double da_nh_hz(double da) { return da * da_to_nh_hz; }
+inline double rhombicity(double da, double dr) { return da == 0.0 ? 0.0 : dr / da; }
+
 // The traceless symmetric order matrix, rows and columns x, y, z.
 void order_matrix(const Saupe& saupe, double S[3][3]);
 

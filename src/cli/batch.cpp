@@ -22,6 +22,7 @@
 #include "cli/console.h"
 #include "cli/options.h"
 #include "cli/output_options.h"
+#include "cli/preamble.h"
 #include "cli/predict.h"
 #include "cli/prompts.h"
 #include "cli/run_outputs.h"
@@ -126,7 +127,7 @@ Outcome run_entry(const Batch& batch, const BatchEntry& entry) {
     std::optional<nlohmann::json> doc;
     std::string error;
     try {
-        RunOutputs outputs(batch.request, batch.threads_each, diagnostics);
+        RunOutputs outputs(batch.request, diagnostics);
         outputs.capture(out.file(), err.file());
         StructureJob job;
         job.settings = batch.settings;
@@ -275,27 +276,16 @@ int run_batch(const LongOptions& long_options, int argc, char** argv) {
             "kavo: --resume needs --json=FILE naming a regular file: it keeps the lines "
             "already in that file and runs the structures that have none\n");
     refuse_views_in_batch(long_options);
-    OptionState options;
     Diagnostics diagnostics = console_diagnostics(long_options.quiet);
-    if (!json_out) legal_notice();
-    note_command_line(argc, argv, diagnostics);
-    const int no_options = read_flags(argc, argv, options);
-    Aufruf_Check(2, argc - no_options, nerror);
-
     // Settings from the parameter file or the defaults: a batch asks nothing.
-    Batch batch{long_options, Settings{}, "", 1, {}, !long_options.json.empty()};
+    Preamble preamble = read_preamble(argc, argv, diagnostics, nullptr, !json_out);
+    OptionState& options = preamble.options;
+    const int no_options = preamble.no_options;
+    Batch batch{long_options, preamble.settings, "", 1, {}, !long_options.json.empty()};
     batch.request.errors = long_options.errors;
     batch.request.seed = long_options.seed >= 0 ? static_cast<std::uint64_t>(long_options.seed)
                                                 : default_replica_seed;
     batch.request.verbose = long_options.verbose;
-    FilePtr parameter_file = std::move(options.files[1]);
-    if (parameter_file) {
-        FilePtr no_input(std::tmpfile());
-        read_auto(parameter_file.get(), batch.settings, no_input.get(), diagnostics,
-                  option_file_name(argc, argv, 'A'));
-    }
-    parameter_file.reset();
-    check_settings(batch.settings);
     const int flag = batch.settings.select_flag;
     if (uses_residue_list(flag) || uses_atom_type_list(flag))
         fatal_exit(

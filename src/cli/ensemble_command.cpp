@@ -1,11 +1,9 @@
 #include "cli/ensemble_command.h"
 
-#include "cli/run_outputs.h"
-
 #include <exception>
 
-#include "analysis/tensor_analysis.h"
 #include "cli/run_notes.h"
+#include "cli/run_outputs.h"
 #include "report/text_report.h"
 
 namespace kavo {
@@ -46,16 +44,31 @@ std::vector<EnsembleModel> read_ensemble_models(StructureSource& source,
 
 namespace {
 
-class Replay final : public EnsembleObserver {
+// The members' messages as they come, then the ensemble's report.
+class EnsembleReport final : public EnsembleObserver {
 public:
-    explicit Replay(EnsembleMessages& messages) : messages_(messages) {}
+    EnsembleReport(EnsembleMessages& messages, bool with_couplings, RunOutputs* outputs,
+                   std::FILE* out)
+        : messages_(messages), with_couplings_(with_couplings), outputs_(outputs), out_(out) {}
     void model_done(const EnsembleMember& m) override {
         messages_.replay(m.diagnostics, first_);
         first_ = false;
     }
+    void ensemble_done(const EnsembleResult& r) override {
+        if (outputs_ && !r.members.empty())
+            outputs_->before_stage(RunStage::tensor, r.members[0].result);
+        if (!outputs_ || outputs_->text_report()) {
+            print_ensemble_table(r, with_couplings_, out_);
+            print_text_report(r.ensemble, out_);
+        }
+        std::fflush(out_);
+    }
 
 private:
     EnsembleMessages& messages_;
+    bool with_couplings_;
+    RunOutputs* outputs_;
+    std::FILE* out_;
     bool first_ = true;
 };
 
@@ -70,9 +83,8 @@ void print_ensemble_table(const EnsembleResult& r, bool with_couplings, std::FIL
     for (const EnsembleMember& m : r.members) {
         const RunResult& x = m.result;
         // As the tensor section prints them.
-        const double da = x.tensor.da;
-        const float da_hz = static_cast<float>(da * da_to_nh_hz);
-        const float ratio = da == 0.0 ? 0.0f : static_cast<float>(x.tensor.dr / da);
+        const float da_hz = static_cast<float>(x.tensor.da_nh_hz);
+        const float ratio = static_cast<float>(x.tensor.r);
         std::fprintf(out, "%5d   %5d   %11.1f   %9.3f", m.number, x.counts.atoms_in_model,
                      static_cast<double>(da_hz), static_cast<double>(ratio));
         if (with_couplings) {
@@ -88,30 +100,15 @@ void print_ensemble_table(const EnsembleResult& r, bool with_couplings, std::FIL
 }
 
 int report_ensemble(const RunInput& input, std::vector<EnsembleModel> models,
-                    const std::string& coupling_name, EnsembleMessages& messages,
-                    Diagnostics& console, std::FILE* out, RunOutputs* outputs, bool progress) {
-    const Atoms first_atoms = models.empty() ? Atoms{} : models.front().atoms;
-    Replay replay(messages);
+                    EnsembleMessages& messages, Diagnostics& console, std::FILE* out,
+                    RunOutputs* outputs, bool progress) {
+    EnsembleReport report(messages, input.couplings.has_value(), outputs, out);
     EnsembleResult r;
     {
         Progress bar("models", models.size(), progress ? progress_terminal() : nullptr);
-        r = run_ensemble(input, std::move(models), &replay, &bar);
+        r = run_ensemble(input, std::move(models), console, &report, &bar);
     }
-    const RunResult& e = r.ensemble;
-    if (input.couplings) {
-        note_couplings_without_residue(coupling_name, e.couplings, first_atoms, console);
-        note_svd_skipped(e.svd_couplings, console);
-    }
-    if (outputs && !r.members.empty()) outputs->before_stage(RunStage::tensor, r.members[0].result);
-    if (!outputs || outputs->text_report()) {
-        print_ensemble_table(r, input.couplings.has_value(), out);
-        print_text_report(e, out);
-    }
-    std::fflush(out);
-    if (outputs) {
-        outputs->after_stage(RunStage::svd_comparison, e);
-        outputs->finish(e, &r);
-    }
+    if (outputs) outputs->finish(r.ensemble, &r);
     return 0;
 }
 

@@ -38,9 +38,8 @@ class RunOutputs;
 // `progress`, a bar counts the models on a terminal's standard error. With
 // `outputs`, also what the output options ask for (--json, --errors, ...).
 int report_ensemble(const RunInput& input, std::vector<EnsembleModel> models,
-                    const std::string& coupling_name, EnsembleMessages& messages,
-                    Diagnostics& console, std::FILE* out = stdout, RunOutputs* outputs = nullptr,
-                    bool progress = false);
+                    EnsembleMessages& messages, Diagnostics& console, std::FILE* out = stdout,
+                    RunOutputs* outputs = nullptr, bool progress = false);
 
 // "model  atoms ..." lines of the members.
 void print_ensemble_table(const EnsembleResult& r, bool with_couplings, std::FILE* out);

@@ -13,11 +13,12 @@
 #include "cli/long_options.h"
 #include "cli/options.h"
 #include "cli/output_options.h"
+#include "cli/preamble.h"
 #include "cli/prompts.h"
 #include "cli/run_notes.h"
 #include "cli/run_outputs.h"
-#include "comparison/sign_convention.h"
 #include "core/file.h"
+#include "core/progress.h"
 #include "core/settings.h"
 #include "core/version.h"
 #include "input/coupling_formats.h"
@@ -41,66 +42,17 @@ CouplingChoice coupling_choice(const LongOptions& o) {
     return choice;
 }
 
-// The text report, with the notes that belong between the run's stages.
+// The text report and the --verbose summary, section by section.
 class CommandLineReport final : public RunObserver {
 public:
-    CommandLineReport(const Atoms& atoms_read, const std::string& structure_name,
-                      const std::string& coupling_name, bool flip_15n, Diagnostics& diagnostics,
-                      RunOutputs& outputs, std::FILE* out)
-        : atoms_read_(atoms_read),
-          structure_name_(structure_name),
-          coupling_name_(coupling_name),
-          flip_15n_(flip_15n),
-          diagnostics_(diagnostics),
-          outputs_(outputs),
-          text_(out) {}
+    CommandLineReport(RunOutputs& outputs, std::FILE* out) : outputs_(outputs), text_(out) {}
 
     void stage_done(RunStage stage, const RunResult& r) override {
         outputs_.before_stage(stage, r);
-        report_stage(stage, r);
-        outputs_.after_stage(stage, r);
-    }
-
-private:
-    void text(RunStage stage, const RunResult& r) {
         if (outputs_.text_report()) text_.stage_done(stage, r);
     }
 
-    void report_stage(RunStage stage, const RunResult& r) {
-        const EffectiveSettings& s = r.settings;
-        switch (stage) {
-        case RunStage::couplings:
-            if (!r.hydrogens)
-                note_no_hydrogens(structure_name_, atoms_read_, r.couplings, diagnostics_);
-            note_couplings_without_residue(coupling_name_, r.couplings, atoms_read_, diagnostics_);
-            break;
-        case RunStage::frame:
-            note_obstacle_limit(s, r.frame.min_radius + s.atom_radius,
-                                r.frame.max_radius + s.atom_radius, diagnostics_);
-            break;
-        case RunStage::medium:
-            note_orientation_limit(s, diagnostics_);
-            break;
-        case RunStage::comparison: {
-            text(stage, r);
-            const std::string sign_note = sign_convention_note(
-                check_sign_convention(r.couplings, r.saupe, s), coupling_name_, flip_15n_);
-            if (!sign_note.empty()) diagnostics_.note(sign_note);
-            break;
-        }
-        case RunStage::svd_couplings:
-            note_svd_skipped(r.svd_couplings, diagnostics_);
-            break;
-        default:
-            text(stage, r);
-        }
-    }
-
-    const Atoms& atoms_read_;
-    std::string structure_name_;
-    std::string coupling_name_;
-    bool flip_15n_;
-    Diagnostics& diagnostics_;
+private:
     RunOutputs& outputs_;
     TextReport text_;
 };
@@ -230,6 +182,11 @@ int predict_structure(const StructureJob& job, const LongOptions& long_options,
                 read_coupling_file(job.coupling_file, coupling_name, coupling_choice(long_options),
                                    diagnostics, limits);
     }
+    input.structure_file = structure_name;
+    input.couplings_file = coupling_name;
+    input.flipped_15n = long_options.flip_15n;
+    input.uncertainty = {outputs.request().errors, outputs.request().seed};
+    input.progress = job.progress ? progress_terminal() : nullptr;
     input.ask_lists = job.ask_lists;
     input.threads = job.threads;
     input.prepare.add_hydrogens = long_options.add_hydrogens;
@@ -245,12 +202,11 @@ int predict_structure(const StructureJob& job, const LongOptions& long_options,
         const int flag = input.settings.select_flag;
         if ((uses_residue_list(flag) || uses_atom_type_list(flag)) && job.ask_lists)
             input.lists = job.ask_lists(input.settings);
-        return report_ensemble(input, std::move(models), coupling_name, ensemble_messages,
-                               diagnostics, out, &outputs, job.progress);
+        return report_ensemble(input, std::move(models), ensemble_messages, diagnostics, out,
+                               &outputs, job.progress);
     }
 
-    CommandLineReport report(input.atoms, structure_name, coupling_name, long_options.flip_15n,
-                             diagnostics, outputs, out);
+    CommandLineReport report(outputs, out);
     const RunResult result = run_prediction(input, diagnostics, &report);
     outputs.finish(result);
     return 0;
@@ -272,30 +228,19 @@ int run_kavo(int argc_given, char** argv_given, std::FILE* in) {
     if (long_options.batch) return run_batch(long_options, argc, argv);
     const OutputRequest request = check_output_options(long_options, argc, argv);
 
-    Settings settings;
-    OptionState options;
     Diagnostics diagnostics = console_diagnostics(long_options.quiet);
     const int threads = run_threads(long_options, diagnostics);
-    RunOutputs outputs(request, threads, diagnostics);
-
-    legal_notice();
-    note_command_line(argc, argv, diagnostics);
-    const int no_options = read_flags(argc, argv, options);
-    Aufruf_Check(2, argc - no_options, nerror);
-
-    FilePtr parameter_file = std::move(options.files[1]);
-    read_auto(parameter_file.get(), settings, in, diagnostics, option_file_name(argc, argv, 'A'));
-    parameter_file.reset();
-    // Settings no run can use end the run before the structure is read.
-    check_settings(settings);
+    RunOutputs outputs(request, diagnostics);
+    Preamble preamble = read_preamble(argc, argv, diagnostics, in, true);
+    const int no_options = preamble.no_options;
 
     StructureJob job;
-    job.settings = settings;
+    job.settings = preamble.settings;
     job.structure = argv[no_options + 1];
     job.coupling_name = option_file_name(argc, argv, 'D');
-    FilePtr coupling_file = std::move(options.files[3]);
+    FilePtr coupling_file = std::move(preamble.options.files[3]);
     job.coupling_file = coupling_file.get();
-    job.with_couplings = options.flags[3] == 1;
+    job.with_couplings = preamble.options.flags[3] == 1;
     job.ask_lists = [in](const KeyedSettings& s) { return ask_selection_lists(s, in); };
     job.threads = threads;
     const int status = predict_structure(job, long_options, diagnostics, outputs, stdout);

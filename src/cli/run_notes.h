@@ -1,5 +1,5 @@
-// Notes on what a run did with its structure and couplings and on the limits
-// it ran into, emitted by the run sequence around the stages it concerns.
+// Notes on what the command line read: the records of a structure file that
+// the reader leaves out.
 #pragma once
 
 #include <map>
@@ -36,25 +36,5 @@ void note_unknown_names(const std::string& file_name, const Diagnostics& diagnos
 // names alike, are read together as one molecule, which is wrong for the
 // conformers of an ensemble or copies in one file.
 void note_identical_chains(const std::string& file_name, const Atoms& atoms, Diagnostics& notes);
-
-// A structure with no hydrogen atom gives none of the couplings whose pair
-// holds one (N-H, CA-HA, C'-HN) a bond vector: one note for all of them,
-// pointing to --add-hydrogens.
-void note_no_hydrogens(const std::string& file_name, const Atoms& atoms, const Couplings& couplings,
-                       Diagnostics& notes);
-
-// Couplings whose residue has no atom in the structure.
-void note_couplings_without_residue(const std::string& file_name, const Couplings& couplings,
-                                    const Atoms& atoms, Diagnostics& diagnostics);
-
-// Before the orientation set is built: more orientations than the limit.
-void note_orientation_limit(const EffectiveSettings& settings, Diagnostics& diagnostics);
-
-// Before the obstacle positions are laid out: more positions than the limit.
-void note_obstacle_limit(const EffectiveSettings& settings, double min_length, double max_length,
-                         Diagnostics& diagnostics);
-
-// With -D: the fit is skipped for five or fewer usable measured couplings.
-void note_svd_skipped(int usable_couplings, Diagnostics& diagnostics);
 
 }  // namespace kavo

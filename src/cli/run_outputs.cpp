@@ -5,13 +5,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "comparison/svd_fit.h"
 #include "core/error.h"
-#include "core/progress.h"
 #include "input/coupling_types.h"
 #include "report/output_file.h"
 #include "report/plot.h"
-#include "report/uncertainty_report.h"
 
 namespace kavo {
 
@@ -53,10 +50,9 @@ void StdoutToStderr::write(const std::string& text) {
     write_standard_output(saved_ >= 0 ? saved_ : STDOUT_FILENO, text);
 }
 
-RunOutputs::RunOutputs(const OutputRequest& request, int threads, Diagnostics& diagnostics)
+RunOutputs::RunOutputs(const OutputRequest& request, Diagnostics& diagnostics)
     : request_(request), diagnostics_(diagnostics), start_(std::chrono::steady_clock::now()) {
     if (request_.json == "-") redirect_ = std::make_unique<StdoutToStderr>();
-    if (request_.errors > 0 && threads > 1) pool_ = std::make_unique<ThreadPool>(threads);
 }
 
 RunOutputs::~RunOutputs() = default;
@@ -95,27 +91,7 @@ void RunOutputs::before_stage(RunStage stage, const RunResult& r) {
     std::fflush(err_);
 }
 
-void RunOutputs::after_stage(RunStage stage, const RunResult& r) {
-    if (request_.errors <= 0 || stage != RunStage::svd_comparison || !r.svd) return;
-    {
-        Progress bar("replicas", 2 * static_cast<std::size_t>(request_.errors),
-                     keep_ ? nullptr : progress_terminal());
-        uncertainty_ = fit_uncertainty(
-            r.svd->input, replica_errors(r.svd->input, r.couplings), r.svd->fit.saupe,
-            request_.errors, request_.seed, [](const SvdInput& in) { return svd_fit(in).saupe; },
-            pool_.get(), &bar);
-    }
-    if (text_report()) {
-        std::fputs(uncertainty_section(*uncertainty_).c_str(), out_);
-        std::fflush(out_);
-    }
-}
-
 void RunOutputs::finish(const RunResult& r, const EnsembleResult* ensemble) {
-    if (request_.errors > 0 && !r.svd)
-        diagnostics_.note("--errors: no SVD fit in this run (it needs at least " +
-                          std::to_string(min_svd_couplings) +
-                          " measured couplings with a vector), so no uncertainty");
     if (!request_.plot.empty() && r.comparison) {
         PlotData data;
         data.panels.push_back(panel_of("Steric prediction", *r.comparison));
@@ -129,8 +105,7 @@ void RunOutputs::finish(const RunResult& r, const EnsembleResult* ensemble) {
         write_views(request_.views, molecule_, r, diagnostics_, files);
     }
     if (!request_.json.empty() || keep_) {
-        nlohmann::json doc =
-            run_json(r, inputs_, uncertainty_ ? &*uncertainty_ : nullptr, diagnostics_.entries());
+        nlohmann::json doc = run_json(r, inputs_, diagnostics_.entries());
         if (ensemble) {
             // The ensemble's sections carry no counts of their own: atoms are
             // those of every model, the sampling that of the first.

@@ -1,5 +1,5 @@
-// The outputs of --json, --plot, --errors and --verbose around one run of the
-// command line: hooks called by the report observer and a finish step.
+// The outputs of --json, --plot and --verbose around one run of the command
+// line: a hook called by the report observer and a finish step.
 #pragma once
 
 #include <chrono>
@@ -9,7 +9,6 @@
 #include <string>
 
 #include "cli/output_options.h"
-#include "comparison/uncertainty.h"
 #include "core/diagnostics.h"
 #include "report/json_report.h"
 #include "report/run_summary.h"
@@ -36,9 +35,10 @@ private:
 
 class RunOutputs {
 public:
-    RunOutputs(const OutputRequest& request, int threads, Diagnostics& diagnostics);
+    RunOutputs(const OutputRequest& request, Diagnostics& diagnostics);
     ~RunOutputs();
 
+    const OutputRequest& request() const { return request_; }
     // false with --json=-: the text report is left out.
     bool text_report() const { return request_.json != "-"; }
     void set_inputs(const JsonInputs& inputs) { inputs_ = inputs; }
@@ -48,8 +48,6 @@ public:
 
     // Before the report's first section: the --verbose summary.
     void before_stage(RunStage stage, const RunResult& r);
-    // After the SVD section: the uncertainty and its section (--errors).
-    void after_stage(RunStage stage, const RunResult& r);
     // The run has ended: JSON and plot files (of the ensemble's sections and
     // members with --ensemble).
     void finish(const RunResult& r, const EnsembleResult* ensemble = nullptr);
@@ -63,10 +61,8 @@ private:
     OutputRequest request_;
     Diagnostics& diagnostics_;
     std::unique_ptr<StdoutToStderr> redirect_;
-    std::unique_ptr<ThreadPool> pool_;
     std::chrono::steady_clock::time_point start_;
     JsonInputs inputs_;
-    std::optional<FitUncertainty> uncertainty_;
     bool summarised_ = false;
     std::FILE* out_ = stdout;
     std::FILE* err_ = stderr;

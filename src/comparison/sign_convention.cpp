@@ -81,7 +81,26 @@ SignConventionCheck check_sign_convention(const Couplings& c, const Saupe& predi
                 flipped.dc[k] = -flipped.dc[k];
         check.q_flipped = fit_q(flipped, settings);
     }
+    check.verdict = sign_verdict(check);
     return check;
+}
+
+SignVerdict sign_verdict(const SignConventionCheck& check) {
+    if (check.q_as_read && check.q_flipped && *check.q_flipped < 0.5 * *check.q_as_read)
+        return SignVerdict::negated_fits;
+    if (check.nh_r && *check.nh_r <= -0.5) return SignVerdict::nh_anticorrelated;
+    return SignVerdict::as_read;
+}
+
+const char* sign_verdict_name(SignVerdict verdict) {
+    switch (verdict) {
+    case SignVerdict::negated_fits:
+        return "negated_fits";
+    case SignVerdict::nh_anticorrelated:
+        return "nh_anticorrelated";
+    default:
+        return "as_read";
+    }
 }
 
 std::string sign_convention_note(const SignConventionCheck& check, const std::string& file,
@@ -92,13 +111,14 @@ std::string sign_convention_note(const SignConventionCheck& check, const std::st
     const std::string why =
         " (deposited lists often give 15N couplings as if the 15N gyromagnetic ratio were "
         "positive)";
-    if (check.q_as_read && check.q_flipped && *check.q_flipped < 0.5 * *check.q_as_read)
+    const SignVerdict verdict = sign_verdict(check);
+    if (verdict == SignVerdict::negated_fits)
         return format(
                    "%s: a fit with the 15N couplings negated reaches Q = %.2f against "
                    "Q = %.2f as read",
                    file.c_str(), *check.q_flipped, *check.q_as_read) +
                why + advice;
-    if (check.nh_r && *check.nh_r <= -0.5)
+    if (verdict == SignVerdict::nh_anticorrelated)
         return format("%s: the N-H couplings correlate with the steric prediction at r = %.2f",
                       file.c_str(), *check.nh_r) +
                why + advice;

@@ -118,10 +118,10 @@ Outcome outcome_of(const Saupe& fitted, const SvdInput& data, const Axes& best) 
     // Da and R from the principal values on the matched axes: near R = 2/3
     // the largest magnitude passes from one axis to another, and Da taken
     // from the magnitude order would jump to the other sign.
-    const double d0 = rep.value[m.axis[0]], d1 = rep.value[m.axis[1]], d2 = rep.value[m.axis[2]];
-    const double da = (d0 - 0.5 * (d2 + d1)) / 3.0, dr = (d2 - d1) / 3.0;
-    o.figures.da_nh_hz = da * da_to_nh_hz;
-    o.figures.r = da != 0.0 ? dr / da : 0.0;
+    double da = 0.0, dr = 0.0;
+    axial_rhombic(rep.value[m.axis[0]], rep.value[m.axis[1]], rep.value[m.axis[2]], da, dr);
+    o.figures.da_nh_hz = da_nh_hz(da);
+    o.figures.r = rhombicity(da, dr);
     return o;
 }
 
@@ -213,8 +213,8 @@ FitFigures fit_figures(const Saupe& saupe, const SvdInput& in) {
     saupe2euler(saupe, alpha, beta, gamma, vec, val);
     pca_tensor(val, da, dr);
     FitFigures f;
-    f.da_nh_hz = da * da_to_nh_hz;
-    f.r = da != 0.0 ? dr / da : 0.0;
+    f.da_nh_hz = da_nh_hz(da);
+    f.r = rhombicity(da, dr);
     // Q on the N-H scale: each coupling times the N-H over its own maximal coupling.
     const double nh = maxDIPCOUP[0] * radiusInCubeDCTypes[0];
     double diff2 = 0.0, meas2 = 0.0;

@@ -94,6 +94,8 @@ struct TensorAnalysis {
     double eigVec[3][3]{};  // eigenvectors in columns: z, y, x
     double eigVal[3]{};     // Azz, Ayy, Axx
     double da = 0.0, dr = 0.0;
+    double da_nh_hz = 0.0;  // Da as an N-H coupling, Hz
+    double r = 0.0;         // rhombicity Dr/Da
     double alphalist[4]{}, betalist[4]{}, gammalist[4]{};
 };
 

@@ -52,8 +52,9 @@ json saupe_json(const Saupe& s) {
     return a;
 }
 
-json fit_json(const FittedTensor& f, const Couplings& couplings, const EffectiveSettings& s,
-              const FitUncertainty* u) {
+json optional_number(const std::optional<double>& v) { return v ? json_number(*v) : json(nullptr); }
+
+json fit_json(const FittedTensor& f, const Couplings& couplings, const EffectiveSettings& s) {
     // The fit's rows are the measured couplings with a vector, in record order.
     std::vector<int> record_of;
     for (int i = 1; i <= couplings.n(); ++i)
@@ -82,7 +83,7 @@ json fit_json(const FittedTensor& f, const Couplings& couplings, const Effective
                 {"tensor", tensor_json(f.tensor)},
                 {"comparison", comparison_json(f.comparison, couplings, s)},
                 {"out_of_range", out_of_range}};
-    if (u) doc["uncertainty"] = uncertainty_json(*u);
+    if (f.uncertainty) doc["uncertainty"] = uncertainty_json(*f.uncertainty);
     return doc;
 }
 
@@ -121,8 +122,8 @@ json tensor_json(const TensorAnalysis& t) {
     for (int j = 0; j < 4; ++j)
         euler.push_back(
             {json_number(t.alphalist[j]), json_number(t.betalist[j]), json_number(t.gammalist[j])});
-    return {{"da_nh_hz", json_number(t.da * da_to_nh_hz)},  // before the report's rounding
-            {"r", json_number(t.da != 0.0 ? t.dr / t.da : 0.0)},
+    return {{"da_nh_hz", json_number(t.da_nh_hz)},  // before the report's rounding
+            {"r", json_number(t.r)},
             {"da", json_number(t.da)},
             {"dr", json_number(t.dr)},
             {"eigenvalues",
@@ -197,7 +198,14 @@ json comparison_json(const Comparison& c, const Couplings& couplings, const Effe
     return {{"statistics", statistics_json(c.statistics, c.n_statistics())}, {"couplings", rows}};
 }
 
-json run_json(const RunResult& r, const JsonInputs& in, const FitUncertainty* uncertainty,
+json sign_convention_json(const SignConventionCheck& c) {
+    return {{"verdict", sign_verdict_name(c.verdict)},
+            {"nh_r", optional_number(c.nh_r)},
+            {"q_as_read", optional_number(c.q_as_read)},
+            {"q_flipped", optional_number(c.q_flipped)}};
+}
+
+json run_json(const RunResult& r, const JsonInputs& in,
               const std::vector<Diagnostic>& diagnostics) {
     const bool with_couplings = r.comparison.has_value();
     json doc;
@@ -245,8 +253,12 @@ json run_json(const RunResult& r, const JsonInputs& in, const FitUncertainty* un
                                               {"left_out", f.asked && !f.residues.empty()}};
     }
     doc["tensor"] = tensor_json(r.tensor);
-    if (with_couplings) doc["comparison"] = comparison_json(*r.comparison, r.couplings, r.settings);
-    if (r.svd) doc["fit"] = fit_json(*r.svd, r.couplings, r.settings, uncertainty);
+    if (with_couplings) {
+        doc["comparison"] = comparison_json(*r.comparison, r.couplings, r.settings);
+        if (r.sign_convention)
+            doc["comparison"]["sign_convention"] = sign_convention_json(*r.sign_convention);
+    }
+    if (r.svd) doc["fit"] = fit_json(*r.svd, r.couplings, r.settings);
     doc["diagnostics"] = diagnostics_json(diagnostics);
     return doc;
 }

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "comparison/coupling_comparison.h"
+#include "comparison/sign_convention.h"
 #include "comparison/uncertainty.h"
 #include "core/diagnostics.h"
 #include "core/records.h"
@@ -58,9 +59,11 @@ struct JsonInputs {
 // One entry per member of an ensemble: model, atoms, tensor, statistics.
 nlohmann::json ensemble_json(const EnsembleResult& e);
 
+// The verdict on the 15N couplings' sign and its figures.
+nlohmann::json sign_convention_json(const SignConventionCheck& check);
+
 // The whole document of a finished run.
 nlohmann::json run_json(const RunResult& r, const JsonInputs& inputs,
-                        const FitUncertainty* uncertainty,
                         const std::vector<Diagnostic>& diagnostics);
 
 nlohmann::json diagnostics_json(const std::vector<Diagnostic>& entries);

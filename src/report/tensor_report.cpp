@@ -8,8 +8,8 @@ int print_analyzation(double da, double dr, const double alphalist[4], const dou
                       const double gammalist[4], std::FILE* out) {
     std::fprintf(out, "\nMagnitude of alignment tensor\n");
     std::fprintf(out, "==============================\n");
-    const float daHz = static_cast<float>(da * da_to_nh_hz);
-    const float R = (da == 0.0) ? 0.0f : static_cast<float>(dr / da);
+    const float daHz = static_cast<float>(da_nh_hz(da));
+    const float R = static_cast<float>(rhombicity(da, dr));
     std::fprintf(out, "Da(NH) =  %.1f [Hz]     R = Dr/Da = %.3f\n\n", static_cast<double>(daHz),
                  static_cast<double>(R));
 

@@ -3,6 +3,7 @@
 #include "report/coupling_report.h"
 #include "report/svd_report.h"
 #include "report/tensor_report.h"
+#include "report/uncertainty_report.h"
 
 namespace kavo {
 
@@ -40,6 +41,10 @@ void TextReport::stage_done(RunStage stage, const RunResult& r) {
     case RunStage::svd_comparison:
         print_comparison_body(r.svd->comparison, out_);
         break;
+    case RunStage::svd_uncertainty:
+        std::fputs(uncertainty_section(*r.svd->uncertainty).c_str(), out_);
+        std::fflush(out_);
+        break;
     }
 }
 
@@ -54,6 +59,7 @@ void print_text_report(const RunResult& r, std::FILE* out) {
     for (RunStage s : {RunStage::svd_start, RunStage::svd_fit, RunStage::svd_tensor,
                        RunStage::svd_comparison_rows, RunStage::svd_comparison})
         report.stage_done(s, r);
+    if (r.svd->uncertainty) report.stage_done(RunStage::svd_uncertainty, r);
 }
 
 }  // namespace kavo

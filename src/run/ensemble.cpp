@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/parallel.h"
+#include "run/stage_notes.h"
 
 namespace kavo {
 
@@ -56,6 +57,75 @@ void fit_ensemble(const std::vector<EnsembleMember>& members, const std::vector<
     compare_statistics(f.comparison);
 }
 
+// Each model's own run, side by side; a model's fatal condition is thrown
+// after the models before it were passed to the observer.
+void run_members(const RunInput& base, std::vector<EnsembleModel> models, EnsembleResult& r,
+                 EnsembleObserver* observer, Progress* progress) {
+    const size_t n = models.size();
+    r.members.resize(n);
+    std::vector<std::exception_ptr> errors(n);
+    // Models side by side, each simulation on one thread; one model alone
+    // keeps the threads for its simulation.
+    ThreadPool pool(n > 1 ? base.threads : 1);
+    const int model_threads = n > 1 ? 1 : base.threads;
+    pool.for_each(n, 1, [&](size_t i, int) {
+        RunInput in;
+        in.settings = base.settings;
+        in.atoms = std::move(models[i].atoms);
+        in.couplings = base.couplings;
+        in.couplings_file = base.couplings_file;
+        in.flipped_15n = base.flipped_15n;
+        in.notes = false;  // noted once for the ensemble
+        in.lists = base.lists;
+        in.threads = model_threads;
+        in.prepare = base.prepare;
+        EnsembleMember& m = r.members[i];
+        m.number = models[i].number;
+        try {
+            m.result = run_prediction(in, m.diagnostics);
+        } catch (...) {
+            errors[i] = std::current_exception();
+        }
+        if (progress) progress->step();
+    });
+    // The bar leaves the line before the observer writes.
+    if (progress) progress->clear_line();
+    for (size_t i = 0; i < n; ++i) {
+        if (observer) observer->model_done(r.members[i]);
+        if (errors[i]) std::rethrow_exception(errors[i]);
+    }
+}
+
+// The ensemble's sections from its members' results.
+void sum_up(const RunInput& base, const Atoms& first_atoms, Diagnostics& diagnostics,
+            EnsembleResult& r) {
+    RunResult& e = r.ensemble;
+    e.given = base.settings;
+    e.settings = r.members.front().result.settings;
+    e.saupe = mean_saupe(r.members);
+    e.tensor = analyse_tensor(e.saupe);
+    if (!base.couplings) return;
+
+    const std::vector<char> mask = in_every_model(r.members);
+    e.couplings = with_vectors(r.members.front().result.couplings, mask);
+    if (base.notes)
+        note_couplings_without_residue(base.couplings_file, e.couplings, first_atoms, diagnostics);
+    std::vector<Comparison> predicted;
+    for (const EnsembleMember& m : r.members) predicted.push_back(*m.result.comparison);
+    e.comparison = mean_comparison(predicted, mask);
+    compare_statistics(*e.comparison);
+
+    SvdInput counted;
+    e.svd_couplings = setup_svd(e.couplings, e.settings, counted);
+    if (base.notes) note_svd_skipped(e.svd_couplings, diagnostics);
+    if (e.svd_couplings >= min_svd_couplings) fit_ensemble(r.members, mask, e);
+    if (e.svd && base.uncertainty.replicas > 0) {
+        ThreadPool pool(base.threads);
+        e.svd->uncertainty =
+            fitted_uncertainty(*e.svd, e.couplings, base.uncertainty, &pool, base.progress);
+    }
+}
+
 }  // namespace
 
 Saupe mean_saupe(const std::vector<EnsembleMember>& members) {
@@ -84,57 +154,16 @@ Comparison mean_comparison(const std::vector<Comparison>& per_model,
 }
 
 EnsembleResult run_ensemble(const RunInput& base, std::vector<EnsembleModel> models,
-                            EnsembleObserver* observer, Progress* progress) {
+                            Diagnostics& diagnostics, EnsembleObserver* observer,
+                            Progress* progress) {
     EnsembleResult r;
-    const size_t n = models.size();
-    r.members.resize(n);
-    std::vector<std::exception_ptr> errors(n);
-    // Models side by side, each simulation on one thread; one model alone
-    // keeps the threads for its simulation.
-    ThreadPool pool(n > 1 ? base.threads : 1);
-    const int model_threads = n > 1 ? 1 : base.threads;
-    pool.for_each(n, 1, [&](size_t i, int) {
-        RunInput in;
-        in.settings = base.settings;
-        in.atoms = std::move(models[i].atoms);
-        in.couplings = base.couplings;
-        in.lists = base.lists;
-        in.threads = model_threads;
-        in.prepare = base.prepare;
-        EnsembleMember& m = r.members[i];
-        m.number = models[i].number;
-        try {
-            m.result = run_prediction(in, m.diagnostics);
-        } catch (...) {
-            errors[i] = std::current_exception();
-        }
-        if (progress) progress->step();
-    });
-    // The bar leaves the line before the observer writes.
-    if (progress) progress->clear_line();
-    for (size_t i = 0; i < n; ++i) {
-        if (observer) observer->model_done(r.members[i]);
-        if (errors[i]) std::rethrow_exception(errors[i]);
-    }
-    if (n == 0) return r;
-
-    RunResult& e = r.ensemble;
-    e.given = base.settings;
-    e.settings = r.members.front().result.settings;
-    e.saupe = mean_saupe(r.members);
-    e.tensor = analyse_tensor(e.saupe);
-    if (!base.couplings) return r;
-
-    const std::vector<char> mask = in_every_model(r.members);
-    e.couplings = with_vectors(r.members.front().result.couplings, mask);
-    std::vector<Comparison> predicted;
-    for (const EnsembleMember& m : r.members) predicted.push_back(*m.result.comparison);
-    e.comparison = mean_comparison(predicted, mask);
-    compare_statistics(*e.comparison);
-
-    SvdInput counted;
-    e.svd_couplings = setup_svd(e.couplings, e.settings, counted);
-    if (e.svd_couplings >= min_svd_couplings) fit_ensemble(r.members, mask, e);
+    // The couplings' note names the residues missing from the first model.
+    const Atoms first_atoms = base.couplings && !models.empty() ? models.front().atoms : Atoms{};
+    run_members(base, std::move(models), r, observer, progress);
+    if (!r.members.empty()) sum_up(base, first_atoms, diagnostics, r);
+    if (observer) observer->ensemble_done(r);
+    if (base.notes)
+        note_no_uncertainty(base.uncertainty.replicas, r.ensemble.svd.has_value(), diagnostics);
     return r;
 }
 

@@ -32,27 +32,34 @@ struct EnsembleMember {
 struct EnsembleResult {
     std::vector<EnsembleMember> members;  // in the order of the input
     // The ensemble, shaped as one run for the report: settings, saupe,
-    // tensor, and with couplings comparison, svd_couplings and svd.
+    // tensor, and with couplings comparison, svd_couplings and svd (with its
+    // uncertainty when asked for).
     // couplings.has_vector marks the couplings with a vector in every model.
     RunResult ensemble;
 };
 
-// Called for each model once its run is done, in model order, before the
-// next model's result is passed (the command line prints its messages).
 class EnsembleObserver {
 public:
     virtual ~EnsembleObserver() = default;
+    // Each model once its run is done, in model order, before the next
+    // model's result is passed (the command line prints its messages).
     virtual void model_done(const EnsembleMember& member) = 0;
+    // The ensemble's figures are complete, its fit's uncertainty included;
+    // only the closing note on a missing fit may follow.
+    virtual void ensemble_done(const EnsembleResult&) {}
 };
 
-// `base` gives the settings, the couplings, the selection lists and the
-// threads; its atoms are not used. The models run concurrently on
-// base.threads threads, each simulation on one; results do not depend on it.
-// A fatal condition of a model is thrown after the models before it were
-// passed to the observer.
+// `base` gives the settings, the couplings (with their file's name), the
+// uncertainty request, the selection lists and the threads; its atoms are
+// not used. The models run concurrently on base.threads threads, each
+// simulation on one; results do not depend on it. The models' own messages
+// stay in their members; the notes on the ensemble's couplings and fit go
+// to `diagnostics`. A fatal condition of a model is thrown after the models
+// before it were passed to the observer.
 // `progress` counts the models as they finish.
 EnsembleResult run_ensemble(const RunInput& base, std::vector<EnsembleModel> models,
-                            EnsembleObserver* observer = nullptr, Progress* progress = nullptr);
+                            Diagnostics& diagnostics, EnsembleObserver* observer = nullptr,
+                            Progress* progress = nullptr);
 
 // The averaging steps on their own (members with their results).
 Saupe mean_saupe(const std::vector<EnsembleMember>& members);

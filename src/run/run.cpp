@@ -3,8 +3,10 @@
 #include <utility>
 
 #include "core/file.h"  // nerror
+#include "core/progress.h"
 #include "input/bond_vectors.h"
 #include "run/settings_rules.h"
+#include "run/stage_notes.h"
 #include "selection/residue_selection.h"
 #include "simulation/frame.h"
 #include "simulation/medium.h"
@@ -73,7 +75,7 @@ Saupe simulate_charged(const SimulationSetup& s, ProteinCharges charges, RunResu
 
 // Selection, frame, medium and the steric simulation.
 void simulate_model(const RunInput& input, Atoms atoms, Diagnostics& diagnostics, RunResult& r,
-                    const Stages& stages) {
+                    const Stages& stages, ThreadPool& pool) {
     const EffectiveSettings& settings = r.settings;
     // The residues of the model, per atom (empty: every atom).
     std::vector<char> kept;
@@ -111,7 +113,6 @@ void simulate_model(const RunInput& input, Atoms atoms, Diagnostics& diagnostics
     const bool ask = input.ask_lists && (uses_residue_list(settings.select_flag) ||
                                          uses_atom_type_list(settings.select_flag));
     if (ask) asked = input.ask_lists(settings);
-    ThreadPool pool(input.threads);
     const int no_of_atoms =
         select_atoms(atoms, settings, ask ? asked : input.lists, diagnostics, &pool);
     if (no_of_atoms <= 0) nerror("No atoms left for the steric model ...");
@@ -123,11 +124,15 @@ void simulate_model(const RunInput& input, Atoms atoms, Diagnostics& diagnostics
     place_frame(setup);
     r.frame = setup.frame;
     stages.done(RunStage::frame);
+    if (input.notes)
+        note_obstacle_limit(settings, r.frame.min_radius + settings.atom_radius,
+                            r.frame.max_radius + settings.atom_radius, diagnostics);
 
     lay_out_medium(setup);
     r.counts.bilayer_positions = static_cast<int>(setup.model.model_grid.size());
     r.counts.rod_positions = static_cast<int>(setup.model.model_grid_ph.size());
     stages.done(RunStage::medium);
+    if (input.notes) note_orientation_limit(settings, diagnostics);
 
     sample_orientations(setup, &pool);
     r.counts.orientations = setup.orient.n();
@@ -152,17 +157,73 @@ void compare(const Saupe& saupe, const Couplings& couplings, Comparison& c, cons
     s.done(all_done);
 }
 
-void fit_tensor(SvdInput svd_in, RunResult& r, const Stages& s) {
+// The structure as the stages see it: as read, or with the backbone
+// hydrogens built into `built`.
+const Atoms& prepared_structure(const RunInput& input, RunResult& r, Diagnostics& diagnostics,
+                                Atoms& built) {
+    if (!input.prepare.add_hydrogens) return input.atoms;
+    built = with_backbone_hydrogens(input.atoms, r.hydrogens.emplace());
+    diagnostics.note(hydrogens_note(*r.hydrogens));
+    return built;
+}
+
+// The couplings with the bond vectors of every atom of the structure.
+void attach_vectors(const RunInput& input, const Atoms& structure, RunResult& r,
+                    Diagnostics& diagnostics, const Stages& s) {
+    r.couplings = *input.couplings;
+    reading_vectors(r.couplings, structure, diagnostics);
+    s.done(RunStage::couplings);
+    if (!input.notes) return;
+    if (!r.hydrogens) note_no_hydrogens(input.structure_file, structure, r.couplings, diagnostics);
+    note_couplings_without_residue(input.couplings_file, r.couplings, structure, diagnostics);
+}
+
+// The tensor r.saupe against the couplings, and whether their 15N couplings
+// look negated.
+void compare_with_couplings(const RunInput& input, RunResult& r, Diagnostics& diagnostics,
+                            const Stages& s) {
+    r.comparison.emplace();
+    compare(r.saupe, r.couplings, *r.comparison, s, RunStage::comparison_rows,
+            RunStage::comparison);
+    r.sign_convention = check_sign_convention(r.couplings, r.saupe, r.settings);
+    if (!input.notes) return;
+    const std::string note =
+        sign_convention_note(*r.sign_convention, input.couplings_file, input.flipped_15n);
+    if (!note.empty()) diagnostics.note(note);
+}
+
+// The fit of one coupling set (couplings with their vectors): the usable
+// couplings counted into `count`, and with enough of them the fit, its
+// tensor, its comparison and, when asked, its uncertainty into `svd`.
+void fit_coupling_set(const Couplings& couplings, const EffectiveSettings& settings,
+                      const RunInput& input, ThreadPool& pool, Diagnostics& diagnostics,
+                      const Stages& s, int& count, std::optional<FittedTensor>& svd) {
+    SvdInput in;
+    count = setup_svd(couplings, settings, in);
+    s.done(RunStage::svd_couplings);
+    if (input.notes) note_svd_skipped(count, diagnostics);
+    // Five unknowns of the order matrix need at least six couplings.
+    if (count < min_svd_couplings) return;
     s.done(RunStage::svd_start);
-    r.svd.emplace();
-    FittedTensor& f = *r.svd;
-    f.fit = svd_fit(svd_in);
-    f.input = std::move(svd_in);
+    FittedTensor& f = svd.emplace();
+    f.fit = svd_fit(in);
+    f.input = std::move(in);
     s.done(RunStage::svd_fit);
     f.tensor = analyse_tensor(f.fit.saupe);
     s.done(RunStage::svd_tensor);
-    compare(f.fit.saupe, r.couplings, f.comparison, s, RunStage::svd_comparison_rows,
+    compare(f.fit.saupe, couplings, f.comparison, s, RunStage::svd_comparison_rows,
             RunStage::svd_comparison);
+    if (input.uncertainty.replicas <= 0) return;
+    f.uncertainty = fitted_uncertainty(f, couplings, input.uncertainty, &pool, input.progress);
+    s.done(RunStage::svd_uncertainty);
+}
+
+RunResult start(const RunInput& input) {
+    RunResult r;
+    r.given = input.settings;
+    r.settings = effective_settings(input.settings);
+    r.counts.atoms_read = input.atoms.n();
+    return r;
 }
 
 }  // namespace
@@ -193,41 +254,59 @@ Saupe simulate_setup_reference(const SimulationSetup& s) {
     return w;
 }
 
+FitUncertainty fitted_uncertainty(const FittedTensor& f, const Couplings& couplings,
+                                  const UncertaintyRequest& request, ThreadPool* pool,
+                                  std::FILE* progress) {
+    Progress bar("replicas", 2 * static_cast<std::size_t>(request.replicas), progress);
+    return fit_uncertainty(
+        f.input, replica_errors(f.input, couplings), f.fit.saupe, request.replicas, request.seed,
+        [](const SvdInput& in) { return svd_fit(in).saupe; }, pool, &bar);
+}
+
 RunResult run_prediction(const RunInput& input, Diagnostics& diagnostics, RunObserver* observer) {
-    RunResult r;
+    RunResult r = start(input);
     const Stages s{r, observer};
-    r.given = input.settings;
-    r.settings = effective_settings(input.settings);
-    r.counts.atoms_read = input.atoms.n();
-    Atoms atoms;
-    if (input.prepare.add_hydrogens) {
-        atoms = with_backbone_hydrogens(input.atoms, r.hydrogens.emplace());
-        diagnostics.note(hydrogens_note(*r.hydrogens));
-    }
-    const Atoms& structure = input.prepare.add_hydrogens ? atoms : input.atoms;
+    Atoms built;
+    const Atoms& structure = prepared_structure(input, r, diagnostics, built);
+    if (input.couplings) attach_vectors(input, structure, r, diagnostics, s);
 
-    if (input.couplings) {
-        r.couplings = *input.couplings;
-        reading_vectors(r.couplings, structure, diagnostics);
-        s.done(RunStage::couplings);
-    }
-
-    simulate_model(input, structure, diagnostics, r, s);
+    ThreadPool pool(input.threads);
+    simulate_model(input, structure, diagnostics, r, s, pool);
     s.done(RunStage::simulation);
 
     r.tensor = analyse_tensor(r.saupe);
     s.done(RunStage::tensor);
 
-    if (!input.couplings) return r;
-    r.comparison.emplace();
-    compare(r.saupe, r.couplings, *r.comparison, s, RunStage::comparison_rows,
-            RunStage::comparison);
+    if (input.couplings) {
+        compare_with_couplings(input, r, diagnostics, s);
+        fit_coupling_set(r.couplings, r.settings, input, pool, diagnostics, s, r.svd_couplings,
+                         r.svd);
+    }
+    if (input.notes)
+        note_no_uncertainty(input.uncertainty.replicas, r.svd.has_value(), diagnostics);
+    return r;
+}
 
-    SvdInput svd_in;
-    r.svd_couplings = setup_svd(r.couplings, r.settings, svd_in);
-    s.done(RunStage::svd_couplings);
-    // Five unknowns of the order matrix need at least six couplings.
-    if (r.svd_couplings >= min_svd_couplings) fit_tensor(std::move(svd_in), r, s);
+RunResult compare_tensor(const Saupe& saupe, const RunInput& input, Diagnostics& diagnostics) {
+    RunResult r = start(input);
+    const Stages s{r, nullptr};
+    Atoms built;
+    attach_vectors(input, prepared_structure(input, r, diagnostics, built), r, diagnostics, s);
+    r.saupe = saupe;
+    r.tensor = analyse_tensor(saupe);
+    compare_with_couplings(input, r, diagnostics, s);
+    return r;
+}
+
+RunResult fit_couplings(const RunInput& input, Diagnostics& diagnostics) {
+    RunResult r = start(input);
+    const Stages s{r, nullptr};
+    Atoms built;
+    attach_vectors(input, prepared_structure(input, r, diagnostics, built), r, diagnostics, s);
+    ThreadPool pool(input.threads);
+    fit_coupling_set(r.couplings, r.settings, input, pool, diagnostics, s, r.svd_couplings, r.svd);
+    if (input.notes)
+        note_no_uncertainty(input.uncertainty.replicas, r.svd.has_value(), diagnostics);
     return r;
 }
 

@@ -4,9 +4,10 @@
 //   input.settings = settings;       // as given: defaults, parameter-file keys
 //   input.atoms = atoms;             // every atom read (reading_PDBfile)
 //   input.couplings = couplings;     // optional: comparison and SVD fit
-//   kavo::Diagnostics diagnostics;   // collects the stages' messages
+//   input.uncertainty.replicas = 100;  // optional: the fit's uncertainty
+//   kavo::Diagnostics diagnostics;   // collects the stages' messages and notes
 //   const kavo::RunResult r = kavo::run_prediction(input, diagnostics);
-//   r.tensor.da, r.comparison->statistics->r, r.svd->fit.saupe, ...
+//   r.tensor.da_nh_hz, r.comparison->statistics->r, r.svd->fit.saupe, ...
 //
 // - RunInput.settings are the settings as the user gave them; the run makes
 //   the effective settings itself (RunResult.settings; RunResult.given keeps
@@ -14,9 +15,11 @@
 // - The bond vectors of the couplings come from every atom read, before the
 //   selection; the selection lists come from RunInput.lists, or from
 //   RunInput.ask_lists when set (the command line prompts there).
-// - Every figure is a plain value in RunResult; the text report
-//   (report/text_report.h) prints it byte for byte. Messages of the stages go
-//   to `diagnostics` as they happen.
+// - Every figure is a plain value in RunResult: the tensors with Da(NH) and
+//   R, the comparison, the sign-convention check, the fit and its
+//   uncertainty. The text report (report/text_report.h), JSON, plots and the
+//   Python module only present them. Messages and notes of the stages go to
+//   `diagnostics` as they happen, each after its stage's observer call.
 // - A fatal condition throws kavo::Fatal with the program's exact text;
 //   results of the stages finished before it were already passed to the
 //   observer, which is how the command line keeps the sections printed
@@ -26,12 +29,17 @@
 //   after the other.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "analysis/tensor_analysis.h"
 #include "comparison/coupling_comparison.h"
+#include "comparison/sign_convention.h"
 #include "comparison/svd_fit.h"
+#include "comparison/uncertainty.h"
 #include "core/diagnostics.h"
 #include "core/parallel.h"
 #include "core/records.h"
@@ -63,11 +71,28 @@ struct StructurePreparation {
     std::optional<ResidueMeasure> flexibility;
 };
 
+// The fit's uncertainty: Monte Carlo and bootstrap replicas of the SVD fit.
+struct UncertaintyRequest {
+    int replicas = 0;  // per method; 0: none
+    std::uint64_t seed = default_replica_seed;
+};
+
 struct RunInput {
     Settings settings;                   // as given (see above)
     Atoms atoms;                         // every atom read, positions 1..n
     std::optional<Couplings> couplings;  // measured couplings; vectors are filled by the run
-    SelectionLists lists;                // SELECT_FLAG 1, 2, 12
+    std::string structure_file;          // as the notes name it
+    // The file of the couplings, as the notes on them name it, and whether
+    // they were negated as read (--flip-15n), which the sign note tells.
+    std::string couplings_file;
+    bool flipped_15n = false;
+    UncertaintyRequest uncertainty;  // with couplings and a fit only
+    // Where the replicas' progress bar is drawn; nullptr: nowhere.
+    std::FILE* progress = nullptr;
+    // false: no notes on the couplings, the fit and the limits (an ensemble's
+    // members, whose ensemble notes them once).
+    bool notes = true;
+    SelectionLists lists;  // SELECT_FLAG 1, 2, 12
     // When set, called once just before the selection (only for SELECT_FLAG
     // 1, 2, 12) instead of taking `lists`.
     std::function<SelectionLists(const EffectiveSettings&)> ask_lists;
@@ -100,6 +125,7 @@ struct FittedTensor {
     SvdFit fit;             // fitted order vector, singular values, out-of-range rows
     TensorAnalysis tensor;  // of fit.saupe
     Comparison comparison;  // of fit.saupe with the measured couplings
+    std::optional<FitUncertainty> uncertainty;  // when asked for (UncertaintyRequest)
 };
 
 struct RunResult {
@@ -113,8 +139,11 @@ struct RunResult {
     Saupe saupe{};                         // simulated order vector (times the order parameter)
     TensorAnalysis tensor;                 // of saupe
     std::optional<Comparison> comparison;  // with couplings only
-    int svd_couplings = 0;                 // measured couplings with a vector
-    std::optional<FittedTensor> svd;       // when svd_couplings >= min_svd_couplings
+    // Whether the 15N couplings look negated, against the prediction (with
+    // couplings only).
+    std::optional<SignConventionCheck> sign_convention;
+    int svd_couplings = 0;            // measured couplings with a vector
+    std::optional<FittedTensor> svd;  // when svd_couplings >= min_svd_couplings
     // ELECTROSTATIC 1: the protein's charges and what the weighted run found.
     std::optional<ProteinCharges> charges;
     std::optional<ElectrostaticSummary> electrostatics;
@@ -138,6 +167,7 @@ enum class RunStage {
     svd_tensor,           // svd->tensor
     svd_comparison_rows,  // svd->comparison rows
     svd_comparison,       // svd->comparison statistics
+    svd_uncertainty,      // svd->uncertainty (when asked for)
 };
 
 // Told about each stage as soon as its part of the result is filled in.
@@ -149,6 +179,23 @@ public:
 
 RunResult run_prediction(const RunInput& input, Diagnostics& diagnostics,
                          RunObserver* observer = nullptr);
+
+// The uncertainty of a fitted tensor, as every run computes it: the replicas
+// of f.input (gathered from `couplings`), each refitted by svd_fit, on the
+// pool's threads; a bar on `progress` (nullptr: none) counts them.
+FitUncertainty fitted_uncertainty(const FittedTensor& f, const Couplings& couplings,
+                                  const UncertaintyRequest& request, ThreadPool* pool,
+                                  std::FILE* progress);
+
+// The steps of run_prediction on the couplings alone, for a tensor that does
+// not come from the simulation. input.couplings must be given; the
+// simulation's inputs (lists, ask_lists) are not used.
+//   compare_tensor: the given tensor against the couplings (settings,
+//     couplings, saupe, tensor, comparison and sign_convention filled);
+//   fit_couplings: the SVD fit with its comparison and, when asked, its
+//     uncertainty (settings, couplings, svd_couplings and svd filled).
+RunResult compare_tensor(const Saupe& saupe, const RunInput& input, Diagnostics& diagnostics);
+RunResult fit_couplings(const RunInput& input, Diagnostics& diagnostics);
 
 // The simulation step of run_prediction on its own, for callers that look
 // inside it (kernel tests, benchmarks): the molecule frame, the medium, the

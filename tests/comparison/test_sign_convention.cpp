@@ -53,10 +53,13 @@ TEST(SignConvention, NhCouplingsAgainstThePrediction) {
     ASSERT_TRUE(as_physical.nh_r);
     EXPECT_NEAR(*as_physical.nh_r, 1.0, 1e-12);
     EXPECT_FALSE(as_physical.q_as_read);  // one type: no fit to compare
+    EXPECT_EQ(as_physical.verdict, SignVerdict::as_read);
     EXPECT_EQ(sign_convention_note(as_physical, "f", false), "");
 
     const auto negated = check_sign_convention(exact(nh_only, -1.0), tensor, settings);
     EXPECT_NEAR(*negated.nh_r, -1.0, 1e-12);
+    EXPECT_EQ(negated.verdict, SignVerdict::nh_anticorrelated);
+    EXPECT_STREQ(sign_verdict_name(negated.verdict), "nh_anticorrelated");
     EXPECT_EQ(sign_convention_note(negated, "f", false),
               "f: the N-H couplings correlate with the steric prediction at r = -1.00" + why +
                   ": --flip-15n negates the N-H and C'-N couplings as they are read");
@@ -78,8 +81,10 @@ TEST(SignConvention, NhCouplingsAgainstThePrediction) {
     // The boundary counts.
     SignConventionCheck half;
     half.nh_r = -0.5;
+    EXPECT_EQ(sign_verdict(half), SignVerdict::nh_anticorrelated);
     EXPECT_NE(sign_convention_note(half, "f", false), "");
     half.nh_r = -0.49;
+    EXPECT_EQ(sign_verdict(half), SignVerdict::as_read);
     EXPECT_EQ(sign_convention_note(half, "f", false), "");
 }
 
@@ -91,10 +96,17 @@ TEST(SignConvention, FitWithFlipped15nCouplings) {
     ASSERT_TRUE(consistent.q_as_read && consistent.q_flipped);
     EXPECT_LT(*consistent.q_as_read, 1e-6);
     EXPECT_GT(*consistent.q_flipped, 0.1);
+    EXPECT_EQ(consistent.verdict, SignVerdict::as_read);
     EXPECT_EQ(sign_convention_note(consistent, "f", false), "");
 
     const auto deposited = check_sign_convention(exact(mixed, -1.0), other, settings);
     EXPECT_LT(*deposited.q_flipped, 1e-6);
+    EXPECT_EQ(deposited.verdict, SignVerdict::negated_fits);
+    EXPECT_STREQ(sign_verdict_name(deposited.verdict), "negated_fits");
+    // The fit outweighs the N-H correlation when both speak.
+    SignConventionCheck both = deposited;
+    both.nh_r = -0.9;
+    EXPECT_EQ(sign_verdict(both), SignVerdict::negated_fits);
     EXPECT_EQ(sign_convention_note(deposited, "f", false),
               "f: a fit with the 15N couplings negated reaches Q = 0.00 against Q = " +
                   format_q(*deposited.q_as_read) + " as read" + why +

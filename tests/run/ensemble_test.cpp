@@ -55,7 +55,8 @@ TEST(Ensemble, AveragesAreTheMeansOfTheModelsOwnRuns) {
     std::vector<EnsembleModel> models = {model_of_2mjb(1), model_of_2mjb(4), model_of_2mjb(17)};
     std::vector<RunResult> own;
     for (const auto& m : models) own.push_back(plain_run(base, m.atoms));
-    const EnsembleResult r = run_ensemble(base, models);
+    Diagnostics notes;
+    const EnsembleResult r = run_ensemble(base, models, notes);
     ASSERT_EQ(r.members.size(), 3u);
 
     for (size_t k = 0; k < 3; ++k) {
@@ -142,7 +143,8 @@ TEST(Ensemble, OneModelAndARepeatedModelGiveThePlainRunsNumbers) {
     const RunResult plain = plain_run(base, m.atoms);
     // Two equal terms average exactly: (a + a) / 2 == a.
     for (size_t copies : {size_t{1}, size_t{2}}) {
-        const EnsembleResult r = run_ensemble(base, std::vector<EnsembleModel>(copies, m));
+        Diagnostics notes;
+        const EnsembleResult r = run_ensemble(base, std::vector<EnsembleModel>(copies, m), notes);
         const RunResult& e = r.ensemble;
         EXPECT_EQ(e.saupe, plain.saupe) << copies;
         EXPECT_EQ(e.tensor.da, plain.tensor.da);
@@ -174,7 +176,8 @@ TEST(Ensemble, ACouplingWithoutAVectorInOneModelIsLeftOut) {
     ASSERT_EQ(kept.n(), b.atoms.n() - 1);
     b.atoms = kept;
     const RunResult plain_a = plain_run(base, a.atoms), plain_b = plain_run(base, b.atoms);
-    const EnsembleResult r = run_ensemble(base, {a, b});
+    Diagnostics notes;
+    const EnsembleResult r = run_ensemble(base, {a, b}, notes);
     int lost = 0;
     for (size_t i = 0; i < plain_a.comparison->rows.size(); ++i) {
         const bool both =

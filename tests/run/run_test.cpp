@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/file.h"
+#include "input/coupling_formats.h"
 #include "input/dc_reader.h"
 #include "input/parameter_file.h"
 #include "input/pdb_reader.h"
@@ -178,6 +179,118 @@ TEST(RunPrediction, ConcurrentRunsEqualSequentialOnes) {
               da.text(Stream::out) + da.text(Stream::err));
     EXPECT_EQ(dtb.text(Stream::out) + dtb.text(Stream::err),
               db.text(Stream::out) + db.text(Stream::err));
+}
+
+void expect_same_spread(const ReplicaSpread& a, const ReplicaSpread& b) {
+    EXPECT_EQ(a.used, b.used);
+    EXPECT_EQ(a.failed, b.failed);
+    EXPECT_EQ(a.sd_da_nh_hz, b.sd_da_nh_hz);
+    EXPECT_EQ(a.sd_r, b.sd_r);
+    EXPECT_EQ(a.sd_q, b.sd_q);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(a.cone_deg[k], b.cone_deg[k]);
+}
+
+// Asked for, the fit's uncertainty is part of the result, after the fit's
+// sections and whatever the threads; the steps on the couplings alone give
+// the run's comparison, sign check, fit and spread to the bit.
+TEST(RunPrediction, UncertaintyAndTheCouplingStepsAlone) {
+    RunInput in = input_of(bicelle);
+    in.uncertainty = {20, 7};
+    in.threads = 3;
+    Diagnostics d;
+    Recorder rec;
+    const RunResult r = run_prediction(in, d, &rec);
+    ASSERT_TRUE(r.svd && r.svd->uncertainty && r.sign_convention);
+    ASSERT_GE(rec.stages.size(), 2u);
+    EXPECT_EQ(rec.stages.back(), RunStage::svd_uncertainty);
+    EXPECT_EQ(rec.stages[rec.stages.size() - 2], RunStage::svd_comparison);
+    const FitUncertainty& u = *r.svd->uncertainty;
+    EXPECT_EQ(u.replicas, 20);
+    EXPECT_EQ(u.seed, 7u);
+    EXPECT_EQ(u.monte_carlo.used + u.monte_carlo.failed, 20);
+    EXPECT_GT(u.monte_carlo.sd_da_nh_hz, 0.0);
+    // The file's couplings are on the physical sign: the fit as read is the
+    // better one, and the N-H couplings follow the prediction.
+    EXPECT_EQ(r.sign_convention->verdict, SignVerdict::as_read);
+    ASSERT_TRUE(r.sign_convention->q_as_read && r.sign_convention->q_flipped);
+    EXPECT_LT(*r.sign_convention->q_as_read, *r.sign_convention->q_flipped);
+    EXPECT_GT(*r.sign_convention->nh_r, 0.5);
+
+    in.threads = 1;
+    Diagnostics d1;
+    const RunResult one = run_prediction(in, d1);
+    expect_same_spread(one.svd->uncertainty->monte_carlo, u.monte_carlo);
+    expect_same_spread(one.svd->uncertainty->bootstrap, u.bootstrap);
+
+    Diagnostics dc;
+    const RunResult c = compare_tensor(r.saupe, in, dc);
+    ASSERT_TRUE(c.comparison && c.comparison->statistics && c.sign_convention);
+    EXPECT_FALSE(c.svd);
+    EXPECT_EQ(
+        report_of(c).substr(report_of(c).find("\nComparison")),
+        report_of(r).substr(report_of(r).find("\nComparison"),
+                            report_of(r).find("\n\nSVD") - report_of(r).find("\nComparison")));
+    EXPECT_EQ(c.comparison->statistics->q_factor, r.comparison->statistics->q_factor);
+    EXPECT_EQ(c.sign_convention->nh_r, r.sign_convention->nh_r);
+
+    Diagnostics df;
+    const RunResult f = fit_couplings(in, df);
+    ASSERT_TRUE(f.svd && f.svd->uncertainty);
+    EXPECT_FALSE(f.comparison);
+    EXPECT_EQ(f.svd_couplings, r.svd_couplings);
+    EXPECT_EQ(f.svd->fit.saupe, r.svd->fit.saupe);
+    EXPECT_EQ(f.svd->comparison.statistics->q_factor, r.svd->comparison.statistics->q_factor);
+    expect_same_spread(f.svd->uncertainty->bootstrap, u.bootstrap);
+    // Without a request there is none, and no stage for it.
+    in.uncertainty = {};
+    Diagnostics dn;
+    EXPECT_FALSE(fit_couplings(in, dn).svd->uncertainty);
+}
+
+// The notes on the couplings come from the run, naming the file; an
+// ensemble's members leave them out (notes = false).
+TEST(RunPrediction, NotesOnTheCouplingsNameTheirFile) {
+    RunInput in = input_of(gb3);
+    const std::string file = source("tests/data/couplings/2OED.mr");
+    FilePtr f = DateiOeffnen(file, "r");
+    CouplingChoice choice;
+    choice.rdc_set = "501";
+    Diagnostics read;
+    in.couplings = read_coupling_file(f.get(), file, choice, read);
+    in.couplings->push(500, 3.0, 0);  // a residue the structure lacks
+    in.couplings_file = file;
+    in.settings.dig_theta = 6;
+    in.settings.dig_phi = in.settings.dig_psi = 12;
+    in.uncertainty = {3, 1};
+
+    auto notes_of = [](const Diagnostics& d) {
+        std::vector<std::string> out;
+        for (const Diagnostic& e : d.entries())
+            if (e.kind == DiagnosticKind::note) out.push_back(e.text);
+        return out;
+    };
+    Diagnostics d;
+    const RunResult r = run_prediction(in, d);
+    // As deposited, GB3's 15N couplings have the other sign.
+    ASSERT_TRUE(r.sign_convention);
+    EXPECT_EQ(r.sign_convention->verdict, SignVerdict::negated_fits);
+    const std::vector<std::string> notes = notes_of(d);
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0], "note: " + file +
+                            ": 1 coupling of residues not in the structure (500); check that both "
+                            "files number the residues alike\n");
+    EXPECT_EQ(notes[1], "note: " + sign_convention_note(*r.sign_convention, file, false) + "\n");
+
+    in.flipped_15n = true;  // told that they were negated as read: the advice changes
+    Diagnostics told;
+    run_prediction(in, told);
+    EXPECT_NE(notes_of(told)[1].find("run without --flip-15n"), std::string::npos);
+
+    in.notes = false;
+    Diagnostics none;
+    const RunResult quiet = run_prediction(in, none);
+    EXPECT_TRUE(notes_of(none).empty());
+    EXPECT_EQ(quiet.sign_convention->verdict, SignVerdict::negated_fits);
 }
 
 }  // namespace
