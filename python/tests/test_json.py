@@ -6,7 +6,7 @@ import numpy as np
 import pytest
 
 import kavo
-from conftest import EXAMPLES, ORACLE, run_cli
+from conftest import EXAMPLES, ORACLE, SOURCE, run_cli
 
 RUNS = [  # parameter file, couplings, structure
     (EXAMPLES / "bicelle.params", "2MJB.tensor501.Nflip.kavo-dc", "2MJB.model1.kavo-pdb"),
@@ -45,6 +45,34 @@ def same_comparison(doc, c):
     assert [r["has_vector"] for r in rows] == c.has_vector.tolist()
     same([r["predicted"] for r in rows], c.predicted)
     same([r["measured"] for r in rows], c.measured)
+
+
+def same_fit(doc, f):
+    assert doc["n"] == f.couplings_fitted and doc["plausible"] == f.plausible
+    same(doc["saupe"], f.saupe)
+    same(doc["singular_values"], f.singular_values)
+    assert [{k: o[k] for k in ("index", "measured", "low", "high", "back_calculated")}
+            for o in doc["out_of_range"]] == f.out_of_range
+    same_tensor(doc["tensor"], f)
+    same_comparison(doc["comparison"], f.comparison)
+    assert f.comparison.sign_convention is None
+
+
+def same_uncertainty(doc, u, replicas, seed):
+    assert isinstance(u, kavo.Uncertainty)
+    assert (doc["replicas"], doc["seed"]) == (u.replicas, u.seed) == (replicas, seed)
+    for method in ("monte_carlo", "bootstrap"):
+        spread = getattr(u, method)
+        for key in ("used", "failed", "sd_da_nh_hz", "sd_r", "sd_q"):
+            assert doc[method][key] == getattr(spread, key), (method, key)
+        same(doc[method]["cone_deg"], spread.cone_deg)
+
+
+def same_sign_convention(doc, check):
+    assert isinstance(check, kavo.SignConvention)
+    assert doc["verdict"] == check.verdict
+    for key in ("nh_r", "q_as_read", "q_flipped"):
+        assert doc[key] == getattr(check, key), key  # None stands for null
 
 
 CHARGED = "ANISOTROPIC_MEDIUM: 2\nELECTROSTATIC: 1\nIONIC_STRENGTH: 0.1\nDIGIT_BETA: 6\n"
@@ -88,24 +116,18 @@ def test_every_figure_equals_the_json_document(params, couplings, structure, tmp
 
     fit = doc["fit"]
     f = r.fit
-    assert fit["n"] == f.couplings_fitted and fit["plausible"] == f.plausible
-    same(fit["saupe"], f.saupe)
-    same(fit["singular_values"], f.singular_values)
-    assert [{k: o[k] for k in ("index", "measured", "low", "high", "back_calculated")}
-            for o in fit["out_of_range"]] == f.out_of_range
-    same_tensor(fit["tensor"], f)
-    same_comparison(fit["comparison"], f.comparison)
-    u = f.uncertainty
-    assert (fit["uncertainty"]["replicas"], fit["uncertainty"]["seed"]) == (20, 7)
-    for method in ("monte_carlo", "bootstrap"):
-        for key in ("used", "failed", "sd_da_nh_hz", "sd_r", "sd_q"):
-            assert fit["uncertainty"][method][key] == u[method][key], (method, key)
-        same(fit["uncertainty"][method]["cone_deg"], u[method]["cone_deg"])
+    same_fit(fit, f)
+    same_uncertainty(fit["uncertainty"], f.uncertainty, 20, 7)
+    same_sign_convention(doc["comparison"]["sign_convention"], r.sign_convention)
 
-    # fit() on its own gives the run's fit and, with the same seed, its spread.
-    alone = kavo.fit(s, c, settings, errors=20, seed=7)
-    assert alone.saupe.tobytes() == f.saupe.tobytes()
-    assert alone.uncertainty["monte_carlo"]["sd_da_nh_hz"] == u["monte_carlo"]["sd_da_nh_hz"]
+    # compare() and fit() on their own give the run's figures to the bit:
+    # the comparison with its sign-convention verdict, the fit with its spread.
+    alone = kavo.compare(r, s, c, settings)
+    same_comparison(doc["comparison"], alone)
+    same_sign_convention(doc["comparison"]["sign_convention"], alone.sign_convention)
+    fitted = kavo.fit(s, c, settings, errors=20, seed=7)
+    same_fit(fit, fitted)
+    same_uncertainty(fit["uncertainty"], fitted.uncertainty, 20, 7)
 
 
 def test_ensemble_equals_the_command_lines_ensemble():
@@ -129,8 +151,55 @@ def test_ensemble_equals_the_command_lines_ensemble():
     same_comparison(doc["comparison"], whole.comparison)
     same(doc["fit"]["saupe"], whole.fit.saupe)
     same_comparison(doc["fit"]["comparison"], whole.fit.comparison)
-    spread = doc["fit"]["uncertainty"]["bootstrap"]
-    assert spread["sd_da_nh_hz"] == whole.fit.uncertainty["bootstrap"]["sd_da_nh_hz"]
+    same_uncertainty(doc["fit"]["uncertainty"], whole.fit.uncertainty, 10, 1)
     # An ensemble of one model is the plain run.
     one = kavo.predict_ensemble(models[:1], kavo.Settings())
     assert one.ensemble.saupe.tobytes() == kavo.predict(models[0], kavo.Settings()).saupe.tobytes()
+
+
+def test_deposited_couplings_with_the_other_sign(tmp_path):
+    # GB3 medium A as deposited: the 15N couplings have the other sign, which the
+    # command line notes and its document records; Python gets the same verdict,
+    # figures and note from predict, compare and fit.
+    params = ORACLE / "gb3_bicelle.params"
+    structure = SOURCE / "tests" / "oracle" / "data" / "2OED.kavo-pdb"
+    deposited = SOURCE / "tests" / "data" / "couplings" / "2OED.mr"
+    status, out, err = run_cli("--json=-", "--errors=10", "--seed=3", "--rdc-set=501",
+                               f"-A{params}", f"-D{deposited}", structure)
+    assert status == 0
+    doc = json.loads(out)
+    assert doc["comparison"]["sign_convention"]["verdict"] == "negated_fits"
+    settings = kavo.Settings.from_file(str(params))
+    s = kavo.read_structure(str(structure))
+    c = kavo.read_couplings(str(deposited), rdc_set="501")
+    r = kavo.predict(s, settings, c, errors=10, seed=3)
+    same_sign_convention(doc["comparison"]["sign_convention"], r.sign_convention)
+    note = [d for d in r.diagnostics if "15N couplings negated" in d]
+    assert len(note) == 1 and note[0] in err and note[0].startswith(f"note: {deposited}: ")
+    same_sign_convention(doc["comparison"]["sign_convention"],
+                         kavo.compare(r, s, c, settings).sign_convention)
+    fitted = kavo.fit(s, c, settings, errors=10, seed=3)
+    same_fit(doc["fit"], fitted)
+    same_uncertainty(doc["fit"]["uncertainty"], fitted.uncertainty, 10, 3)
+    # Negated as read, the list agrees with the prediction; the note is gone.
+    flipped = kavo.read_couplings(str(deposited), rdc_set="501", flip_15n=True)
+    r = kavo.predict(s, settings, flipped)
+    assert r.sign_convention.verdict == "as_read"
+    assert not any("15N" in d for d in r.diagnostics)
+
+
+def test_uncertainty_and_sign_convention_are_typed(ubiquitin, coarse):
+    c = kavo.read_couplings(str(EXAMPLES / "2MJB.tensor501.Nflip.kavo-dc"))
+    f = kavo.fit(ubiquitin, c, coarse, errors=5, seed=2)
+    u = f.uncertainty
+    assert type(u) is kavo.Uncertainty and type(u.bootstrap) is kavo.Spread
+    assert u.monte_carlo.used + u.monte_carlo.failed == 5
+    assert repr(u).startswith("<kavo.Uncertainty 5 replicas, seed 2: Monte Carlo sd Da(NH) ")
+    assert repr(u.bootstrap).startswith(f"<kavo.Spread {u.bootstrap.used} used, ")
+    assert u.bootstrap.cone_deg.shape == (3,)
+    with pytest.raises(AttributeError):
+        u.replicas = 3  # a result, read only
+    assert kavo.fit(ubiquitin, c, coarse).uncertainty is None
+    check = kavo.predict(ubiquitin, coarse, c).sign_convention
+    assert repr(check).startswith("<kavo.SignConvention as_read: N-H r ")
+    assert kavo.predict(ubiquitin, coarse).sign_convention is None

@@ -1,0 +1,57 @@
+// The result objects of the Python module: copies of the run layer's
+// figures (run/run.h) that the classes Tensor, Comparison, Fit, Result,
+// Uncertainty and SignConvention present; nothing here computes a figure.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bindings.h"
+#include "comparison/coupling_comparison.h"
+#include "comparison/sign_convention.h"
+#include "comparison/uncertainty.h"
+#include "core/diagnostics.h"
+#include "run/run.h"
+
+namespace kavo::python {
+
+struct TensorObject {
+    kavo::Saupe saupe{};
+    kavo::TensorAnalysis tensor;
+};
+
+struct ComparisonObject {
+    kavo::Comparison comparison;
+    // Of a prediction or a given tensor against the couplings; none for a fit's.
+    std::optional<kavo::SignConventionCheck> sign_convention;
+};
+
+struct FitObject : TensorObject {
+    kavo::SvdFit fit;
+    ComparisonObject comparison;
+    std::optional<kavo::FitUncertainty> uncertainty;
+};
+
+struct ResultObject : TensorObject {
+    kavo::RunCounts counts;
+    kavo::EffectiveSettings settings;
+    std::optional<ComparisonObject> comparison;
+    std::optional<FitObject> fit;
+    int svd_couplings = 0;
+    std::vector<std::string> diagnostics;
+};
+
+// The figures of a run's result and the texts of its messages.
+ResultObject result_of(kavo::RunResult&& r, const kavo::Diagnostics& diagnostics);
+FitObject fit_of(kavo::FittedTensor&& f);
+
+// An order vector from a result, a 3x3 order matrix or the five values.
+kavo::Saupe saupe_of(const py::handle& tensor);
+
+void bind_tensor(py::module_& m);
+void bind_comparison(py::module_& m);
+void bind_fit(py::module_& m);
+void bind_result(py::module_& m);
+
+}  // namespace kavo::python
