@@ -41,7 +41,4 @@ int report_ensemble(const RunInput& input, std::vector<EnsembleModel> models,
                     EnsembleMessages& messages, Diagnostics& console, std::FILE* out = stdout,
                     RunOutputs* outputs = nullptr, bool progress = false);
 
-// "model  atoms ..." lines of the members.
-void print_ensemble_table(const EnsembleResult& r, bool with_couplings, std::FILE* out);
-
 }  // namespace kavo

@@ -105,26 +105,9 @@ void RunOutputs::finish(const RunResult& r, const EnsembleResult* ensemble) {
         write_views(request_.views, molecule_, r, diagnostics_, files);
     }
     if (!request_.json.empty() || keep_) {
-        nlohmann::json doc = run_json(r, inputs_, diagnostics_.entries());
-        if (ensemble) {
-            // The ensemble's sections carry no counts of their own: atoms are
-            // those of every model, the sampling that of the first.
-            int atoms_read = 0;
-            for (const auto& m : ensemble->members) atoms_read += m.result.counts.atoms_read;
-            doc["input"]["atoms_read"] = atoms_read;
-            if (!ensemble->members.empty()) {
-                const RunCounts& c = ensemble->members.front().result.counts;
-                auto& sim = doc["simulation"];
-                sim["atoms_in_model"] = c.atoms_in_model;
-                sim["orientations"] = c.orientations;
-                sim["bilayer_positions"] = c.bilayer_positions;
-                sim["rod_positions"] = c.rod_positions;
-                sim["positions"] = c.bilayer_positions + c.rod_positions;
-                sim["free_orientations"] =
-                    r.settings.liquid_type == 2 ? c.no_ph_free_orient : c.no_free_orient;
-            }
-            doc["ensemble"] = ensemble_json(*ensemble);
-        }
+        nlohmann::json doc = ensemble
+                                 ? ensemble_run_json(*ensemble, inputs_, diagnostics_.entries())
+                                 : run_json(r, inputs_, diagnostics_.entries());
         if (request_.views.any()) doc["files"] = std::move(files);
         if (keep_)
             document_ = std::move(doc);

@@ -277,6 +277,13 @@ json ensemble_json(const EnsembleResult& e) {
     return list;
 }
 
+json ensemble_run_json(const EnsembleResult& e, const JsonInputs& inputs,
+                       const std::vector<Diagnostic>& diagnostics) {
+    json doc = run_json(e.ensemble, inputs, diagnostics);
+    doc["ensemble"] = ensemble_json(e);
+    return doc;
+}
+
 void write_json(const std::string& path, const json& doc) {
     // Invalid UTF-8 in a path or message is replaced, never a throw.
     const std::string text = doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";

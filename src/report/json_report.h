@@ -66,6 +66,11 @@ nlohmann::json sign_convention_json(const SignConventionCheck& check);
 nlohmann::json run_json(const RunResult& r, const JsonInputs& inputs,
                         const std::vector<Diagnostic>& diagnostics);
 
+// The document of an ensemble run: the ensemble's sections as run_json gives
+// them, and the members under "ensemble".
+nlohmann::json ensemble_run_json(const EnsembleResult& e, const JsonInputs& inputs,
+                                 const std::vector<Diagnostic>& diagnostics);
+
 nlohmann::json diagnostics_json(const std::vector<Diagnostic>& entries);
 
 // Writes the document to `path` ("-": standard output) with a final line end.

@@ -102,6 +102,10 @@ void sum_up(const RunInput& base, const Atoms& first_atoms, Diagnostics& diagnos
     RunResult& e = r.ensemble;
     e.given = base.settings;
     e.settings = r.members.front().result.settings;
+    // The sampling of the first model, the atoms of all.
+    e.counts = r.members.front().result.counts;
+    e.counts.atoms_read = 0;
+    for (const EnsembleMember& m : r.members) e.counts.atoms_read += m.result.counts.atoms_read;
     e.saupe = mean_saupe(r.members);
     e.tensor = analyse_tensor(e.saupe);
     if (!base.couplings) return;

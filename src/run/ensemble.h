@@ -31,8 +31,9 @@ struct EnsembleMember {
 
 struct EnsembleResult {
     std::vector<EnsembleMember> members;  // in the order of the input
-    // The ensemble, shaped as one run for the report: settings, saupe,
-    // tensor, and with couplings comparison, svd_couplings and svd (with its
+    // The ensemble, shaped as one run for the report: settings, counts (the
+    // atoms read of every model, the rest of the first model), saupe, tensor,
+    // and with couplings comparison, svd_couplings and svd (with its
     // uncertainty when asked for).
     // couplings.has_vector marks the couplings with a vector in every model.
     RunResult ensemble;
