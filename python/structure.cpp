@@ -1,5 +1,6 @@
 #include "structure.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <optional>
@@ -109,9 +110,18 @@ StructureObject from_arrays(const py::handle& atom_names, const py::handle& resi
         if (++count > max_atoms) kavo::nerror("Too many atoms ...");
         s.atoms.push(atom_type, aa_type, serial[k], number[k], c(i, 0), c(i, 1), c(i, 2),
                      chain[k].empty() ? ' ' : chain[k][0]);
+        s.labels.push_back({atom[k], residue[k], chain[k]});
     }
     if (count == 0) throw py::value_error("no atom with a known atom and residue name");
     return s;
+}
+
+// One string per atom, from positions 1..n of a record.
+template <typename F>
+py::list per_atom(std::size_t size, F name) {
+    py::list out;
+    for (std::size_t i = 1; i < size; ++i) out.append(py::str(std::string(name(i))));
+    return out;
 }
 
 template <typename T>
@@ -162,20 +172,60 @@ void bind_structure(py::module_& m) {
         "Coordinates, Angstrom, shape (n, 3) (a copy).");
     cls.def_property_readonly(
         "atom_types", [](const StructureObject& s) { return column(s.atoms.atom); },
-        "Atom-type indices of the name table.");
+        "Atom-type indices of the name table (their names: atom_type_names).");
     cls.def_property_readonly(
         "residue_types", [](const StructureObject& s) { return column(s.atoms.aa); },
-        "Residue-type indices of the name table.");
+        "Residue-type indices of the name table (their names: residue_type_names).");
+    cls.def_property_readonly(
+        "atom_type_names",
+        [](const StructureObject& s) {
+            return per_atom(s.atoms.atom.size(),
+                            [&](std::size_t i) { return kavo::atom_type_name(s.atoms.atom[i]); });
+        },
+        "The name of each atom's type in the name table, as 'H' for both H and HN.");
+    cls.def_property_readonly(
+        "residue_type_names",
+        [](const StructureObject& s) {
+            return per_atom(s.atoms.aa.size(),
+                            [&](std::size_t i) { return kavo::residue_type_name(s.atoms.aa[i]); });
+        },
+        "The name of each atom's residue type in the name table.");
+    cls.def_property_readonly(
+        "atom_names",
+        [](const StructureObject& s) {
+            return per_atom(s.labels.size(), [&](std::size_t i) { return s.labels[i].atom; });
+        },
+        "Each atom's name as the file or the arrays give it.");
+    cls.def_property_readonly(
+        "residue_names",
+        [](const StructureObject& s) {
+            return per_atom(s.labels.size(), [&](std::size_t i) { return s.labels[i].residue; });
+        },
+        "Each atom's residue name as the file or the arrays give it.");
     cls.def_property_readonly("residue_numbers",
                               [](const StructureObject& s) { return column(s.atoms.res_nr); });
     cls.def_property_readonly("serial_numbers",
                               [](const StructureObject& s) { return column(s.atoms.atomno); });
-    cls.def_property_readonly("chains", [](const StructureObject& s) {
-        py::list out;
-        for (size_t i = 1; i < s.atoms.chain.size(); ++i)
-            out.append(std::string(1, s.atoms.chain[i]));
-        return out;
-    });
+    cls.def_property_readonly(
+        "chains",
+        [](const StructureObject& s) {
+            std::vector<std::string> out;
+            for (size_t i = 1; i < s.atoms.chain.size(); ++i) {
+                const std::string id(1, s.atoms.chain[i]);
+                if (id != " " && std::find(out.begin(), out.end(), id) == out.end())
+                    out.push_back(id);
+            }
+            return out;
+        },
+        "The chain identifiers of the atoms, each once in file order (empty when the\n"
+        "atoms carry none); each atom's own is in chain_ids.");
+    cls.def_property_readonly(
+        "chain_ids",
+        [](const StructureObject& s) {
+            return per_atom(s.atoms.chain.size(),
+                            [&](std::size_t i) { return std::string(1, s.atoms.chain[i]); });
+        },
+        "Each atom's chain identifier (' ' for none).");
     cls.def_property_readonly(
         "diagnostics", [](const StructureObject& s) { return text_list(s.diagnostics); },
         "Messages of the reader (unknown names, records ignored), as the command line\n"
@@ -203,6 +253,7 @@ void bind_structure(py::module_& m) {
         "read_structure",
         [](const std::string& path, std::optional<int> model, const py::object& chain) {
             kavo::StructureSelection selection;
+            selection.labels = true;
             if (model) {
                 if (*model < 1) throw py::value_error("model numbers start at 1");
                 selection.model = *model;
@@ -224,6 +275,7 @@ void bind_structure(py::module_& m) {
             s->gzipped = summary.gzipped;
             s->model = selection.model;
             s->models = summary.models;
+            s->labels = std::move(summary.labels);
             return s;
         },
         py::arg("path"), py::kw_only(), py::arg("model") = py::none(),

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/records.h"
+#include "input/structure_formats.h"
 
 namespace kavo::python {
 
@@ -15,6 +16,8 @@ struct StructureObject {
     bool gzipped = false;
     int model = 0;            // the model read; 0: every model
     std::vector<int> models;  // model numbers of the file, in file order
+    // The names of each atom as given (file or arrays), positions 1..n.
+    std::vector<kavo::AtomLabel> labels{kavo::AtomLabel{}};
 };
 
 }  // namespace kavo::python

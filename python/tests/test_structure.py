@@ -118,3 +118,33 @@ def test_model_and_chain_refusals_are_the_program_messages():
         kavo.read_structure(str(path), model=1, chain="Q")
     status, _, err = run_cli("--model=1", "--chain=Q", f"-A{EXAMPLES / 'bicelle.params'}", path)
     assert status == 1 and err.endswith(e.value.text)
+
+
+@pytest.mark.parametrize("path, chains", [
+    (STRUCTURES / "2LWA.pdb", ["A", "B", "C"]),
+    (STRUCTURES / "2LWA.cif.gz", ["A", "B", "C"]),
+    (UBIQUITIN, []),
+])
+def test_chains_are_listed_once_and_per_atom_apart(path, chains):
+    s = kavo.read_structure(str(path))
+    assert s.chains == chains
+    assert len(s.chain_ids) == len(s) and set(s.chain_ids) == (set(chains) or {" "})
+    # 2LWA: three conformers in file order, 333 atoms of each kept (two HG3 lack a type).
+    if chains:
+        assert s.chain_ids == [c for c in chains for _ in range(len(s) // 3)]
+
+
+def test_atom_types_carry_their_names():
+    s = kavo.Structure.from_arrays([" HN ", "H", "CA", "C5'"], ["LYS", "LYS", "LYS", "DA"],
+                                   [2, 2, 2, 3], np.zeros((4, 3)))
+    # H and HN are one type (551); its name in the table is H.
+    assert s.atom_types.tolist()[:2] == [551, 551]
+    assert s.atom_type_names == ["H", "H", "CA", "C5'"]
+    assert s.atom_names == ["HN", "H", "CA", "C5'"]
+    # DA is read as the residue type ADE.
+    assert s.residue_names == ["LYS", "LYS", "LYS", "DA"]
+    assert s.residue_type_names == ["LYS", "LYS", "LYS", "ADE"]
+    r = kavo.read_structure(str(STRUCTURES / "1LCD.pdb.gz"), model=1, chain="B")
+    assert set(r.residue_names) <= {"DA", "DC", "DG", "DT"}
+    assert set(r.residue_type_names) <= {"ADE", "CYT", "GUA", "THY"}
+    assert len(r.atom_names) == len(r.atom_type_names) == len(r)

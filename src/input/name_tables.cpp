@@ -1,6 +1,7 @@
 #include "input/name_tables.h"
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <unordered_map>
 
@@ -193,6 +194,19 @@ int find_aa_index(std::string_view name) {
     static const NameMap map = build_residue_map();
     const auto it = map.find(name);
     return it == map.end() ? unknown_index : it->second;
+}
+
+std::string_view atom_type_name(int index) {
+    for (const NameIndex& a : atom_names)
+        if (a.index == index) return a.name;
+    for (const NameIndex& a : nucleic_atom_names)
+        if (a.index == index) return a.name;
+    return {};
+}
+
+std::string_view residue_type_name(int index) {
+    constexpr int count = static_cast<int>(std::size(residue_names));
+    return index >= 1 && index <= count ? residue_names[index - 1] : std::string_view();
 }
 
 int get_atom_type_index(std::string_view name, Diagnostics& diagnostics) {

@@ -22,6 +22,11 @@ int find_aa_index(std::string_view name);
 
 inline constexpr int unknown_index = -999;
 
+// The tables' first name of an atom-type or residue-type index (several names
+// may share one, as H and HN); empty for an index the tables do not hold.
+std::string_view atom_type_name(int index);
+std::string_view residue_type_name(int index);
+
 // Atom-type indices of the table that other parts of the program name.
 inline constexpr int atom_type_C = 1;
 inline constexpr int atom_type_CA = 114;
