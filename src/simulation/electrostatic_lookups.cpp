@@ -216,6 +216,87 @@ namespace {
 // U/kT from the table at positions first..first+count-1 into u[0..count-1];
 // positions before first + from are not needed (left at 0). Plane at x = -h:
 // a charge at x lies x + h from it.
+// Where a charge reads the plane's table for a run of positions.
+struct Lookup {
+    int kind;  // 0 nothing, 1 split runs, 2 strided table, 3 general
+    int len;
+    size_t base;
+    double f;
+};
+
+// The lookup of a charge at x (first position pos0, `count` positions of
+// which those before `from` are not needed), with a prefetch of its run.
+Lookup locate(const Stage& st, double xk, double pos0, int count, int from, bool lanes) {
+    Lookup l{3, 0, 0, 0.0};
+    if (!(st.steps_per_position > 0 && xk + pos0 >= 0.0)) return l;
+    // The table step divides the spacing: the fraction between two table
+    // entries is the same at every position, and the entries lie
+    // steps_per_position apart; zero from the table's end on.
+    const double inv = st.table.inv_step(), last = st.table.last();
+    const double t0 = std::min((xk + pos0) * inv, last);
+    const int i0 = static_cast<int>(t0);
+    l.f = t0 - i0;
+    if (!(st.split_len > 0 && lanes)) {
+        l.kind = 2;
+        l.base = static_cast<size_t>(i0);
+        return l;
+    }
+    const int m = st.steps_per_position;
+    const double inv_m = 1.0 / m;
+    // i0 / m and i0 % m without a division per charge.
+    int c0 = static_cast<int>(i0 * inv_m);
+    while (c0 > 0 && c0 * m > i0) --c0;
+    while ((c0 + 1) * m <= i0) ++c0;
+    const int r = i0 - c0 * m;
+    const int stop = std::min(count, st.split_len - c0);
+    l.kind = stop > from ? 1 : 0;
+    l.len = stop - from;
+    l.base =
+        static_cast<size_t>(r) * static_cast<size_t>(st.split_len) + static_cast<size_t>(c0 + from);
+#if defined(__GNUC__)
+    if (l.kind == 1) {
+        __builtin_prefetch(st.split_v.data() + l.base);
+        __builtin_prefetch(st.split_d.data() + l.base);
+    }
+#endif
+    return l;
+}
+
+// One charge's terms added to u at the positions its lookup covers.
+void add_lookup(const Stage& st, const Lookup& l, double xk, double qk, const double* pos,
+                int count, int from, bool wide, double* u) {
+    // Local copies: stores into u must not force the table's fields to be reloaded.
+    const double* const tab = st.table.values();
+    const double inv = st.table.inv_step(), last = st.table.last();
+    if (l.kind == 1) {
+        const double* v = st.split_v.data() + l.base;
+        const double* dd = st.split_d.data() + l.base;
+        double* ub = u + from;
+        const double f = l.f;
+        int b = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (wide) b = plane_wide(v, dd, f, qk, l.len, ub);
+#else
+        (void)wide;
+#endif
+        for (; b < l.len; ++b) ub[b] += qk * (v[b] + f * dd[b]);
+    } else if (l.kind == 2) {
+        const int m = st.steps_per_position, end = static_cast<int>(last);
+        const double f = l.f;
+        const int i0 = static_cast<int>(l.base);
+        for (int b = from, i = i0 + m * from; b < count && i < end; ++b, i += m)
+            u[b] += qk * (tab[i] + f * (tab[i + 1] - tab[i]));
+    } else if (l.kind == 3) {
+        const auto at = [tab, inv, last](double d) {
+            const double t = std::min((d > 0.0 ? d : 0.0) * inv, last);
+            const int i = static_cast<int>(t);
+            const double f = t - i;
+            return tab[i] + f * (tab[i + 1] - tab[i]);
+        };
+        for (int b = from; b < count; ++b) u[b] += qk * at(xk + pos[b]);
+    }
+}
+
 void table_energies(const Stage& st, const TurnedCharges& tc, int first, int count, double* u,
                     int from, bool lanes) {
     thread_local std::vector<double> p;
@@ -228,87 +309,16 @@ void table_energies(const Stage& st, const TurnedCharges& tc, int first, int cou
         return;
     }
     std::fill(u, u + count, 0.0);
+    if (count == 0) return;
     const size_t n = tc.q.size();
-    // Local copies: stores into u must not force the table's fields to be reloaded.
-    const double* const tab = st.table.values();
-    const double inv = st.table.inv_step(), last = st.table.last();
-    const double* const pos = p.data();
-    const bool wide = lanes && wide_lanes();
-    const double inv_m = st.steps_per_position > 0 ? 1.0 / st.steps_per_position : 0.0;
-    const auto at = [tab, inv, last](double d) {
-        const double t = std::min((d > 0.0 ? d : 0.0) * inv, last);
-        const int i = static_cast<int>(t);
-        const double f = t - i;
-        return tab[i] + f * (tab[i + 1] - tab[i]);
-    };
     // First where each charge reads (and a prefetch of it), then the sums:
     // the table reads of all charges are under way before the first is added.
-    struct Lookup {
-        int kind;  // 0 nothing, 1 split runs, 2 strided table, 3 general
-        int len;
-        size_t base;
-        double f;
-    };
     thread_local std::vector<Lookup> look;
     look.resize(n);
-    for (size_t k = 0; k < n; ++k) {
-        const double xk = tc.x[k];
-        Lookup& l = look[k];
-        l = {3, 0, 0, 0.0};
-        if (st.steps_per_position > 0 && xk + pos[0] >= 0.0) {
-            // The table step divides the spacing: the fraction between two
-            // table entries is the same at every position, and the entries
-            // lie steps_per_position apart; zero from the table's end on.
-            const double t0 = std::min((xk + pos[0]) * inv, last);
-            const int i0 = static_cast<int>(t0);
-            l.f = t0 - i0;
-            if (st.split_len > 0 && lanes) {
-                const int m = st.steps_per_position;
-                // i0 / m and i0 % m without a division per charge.
-                int c0 = static_cast<int>(i0 * inv_m);
-                while (c0 > 0 && c0 * m > i0) --c0;
-                while ((c0 + 1) * m <= i0) ++c0;
-                const int r = i0 - c0 * m;
-                const int stop = std::min(count, st.split_len - c0);
-                l.kind = stop > from ? 1 : 0;
-                l.len = stop - from;
-                l.base = static_cast<size_t>(r) * static_cast<size_t>(st.split_len) +
-                         static_cast<size_t>(c0 + from);
-#if defined(__GNUC__)
-                if (l.kind == 1) {
-                    __builtin_prefetch(st.split_v.data() + l.base);
-                    __builtin_prefetch(st.split_d.data() + l.base);
-                }
-#endif
-            } else {
-                l.kind = 2;
-                l.base = static_cast<size_t>(i0);
-            }
-        }
-    }
-    for (size_t k = 0; k < n; ++k) {
-        const double xk = tc.x[k], qk = tc.q[k];
-        const Lookup& l = look[k];
-        if (l.kind == 1) {
-            const double* v = st.split_v.data() + l.base;
-            const double* dd = st.split_d.data() + l.base;
-            double* ub = u + from;
-            const double f = l.f;
-            int b = 0;
-#if defined(__x86_64__) && defined(__GNUC__)
-            if (wide) b = plane_wide(v, dd, f, qk, l.len, ub);
-#endif
-            for (; b < l.len; ++b) ub[b] += qk * (v[b] + f * dd[b]);
-        } else if (l.kind == 2) {
-            const int m = st.steps_per_position, end = static_cast<int>(last);
-            const double f = l.f;
-            const int i0 = static_cast<int>(l.base);
-            for (int b = from, i = i0 + m * from; b < count && i < end; ++b, i += m)
-                u[b] += qk * (tab[i] + f * (tab[i + 1] - tab[i]));
-        } else if (l.kind == 3) {
-            for (int b = from; b < count; ++b) u[b] += qk * at(xk + pos[b]);
-        }
-    }
+    for (size_t k = 0; k < n; ++k) look[k] = locate(st, tc.x[k], p[0], count, from, lanes);
+    const bool wide = lanes && wide_lanes();
+    for (size_t k = 0; k < n; ++k)
+        add_lookup(st, look[k], tc.x[k], tc.q[k], p.data(), count, from, wide, u);
 }
 
 }  // namespace

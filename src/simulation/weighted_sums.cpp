@@ -1,6 +1,7 @@
 #include "simulation/weighted_sums.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -224,6 +225,90 @@ void far_moments_of_all(const Stage& st, const Orientations& o, const std::vecto
 
 }  // namespace
 
+namespace {
+
+// One round of added positions: the sums of each fixed chunk of orientations,
+// each in increasing orientation order, then added in chunk order.
+struct AddedRound {
+    static constexpr int block = FarBlock::width;  // positions per round
+    static constexpr int chunk = 64;               // orientations per chunk
+    static constexpr size_t fields = 6;            // five order-vector sums and the weight
+    int chunks;
+    std::vector<double> part;
+    std::vector<int> allowed;
+    std::vector<char> differs;
+
+    explicit AddedRound(int orientations)
+        : chunks((orientations + chunk - 1) / chunk),
+          part(static_cast<size_t>(chunks) * block * fields),
+          allowed(static_cast<size_t>(chunks) * block),
+          differs(static_cast<size_t>(chunks) * block) {}
+
+    // Chunk c at nb positions; energies_of(i, u) writes the U/kT of
+    // orientation i there. The sums are kept in locals while they grow.
+    template <typename Energies>
+    void sum_chunk(size_t c, int nb, const Orientations& o, double* u, Energies&& energies_of) {
+        double q[block][fields] = {};
+        int n_allowed[block] = {};
+        char d[block] = {};
+        const int first = 1 + static_cast<int>(c) * chunk;
+        const int end = std::min(o.n(), first + chunk - 1);
+        for (int i = first; i <= end; ++i) {
+            energies_of(i, u);
+            const size_t k = static_cast<size_t>(i);
+            const double o0 = o.szz_orient[k], o1 = o.sxx_yy_orient[k], o2 = o.sxy_orient[k],
+                         o3 = o.sxz_orient[k], o4 = o.syz_orient[k];
+            for (int b = 0; b < nb; ++b) {
+                const double wt = boltzmann_weight(u[b]);
+                if (std::fabs(wt - 1.0) > weight_tolerance) d[b] = 1;
+                q[b][0] += wt * o0;
+                q[b][1] += wt * o1;
+                q[b][2] += wt * o2;
+                q[b][3] += wt * o3;
+                q[b][4] += wt * o4;
+                q[b][5] += wt;
+                ++n_allowed[b];
+            }
+        }
+        std::copy(&q[0][0], &q[0][0] + block * fields, part.data() + c * block * fields);
+        std::copy(n_allowed, n_allowed + block, allowed.data() + c * block);
+        std::copy(d, d + block, differs.data() + c * block);
+    }
+
+    // Leading positions of the round where some orientation's weight differs from 1.
+    int kept(int nb) const {
+        int keep = 0;
+        for (; keep < nb; ++keep) {
+            bool any = false;
+            for (int c = 0; c < chunks && !any; ++c)
+                any = differs[static_cast<size_t>(c) * block + static_cast<size_t>(keep)] != 0;
+            if (!any) break;
+        }
+        return keep;
+    }
+
+    // The first `keep` positions' chunk sums, added in chunk order, appended to sums.
+    void append(int keep, WeightedSums& sums) const {
+        for (int b = 0; b < keep; ++b) {
+            std::array<double, 5> a{};
+            double wsum = 0.0;
+            int n_allowed = 0;
+            for (int c = 0; c < chunks; ++c) {
+                const size_t at = static_cast<size_t>(c) * block + static_cast<size_t>(b);
+                const double* q = part.data() + at * fields;
+                for (size_t e = 0; e < 5; ++e) a[e] += q[e];
+                wsum += q[5];
+                n_allowed += allowed[at];
+            }
+            sums.s.push_back(a);
+            sums.w.push_back(wsum);
+            sums.allowed.push_back(n_allowed);
+        }
+    }
+};
+
+}  // namespace
+
 // Added positions beyond the list, a few at a time: a position counts when
 // some orientation's weight differs from 1 by more than the tolerance; the
 // first that does not ends the stage. Returns the number added (appended to
@@ -233,17 +318,12 @@ void far_moments_of_all(const Stage& st, const Orientations& o, const std::vecto
 // number of threads.
 int added_stage(const Stage& st, const Orientations& o, const std::vector<Rows>& rows,
                 const std::vector<PointCharge>& charges, WeightedSums& sums, ThreadPool* pool) {
-    constexpr int block = FarBlock::width;
-    constexpr int chunk = 64;
-    constexpr size_t fields = 6;  // five order-vector sums and the weight
+    constexpr int block = AddedRound::block;
     int added = 0;
-    const int chunks = (o.n() + chunk - 1) / chunk;
+    AddedRound round(o.n());
     std::vector<TurnedCharges> tcs(static_cast<size_t>(slots(pool)));
     std::vector<std::vector<double>> ws(static_cast<size_t>(slots(pool)),
                                         std::vector<double>(block));
-    std::vector<double> part(static_cast<size_t>(chunks) * block * fields);
-    std::vector<int> part_allowed(static_cast<size_t>(chunks) * block);
-    std::vector<char> differs(static_cast<size_t>(chunks) * block);
     // Far-field moments of every orientation, made when the first far
     // position is reached.
     const size_t nm = static_cast<size_t>(st.far_terms);
@@ -258,63 +338,18 @@ int added_stage(const Stage& st, const Orientations& o, const std::vector<Rows>&
             if (moments.empty()) far_moments_of_all(st, o, rows, charges, tcs, moments, pool);
             fb.fill(st, first_pos + near, nb - near);
         }
-        parallel_for(pool, static_cast<size_t>(chunks), 1, [&](size_t c, int slot) {
-            double* w = ws[static_cast<size_t>(slot)].data();
-            double* p = part.data() + c * block * fields;
-            int* n_allowed = part_allowed.data() + c * block;
-            char* d = differs.data() + c * block;
-            std::fill(p, p + block * fields, 0.0);
-            std::fill(n_allowed, n_allowed + block, 0);
-            std::fill(d, d + block, 0);
-            const int first = 1 + static_cast<int>(c) * chunk;
-            const int end = std::min(o.n(), first + chunk - 1);
-            for (int i = first; i <= end; ++i) {
+        parallel_for(pool, static_cast<size_t>(round.chunks), 1, [&](size_t c, int slot) {
+            TurnedCharges& tc = tcs[static_cast<size_t>(slot)];
+            round.sum_chunk(c, nb, o, ws[static_cast<size_t>(slot)].data(), [&](int i, double* u) {
                 if (near > 0) {
-                    TurnedCharges& tc = tcs[static_cast<size_t>(slot)];
                     tc.turn(rows[static_cast<size_t>(i)], charges);
-                    energies(st, tc, first_pos, near, w);
+                    energies(st, tc, first_pos, near, u);
                 }
-                if (near < nb) fb.apply(moments.data() + static_cast<size_t>(i) * nm, w + near);
-                const size_t k = static_cast<size_t>(i);
-                const double o0 = o.szz_orient[k], o1 = o.sxx_yy_orient[k], o2 = o.sxy_orient[k],
-                             o3 = o.sxz_orient[k], o4 = o.syz_orient[k];
-                for (int b = 0; b < nb; ++b) {
-                    const double wt = boltzmann_weight(w[b]);
-                    if (std::fabs(wt - 1.0) > weight_tolerance) d[b] = 1;
-                    double* q = p + static_cast<size_t>(b) * fields;
-                    q[0] += wt * o0;
-                    q[1] += wt * o1;
-                    q[2] += wt * o2;
-                    q[3] += wt * o3;
-                    q[4] += wt * o4;
-                    q[5] += wt;
-                    ++n_allowed[b];
-                }
-            }
+                if (near < nb) fb.apply(moments.data() + static_cast<size_t>(i) * nm, u + near);
+            });
         });
-        int keep = 0;
-        for (; keep < nb; ++keep) {
-            bool any = false;
-            for (int c = 0; c < chunks && !any; ++c)
-                any = differs[static_cast<size_t>(c) * block + static_cast<size_t>(keep)] != 0;
-            if (!any) break;
-        }
-        for (int b = 0; b < keep; ++b) {
-            std::array<double, 5> a{};
-            double wsum = 0.0;
-            int n_allowed = 0;
-            for (int c = 0; c < chunks; ++c) {
-                const double* q =
-                    part.data() +
-                    (static_cast<size_t>(c) * block + static_cast<size_t>(b)) * fields;
-                for (size_t e = 0; e < 5; ++e) a[e] += q[e];
-                wsum += q[5];
-                n_allowed += part_allowed[static_cast<size_t>(c) * block + static_cast<size_t>(b)];
-            }
-            sums.s.push_back(a);
-            sums.w.push_back(wsum);
-            sums.allowed.push_back(n_allowed);
-        }
+        const int keep = round.kept(nb);
+        round.append(keep, sums);
         added += keep;
         if (keep < nb) break;
     }
