@@ -59,6 +59,8 @@ std::span<const LongOption> long_option_table() {
          text<&O::pymol>},
         {"chimerax", "FILE", "a ChimeraX script (.cxc): the tensors' axes, residues by misfit",
          text<&O::chimerax>},
+        {"plot-residuals", "FILE", "measured - predicted along the sequence (.svg, .png or .pdf)",
+         text<&O::plot_residuals>},
         // scale
         {"threads", "N", "threads to use (default: the cores available; 1: none)",
          whole_number<&O::threads>},

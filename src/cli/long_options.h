@@ -55,6 +55,7 @@ struct LongOptions {
     std::string rotated;
     std::string rotated_frame;  // empty: predicted
     std::string pymol, chimerax;
+    std::string plot_residuals;
 
     // scale
     int threads = 0;  // 0: the cores the process may use

@@ -169,10 +169,9 @@ int predict_structure(const StructureJob& job, const LongOptions& long_options,
         note_unknown_names(structure_name, diagnostics, read_from, diagnostics);
         if (selection.chains.empty())
             note_identical_chains(structure_name, input.atoms, diagnostics);
-        if (selection.labels)
-            outputs.set_molecule(
-                molecule_of(structure_name, source, selection, input.atoms, summary));
     }
+    if (selection.labels)
+        outputs.set_molecule(molecule_of(structure_name, source, selection, input.atoms, summary));
 
     const std::string& coupling_name = job.coupling_name;
     if (job.with_couplings) {

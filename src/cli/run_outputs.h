@@ -43,7 +43,7 @@ public:
     bool text_report() const { return request_.json != "-"; }
     void set_inputs(const JsonInputs& inputs) { inputs_ = inputs; }
     // The views of the molecule (--rotated, ...) need the structure's names.
-    bool wants_molecule() const { return request_.views.molecule(); }
+    bool wants_molecule() const { return request_.views.any(); }
     void set_molecule(Molecule molecule) { molecule_ = std::move(molecule); }
 
     // Before the report's first section: the --verbose summary.

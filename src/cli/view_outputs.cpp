@@ -10,11 +10,37 @@
 #include "report/molecule_scripts.h"
 #include "report/molecule_view.h"
 #include "report/output_file.h"
+#include "report/plot.h"
 #include "report/rotated_structure.h"
 
 namespace kavo {
 
 namespace {
+
+// The band of the residual plot: the helices and strands of one chain, the
+// first chosen, else the first read.
+std::vector<SequenceElement> sequence_band(const Molecule& m) {
+    std::string chain;
+    if (!m.chains.empty())
+        chain = m.chains.front();
+    else if (m.labels.size() > 1)
+        chain = m.labels[1].chain;
+    else if (!m.secondary.empty())
+        chain = m.secondary.front().chain;
+    std::vector<SequenceElement> out;
+    for (const SecondaryElement& e : m.secondary)
+        if (e.chain == chain)
+            out.push_back({e.kind == SecondaryElement::Kind::helix, e.first, e.last});
+    return out;
+}
+
+ResidualPanel residual_panel(const std::string& title, const Comparison& c) {
+    ResidualPanel p;
+    p.title = title;
+    for (const CouplingPoint& q : coupling_points(c))
+        p.points.push_back({q.residue, q.measured_nh - q.predicted_nh, q.type});
+    return p;
+}
 
 nlohmann::json rows_json(const double rows[3][3]) {
     nlohmann::json out = nlohmann::json::array();
@@ -43,6 +69,17 @@ ViewRequest check_view_options(const LongOptions& o, bool couplings) {
     }
     v.pymol = o.pymol;
     v.chimerax = o.chimerax;
+    v.plot_residuals = o.plot_residuals;
+    if (!v.plot_residuals.empty()) {
+        if (!couplings)
+            fatal_exit(
+                "kavo: --plot-residuals needs measured couplings (-D[coupling-file]): it plots "
+                "measured minus predicted couplings\n");
+        if (!plot_format_of(v.plot_residuals))
+            fatal_exit(format("kavo: --plot-residuals file '%s' must end in .svg, .png or .pdf\n",
+                              v.plot_residuals.c_str()));
+        check_output_path("plot-residuals", v.plot_residuals);
+    }
     const std::pair<const char*, const std::string*> scripts[] = {{"pymol", &v.pymol},
                                                                   {"chimerax", &v.chimerax}};
     for (const auto& [name, path] : scripts) {
@@ -68,11 +105,15 @@ void add_view_files(const LongOptions& o, std::vector<RunFile>& files) {
     if (!o.rotated.empty()) files.push_back({"rotated", o.rotated});
     if (!o.pymol.empty()) files.push_back({"pymol", o.pymol});
     if (!o.chimerax.empty()) files.push_back({"chimerax", o.chimerax});
+    if (!o.plot_residuals.empty()) files.push_back({"plot-residuals", o.plot_residuals});
 }
 
 void refuse_views_in_batch(const LongOptions& o) {
     const std::pair<const char*, const std::string*> views[] = {
-        {"rotated", &o.rotated}, {"pymol", &o.pymol}, {"chimerax", &o.chimerax}};
+        {"rotated", &o.rotated},
+        {"pymol", &o.pymol},
+        {"chimerax", &o.chimerax},
+        {"plot-residuals", &o.plot_residuals}};
     for (const auto& [name, value] : views)
         if (!value->empty())
             fatal_exit(format("kavo: --%s shows one run; it does not go with --batch\n", name));
@@ -119,6 +160,14 @@ void write_views(const ViewRequest& request, const Molecule& molecule, const Run
                              {"centre", {r.frame.centre[0], r.frame.centre[1], r.frame.centre[2]}},
                              {"rotation", rows_json(f.rows)}});
         }
+    }
+    if (!request.plot_residuals.empty() && r.comparison) {
+        ResidualPlotData data;
+        data.panels.push_back(residual_panel("Steric prediction", *r.comparison));
+        if (r.svd) data.panels.push_back(residual_panel("SVD fit", r.svd->comparison));
+        data.secondary = sequence_band(molecule);
+        write_residual_plot(request.plot_residuals, data);
+        files.push_back({{"option", "plot-residuals"}, {"path", request.plot_residuals}});
     }
     if (!request.pymol.empty()) {
         write_pymol_script(request.pymol, molecule, r);

@@ -1,6 +1,6 @@
 // The outputs that show the run on the molecule or along the sequence:
-// --rotated, --rotated-frame (more follow the same way), checked before the
-// run and written when it ends.
+// --rotated, --rotated-frame, --pymol, --chimerax, --plot-residuals, checked
+// before the run and written when it ends.
 #pragma once
 
 #include <string>
@@ -20,10 +20,11 @@ struct ViewRequest {
     std::string rotated;  // empty: none
     bool rotated_fit = false;
     std::string pymol, chimerax;
+    std::string plot_residuals;
 
-    // The structure's names are kept for these.
+    // These show one structure.
     bool molecule() const { return !rotated.empty() || !pymol.empty() || !chimerax.empty(); }
-    bool any() const { return molecule(); }
+    bool any() const { return molecule() || !plot_residuals.empty(); }
 };
 
 // Throws Fatal for a file that cannot be written, an ending that names no

@@ -292,15 +292,186 @@ void draw(cairo_t* cr, const PlotData& data, double width, double height) {
     draw_legend(cr, data, width, panel_height + legend_height / 2.0 - 6.0);
 }
 
+// The residual plot: panels one above the other, the secondary-structure band
+// above the first.
+constexpr double residual_width = 900.0, band_height = 52.0, residual_title = 44.0,
+                 residual_side = 190.0, residual_ticks = 44.0;
+constexpr double residual_panel = residual_title + residual_side + residual_ticks;
+constexpr Rgb helix_colour{0.80, 0.30, 0.28}, strand_colour{0.93, 0.72, 0.16};
+
+struct Span {
+    double lo = 0.0, hi = 1.0, step = 1.0;
+    double at(double v, double length) const { return (v - lo) / (hi - lo) * length; }
+};
+
+std::vector<double> ticks_of(const Span& s) {
+    std::vector<double> t;
+    for (double v = std::ceil(s.lo / s.step) * s.step; v <= s.hi + 1e-9; v += s.step)
+        t.push_back(v);
+    return t;
+}
+
+double residual_height(const ResidualPlotData& d) {
+    return (d.secondary.empty() ? 0.0 : band_height) +
+           residual_panel * static_cast<double>(std::max<size_t>(1, d.panels.size())) +
+           legend_height;
+}
+
+void draw_band(cairo_t* cr, const ResidualPlotData& d, const Span& xs, double x0, double width,
+               double y) {
+    cairo_save(cr);
+    cairo_rectangle(cr, x0, y - 12.0, width, 24.0);
+    cairo_clip(cr);
+    cairo_set_source_rgb(cr, 0.55, 0.55, 0.55);
+    cairo_set_line_width(cr, 1.2);
+    cairo_move_to(cr, x0, y);
+    cairo_line_to(cr, x0 + width, y);
+    cairo_stroke(cr);
+    for (const SequenceElement& e : d.secondary) {
+        const double a = x0 + xs.at(e.first - 0.5, width), b = x0 + xs.at(e.last + 0.5, width);
+        const Rgb c = e.helix ? helix_colour : strand_colour;
+        cairo_set_source_rgb(cr, c.r, c.g, c.b);
+        cairo_new_path(cr);
+        if (e.helix) {
+            cairo_rectangle(cr, a, y - 7.0, b - a, 14.0);
+        } else {  // an arrow along the strand
+            const double head = std::min(8.0, 0.5 * (b - a));
+            cairo_move_to(cr, a, y - 4.5);
+            cairo_line_to(cr, b - head, y - 4.5);
+            cairo_line_to(cr, b - head, y - 9.0);
+            cairo_line_to(cr, b, y);
+            cairo_line_to(cr, b - head, y + 9.0);
+            cairo_line_to(cr, b - head, y + 4.5);
+            cairo_line_to(cr, a, y + 4.5);
+            cairo_close_path(cr);
+        }
+        cairo_fill(cr);
+    }
+    cairo_restore(cr);
+    set_font(cr, tick_size);
+    double x = x0 + width;
+    for (const auto& [label, c] :
+         {std::pair{"strand", strand_colour}, std::pair{"helix", helix_colour}}) {
+        cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
+        text(cr, label, x, y - 20.0, Align::right);
+        x -= text_width(cr, label) + 4.0;
+        cairo_set_source_rgb(cr, c.r, c.g, c.b);
+        cairo_rectangle(cr, x - 12.0, y - 29.0, 12.0, 10.0);
+        cairo_fill(cr);
+        x -= 26.0;
+    }
+}
+
+void draw_residual_panel(cairo_t* cr, const ResidualPanel& p, const Span& xs, const Span& ys,
+                         double oy, bool last) {
+    const double x0 = plot_left, width = residual_width - plot_left - plot_right;
+    const double y0 = oy + residual_title;
+    auto px = [&](double v) { return x0 + xs.at(v, width); };
+    auto py = [&](double v) { return y0 + residual_side - ys.at(v, residual_side); };
+    const std::vector<double> xt = ticks_of(xs), yt = ticks_of(ys);
+
+    cairo_save(cr);
+    cairo_rectangle(cr, x0, y0, width, residual_side);
+    cairo_clip(cr);
+    cairo_set_source_rgb(cr, 0.88, 0.88, 0.88);
+    cairo_set_line_width(cr, 0.8);
+    for (double v : yt) {
+        cairo_move_to(cr, x0, py(v));
+        cairo_line_to(cr, x0 + width, py(v));
+    }
+    cairo_stroke(cr);
+    cairo_set_source_rgb(cr, 0.35, 0.35, 0.35);
+    cairo_set_line_width(cr, 1.2);
+    cairo_move_to(cr, x0, py(0.0));
+    cairo_line_to(cr, x0 + width, py(0.0));
+    cairo_stroke(cr);
+    // A thin stem from zero to each marker ties it to its residue.
+    cairo_set_source_rgb(cr, 0.72, 0.72, 0.72);
+    cairo_set_line_width(cr, 0.8);
+    for (const auto& q : p.points)
+        if (std::isfinite(q.residual)) {
+            cairo_move_to(cr, px(q.residue), py(0.0));
+            cairo_line_to(cr, px(q.residue), py(q.residual));
+        }
+    cairo_stroke(cr);
+    for (const auto& q : p.points)
+        if (std::isfinite(q.residual))
+            draw_marker(cr, q.type, px(q.residue), py(q.residual), marker_alpha);
+    cairo_restore(cr);
+
+    cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
+    cairo_set_line_width(cr, 1.2);
+    cairo_rectangle(cr, x0, y0, width, residual_side);
+    for (double v : xt) {
+        cairo_move_to(cr, px(v), y0 + residual_side);
+        cairo_line_to(cr, px(v), y0 + residual_side + 5.0);
+    }
+    for (double v : yt) {
+        cairo_move_to(cr, x0, py(v));
+        cairo_line_to(cr, x0 - 5.0, py(v));
+    }
+    cairo_stroke(cr);
+    set_font(cr, tick_size);
+    for (double v : xt)
+        text(cr, tick_label(v, xs.step), px(v), y0 + residual_side + 20.0, Align::centre);
+    for (double v : yt) text(cr, tick_label(v, ys.step), x0 - 9.0, py(v), Align::right, true);
+    set_font(cr, label_size);
+    if (last) text(cr, "residue", x0 + width / 2.0, y0 + residual_side + 40.0, Align::centre);
+    cairo_save(cr);
+    cairo_translate(cr, 24.0, y0 + residual_side / 2.0);
+    cairo_rotate(cr, -M_PI / 2.0);
+    text(cr, "measured − predicted [Hz]", 0.0, 0.0, Align::centre);
+    cairo_restore(cr);
+    set_font(cr, title_size, true);
+    text(cr, p.title, x0, oy + 30.0, Align::left);
+    set_font(cr, stats_size);
+    text(cr, "N–H scale    n = " + std::to_string(p.points.size()), x0 + width, oy + 30.0,
+         Align::right);
+}
+
+void draw_residuals(cairo_t* cr, const ResidualPlotData& d, double width, double height) {
+    cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
+    cairo_rectangle(cr, 0.0, 0.0, width, height);
+    cairo_fill(cr);
+    // One residue scale for the panels and the band, one residual scale for the panels.
+    double rlo = INFINITY, rhi = -INFINITY, largest = 0.0;
+    for (const auto& p : d.panels)
+        for (const auto& q : p.points) {
+            if (!std::isfinite(q.residual)) continue;
+            rlo = std::min(rlo, static_cast<double>(q.residue));
+            rhi = std::max(rhi, static_cast<double>(q.residue));
+            largest = std::max(largest, std::fabs(q.residual));
+        }
+    if (!(rlo <= rhi)) rlo = 0.0, rhi = 1.0;
+    Span xs{rlo - 1.5, rhi + 1.5, 1.0};
+    xs.step = std::max(1.0, nice_step((xs.hi - xs.lo) / 12.0));
+    if (!(largest > 0.0)) largest = 1.0;
+    Span ys{-1.1 * largest, 1.1 * largest, 1.0};
+    ys.step = nice_step((ys.hi - ys.lo) / 6.0);
+    double oy = 0.0;
+    if (!d.secondary.empty()) {
+        draw_band(cr, d, xs, plot_left, width - plot_left - plot_right, band_height - 14.0);
+        oy = band_height;
+    }
+    for (size_t i = 0; i < d.panels.size(); ++i, oy += residual_panel)
+        draw_residual_panel(cr, d.panels[i], xs, ys, oy, i + 1 == d.panels.size());
+    PlotData legend;
+    for (const auto& p : d.panels) {
+        PlotPanel l;
+        for (const auto& q : p.points) l.points.push_back({0.0, 0.0, q.type});
+        legend.panels.push_back(l);
+    }
+    draw_legend(cr, legend, width, height - legend_height / 2.0 - 6.0);
+}
+
 cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length) {
     static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
     return CAIRO_STATUS_SUCCESS;
 }
 
-// The plot's file in memory; false when Cairo fails.
-bool render(std::string& bytes, PlotFormat format, const PlotData& data) {
-    const double width = panel_width * static_cast<double>(std::max<size_t>(1, data.panels.size()));
-    const double height = panel_height + legend_height;
+// A drawing's file in memory; false when Cairo fails.
+template <typename Draw>
+bool render(std::string& bytes, PlotFormat format, double width, double height, Draw draw) {
     Surface surface;
     if (format == PlotFormat::svg)
         surface.reset(cairo_svg_surface_create_for_stream(append_bytes, &bytes, width, height));
@@ -314,7 +485,7 @@ bool render(std::string& bytes, PlotFormat format, const PlotData& data) {
     {
         Context cr(cairo_create(surface.get()));
         if (format == PlotFormat::png) cairo_scale(cr.get(), png_scale, png_scale);
-        draw(cr.get(), data, width, height);
+        draw(cr.get());
         if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return false;
     }
     if (format == PlotFormat::png &&
@@ -340,10 +511,23 @@ std::optional<PlotFormat> plot_format_of(const std::string& path) {
 
 void write_plot(const std::string& path, const PlotData& data) {
     const auto format = plot_format_of(path);
+    const double width = panel_width * static_cast<double>(std::max<size_t>(1, data.panels.size()));
+    const double height = panel_height + legend_height;
     std::string bytes;
-    if (!format || !render(bytes, *format, data))
+    if (!format ||
+        !render(bytes, *format, width, height, [&](cairo_t* cr) { draw(cr, data, width, height); }))
         fatal_exit("kavo: cannot write --plot file '" + path + "': drawing failed\n");
     write_output_file("plot", path, bytes);
+}
+
+void write_residual_plot(const std::string& path, const ResidualPlotData& data) {
+    const auto format = plot_format_of(path);
+    const double height = residual_height(data);
+    std::string bytes;
+    if (!format || !render(bytes, *format, residual_width, height,
+                           [&](cairo_t* cr) { draw_residuals(cr, data, residual_width, height); }))
+        fatal_exit("kavo: cannot write --plot-residuals file '" + path + "': drawing failed\n");
+    write_output_file("plot-residuals", path, bytes);
 }
 
 }  // namespace kavo

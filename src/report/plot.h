@@ -34,4 +34,30 @@ struct PlotData {
 // naming the file when it cannot be written.
 void write_plot(const std::string& path, const PlotData& data);
 
+// Measured minus predicted along the sequence (--plot-residuals): one panel
+// per tensor, one above the other on one scale, and the file's helices and
+// strands in a band above them.
+struct ResidualPoint {
+    int residue = 0;
+    double residual = 0.0;  // measured - predicted, Hz, N-H scale
+    int type = 0;           // coupling type 0..5
+};
+
+struct ResidualPanel {
+    std::string title;
+    std::vector<ResidualPoint> points;
+};
+
+struct SequenceElement {
+    bool helix = true;  // else a strand
+    int first = 0, last = 0;
+};
+
+struct ResidualPlotData {
+    std::vector<ResidualPanel> panels;
+    std::vector<SequenceElement> secondary;  // empty: no band
+};
+
+void write_residual_plot(const std::string& path, const ResidualPlotData& data);
+
 }  // namespace kavo

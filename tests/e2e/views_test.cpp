@@ -202,6 +202,12 @@ TEST(Views, RefusedBeforeTheRun) {
         {{params, "--chimerax=" + (dir / "v.cxc").string(), "--ensemble"},
          "kavo: --chimerax shows one structure; with --ensemble, choose one model with "
          "--model=N\n"},
+        {{params, "--plot-residuals=" + (dir / "r.svg").string()},
+         "kavo: --plot-residuals needs measured couplings (-D[coupling-file]): it plots "
+         "measured minus predicted couplings\n"},
+        {{params, d, "--plot-residuals=" + (dir / "r.gif").string()},
+         "kavo: --plot-residuals file '" + (dir / "r.gif").string() +
+             "' must end in .svg, .png or .pdf\n"},
         {{params, "--pymol=" + (dir / "v.pml").string(), "--batch"},
          "kavo: --pymol shows one run; it does not go with --batch\n"},
     };
@@ -241,6 +247,39 @@ TEST(Views, ScriptsListedAndWordFormatNoted) {
     ASSERT_EQ(archive.status, 0) << archive.err;
     EXPECT_EQ(archive.err.find("--chimerax:"), std::string::npos) << archive.err;
     EXPECT_NE(slurp(cxc).find("\nclose #1.2-20\n"), std::string::npos);
+}
+
+// One marker per measured coupling with a vector in each panel, beside
+// --plot in the document's list; an ensemble's averaged couplings too.
+TEST(Views, ResidualPlotOfEachTensor) {
+    kavo_test::TempDir dir("kavo_views");
+    const std::string plot = (dir / "c.svg").string(), residuals = (dir / "r.svg").string();
+    const std::string doc_path = (dir / "run.json").string();
+    const auto r = run_kavo({params, "-D" + couplings_file, "--model=1", "--plot=" + plot,
+                             "--plot-residuals=" + residuals, "--json=" + doc_path, structure});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json doc = json::parse(slurp(doc_path));
+    ASSERT_EQ(doc["files"].size(), 2u);
+    EXPECT_EQ(doc["files"][0], (json{{"option", "plot"}, {"path", plot}}));
+    EXPECT_EQ(doc["files"][1], (json{{"option", "plot-residuals"}, {"path", residuals}}));
+    auto markers = [](const std::string& svg) {
+        int n = 0;
+        for (size_t i = svg.find("fill-opacity:0.75"); i != std::string::npos;
+             i = svg.find("fill-opacity:0.75", i + 1))
+            ++n;
+        return n;
+    };
+    int measured = 0;
+    for (const auto& row : doc["comparison"]["couplings"])
+        measured += !row["measured"].is_null() && row["has_vector"].get<bool>();
+    EXPECT_EQ(markers(slurp(residuals)), 2 * measured);
+    EXPECT_EQ(markers(slurp(plot)), 2 * measured);
+
+    const auto e =
+        run_kavo({params, "-D" + couplings_file, "--ensemble", "--plot-residuals=" + residuals,
+                  source_path("tests/data/structures/2MJB.pdb.gz")});
+    ASSERT_EQ(e.status, 0) << e.err;
+    EXPECT_EQ(markers(slurp(residuals)), 2 * measured);
 }
 
 // Too few couplings for a fit: a note, and no file.
