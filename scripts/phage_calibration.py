@@ -18,6 +18,9 @@ import sys
 import tempfile
 
 DATA = os.environ.get("KAVO_DATA", "/work/shared/data")
+# Phage concentration of the runs, g/ml (LIPID_CONCENTRATION): 15 mg/ml, a usual Pf1
+# concentration for protein RDCs.
+CONCENTRATION = 0.015
 
 # name, structure, couplings, --flip-15n (X-PLOR lists written as if gamma(15N) were
 # positive), ionic strength, pH
@@ -48,7 +51,7 @@ def pearson(pairs):
 def run(kavo, structure, couplings, flip, charge, ionic, ph, tmp):
     params = os.path.join(tmp, "p.params")
     with open(params, "w") as f:
-        f.write("ANISOTROPIC_MEDIUM: 2\nLIPID_CONCENTRATION: 0.05\nELECTROSTATIC: 1\n")
+        f.write(f"ANISOTROPIC_MEDIUM: 2\nLIPID_CONCENTRATION: {CONCENTRATION!r}\nELECTROSTATIC: 1\n")
         f.write(f"IONIC_STRENGTH: {ionic!r}\nPH: {ph!r}\n")
         if charge is not None:
             f.write(f"MEDIUM_CHARGE: {charge!r}\n")

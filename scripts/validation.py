@@ -25,7 +25,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # (the deposited data do not record the samples' concentrations).
 BICELLE = (1, 0.05, "bicelle obstacle (planar bilayer), 0.05 g/ml")
 PLANAR = (1, 0.05, "bicelle obstacle (planar bilayer) standing in for the lamellar phase, 0.05 g/ml")
-PHAGE = (2, 0.02, "phage obstacle (rods), 0.02 g/ml")
+PHAGE = (2, 0.015, "phage obstacle (rods), 0.015 g/ml (15 mg/ml, the concentration of the charge calibration)")
 
 # Ionic strength (mol/L) and pH of the electrostatic runs where the deposition
 # records the sample: MsrB's aligned sample (200 mM NaCl and 5 mM CaCl2, pH 6.5),
@@ -182,7 +182,7 @@ def page(results, errors):
             seen.add(model)
             lines.append(f"- {model}")
     lines.append("- electrostatic runs (charged media): the program's defaults (pH 7, 50 mM "
-                 "1:1 salt, rod charge −6 e/nm) except the conditions recorded for MsrB "
+                 "1:1 salt, rod charge −4.1 e/nm) except the conditions recorded for MsrB "
                  "(ionic strength 0.215 M, pH 6.5) and NFU1 (0.1 M, pH 7.5)")
     lines += [
         "",

@@ -72,7 +72,7 @@ def test_file_conversion_and_fixes(tmp_path):
 def test_medium_charge_default_follows_the_medium():
     assert kavo.Settings().medium_charge is None
     assert kavo.Settings(medium_charge=None) == kavo.Settings()
-    assert kavo.Settings(anisotropic_medium=2).used["medium_charge"] == -6.0
+    assert kavo.Settings(anisotropic_medium=2).used["medium_charge"] == -4.1
     assert kavo.Settings().used["medium_charge"] == 0.0
     assert kavo.Settings(anisotropic_medium=2, medium_charge=-1.5).used["medium_charge"] == -1.5
 
@@ -156,7 +156,7 @@ def test_read_only_and_replace():
 def test_example_parameter_files():
     assert kavo.Settings.from_file(str(EXAMPLES / "bicelle.params")) == kavo.Settings()
     assert kavo.Settings.from_file(str(EXAMPLES / "phage.params")) == \
-        kavo.Settings(anisotropic_medium=2)
+        kavo.Settings(anisotropic_medium=2, lipid_concentration=0.015)
 
 
 def test_version_is_the_program_version():

@@ -6,13 +6,11 @@
 namespace kavo {
 
 // Linear charge of the phage rod when MEDIUM_CHARGE is not given, e/nm:
-// calibrated on two Pf1 data sets (docs/electrostatics.md), where the smaller
-// r against the measured couplings is flat from -5 to -6.5. Counter-ion condensation on a
-// thin line (one charge per Bjerrum length, -1.40 e/nm at 298 K) is too small
-// for a rod whose radius (3 nm) exceeds the Debye length; the saturated
-// effective charge of such a thick rod, about -7 e/nm at 50 mM, lies on that
-// plateau.
-inline constexpr double calibrated_phage_charge = -6.0;
+// calibrated on two Pf1 data sets at 15 mg/ml phage (LIPID_CONCENTRATION
+// 0.015; docs/electrostatics.md) on both the correlation with the measured
+// couplings and the magnitude: where both r are at least 0.8, the charge whose
+// worse predicted-to-fitted Da ratio is closest to 1 (1.09 and 0.89 here).
+inline constexpr double calibrated_phage_charge = -4.1;
 
 // The values of the parameter-file keys, as given or as used.
 struct KeyedSettings {

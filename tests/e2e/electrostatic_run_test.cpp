@@ -63,7 +63,7 @@ TEST(ElectrostaticRun, ChargedPhageChangesThePrediction) {
     const auto charged = run("p_charged", "ANISOTROPIC_MEDIUM: 2\nELECTROSTATIC: 1\n");
     ASSERT_EQ(charged.status, 0) << charged.err;
     EXPECT_NE(report(charged), report(steric));
-    EXPECT_NE(charged.err.find("medium charge -6.0000 e/nm"), std::string::npos) << charged.err;
+    EXPECT_NE(charged.err.find("medium charge -4.1000 e/nm"), std::string::npos) << charged.err;
 }
 
 // The correlation on the N-H scale that the run prints, against the Pf1 couplings of the two
@@ -80,7 +80,7 @@ TEST(ElectrostaticRun, DefaultPhageFollowsThePf1Couplings) {
         SCOPED_TRACE(set.structure);
         const auto go = [&](const char* name, const std::string& keys) {
             return run_kavo(
-                {"-A" + params(name, "ANISOTROPIC_MEDIUM: 2\nLIPID_CONCENTRATION: 0.05\n" + keys),
+                {"-A" + params(name, "ANISOTROPIC_MEDIUM: 2\nLIPID_CONCENTRATION: 0.015\n" + keys),
                  "-D" + src + "/examples/" + set.couplings, src + "/examples/" + set.structure});
         };
         const auto number_after = [](const std::string& text, const std::string& key, size_t from) {
@@ -101,6 +101,9 @@ TEST(ElectrostaticRun, DefaultPhageFollowsThePf1Couplings) {
             std::stod(number_after(charged.out, "Da(NH) = ", charged.out.find("SVD")));
         EXPECT_LT(fit_da, 0.0);
         EXPECT_GT(da * fit_da, 0.0) << da << " " << fit_da;  // the measured sign
+        // At the phage concentration of the calibration, the magnitude too.
+        EXPECT_LE(da / fit_da, 2.0) << da << " " << fit_da;
+        EXPECT_GE(da / fit_da, 0.5) << da << " " << fit_da;
     }
 }
 

@@ -65,7 +65,7 @@ def params(path):
     os.unlink(f.name)
     s.update(extra)
     if s["medium_charge"] is None:
-        s["medium_charge"] = -6.0 if s["liquid_type"] == 2 else 0.0
+        s["medium_charge"] = -4.1 if s["liquid_type"] == 2 else 0.0
     return s
 
 
