@@ -145,7 +145,13 @@ int predict_structure(const StructureJob& job, const LongOptions& long_options,
     const std::string& structure_name = job.structure;
     InputLimits limits;
     if (long_options.max_input > 0) limits.max_bytes = long_options.max_input;
-    StructureSource source = load_structure(structure_name, limits);
+    StructureSource source;
+    try {
+        source = load_structure(structure_name, limits);
+    } catch (const Fatal&) {
+        note_unreadable_file(structure_name, diagnostics);
+        throw;
+    }
     StructureSelection selection{long_options.model, long_options.chains, long_options.ensemble,
                                  outputs.wants_molecule()};
     if (source.format == StructureFormat::pdb) {
@@ -166,7 +172,8 @@ int predict_structure(const StructureJob& job, const LongOptions& long_options,
     } else {
         const std::size_t read_from = diagnostics.entries().size();
         read_structure(source, selection, input.atoms, summary, diagnostics);
-        note_unknown_names(structure_name, diagnostics, read_from, diagnostics);
+        note_unknown_names(structure_name, diagnostics, read_from, diagnostics,
+                           summary.nonfinite_records);
         if (selection.chains.empty())
             note_identical_chains(structure_name, input.atoms, diagnostics);
     }

@@ -1,8 +1,10 @@
 #include "cli/run_notes.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -53,8 +55,16 @@ StructureScan scan_structure_file(const std::string& file_name) {
 StructureScan scan_structure_text(const std::string& text) {
     StructureScan scan;
     std::istringstream in(text);
+    std::map<int, std::vector<long long>> model_lines;
+    long long line_no = 0;
     for (std::string line; std::getline(in, line);) {
-        if (starts_with(line, "ATOM")) {
+        ++line_no;
+        if (starts_with(line, "MODEL")) {
+            // The serial as the reader takes it: the number after the word.
+            std::istringstream words(line.substr(5));
+            int serial = 0;
+            if (words >> serial) model_lines[serial].push_back(line_no);
+        } else if (starts_with(line, "ATOM")) {
             ++scan.atom_lines;
         } else if (starts_with(line, "HETATM")) {
             // The residue name is the fourth word, or columns 18-20 when the
@@ -68,6 +78,8 @@ StructureScan scan_structure_text(const std::string& text) {
             ++scan.hetatm[residue.empty() ? "?" : residue];
         }
     }
+    for (auto& [serial, lines] : model_lines)
+        if (lines.size() > 1) scan.repeated_models.emplace(serial, std::move(lines));
     return scan;
 }
 
@@ -80,13 +92,26 @@ void note_structure_scan(const std::string& file_name, const StructureScan& scan
             format("%s: %d HETATM record%s skipped (", file_name.c_str(), n, n == 1 ? "" : "s") +
             name_counts(scan.hetatm) + "): HETATM records (ligands, ions, waters) are never read");
     }
+    for (const auto& [serial, lines] : scan.repeated_models) {
+        std::string where;
+        for (size_t i = 0; i < lines.size() && i < 4; ++i)
+            where += (i == 0                  ? ""
+                      : i + 1 == lines.size() ? " and "
+                                              : ", ") +
+                     std::to_string(lines[i]);
+        if (lines.size() > 4) where += format(" and %zu more", lines.size() - 4);
+        notes.note(
+            format("%s: MODEL %d stands on %zu MODEL lines (lines %s); their records "
+                   "are read as one model",
+                   file_name.c_str(), serial, lines.size(), where.c_str()));
+    }
     if (scan.atom_lines > 4998)
         notes.note(format("%s holds %lld ATOM records; a run reads at most 4998 atoms",
                           file_name.c_str(), scan.atom_lines));
 }
 
 void note_unknown_names(const std::string& file_name, const Diagnostics& diagnostics,
-                        std::size_t first, Diagnostics& notes) {
+                        std::size_t first, Diagnostics& notes, int nonfinite) {
     const std::string atom_msg = "There is a atom of unknown type: ";
     const std::string residue_msg = "There is a residue of unknown type: ";
     std::map<std::string, int> atoms, residues;
@@ -101,6 +126,12 @@ void note_unknown_names(const std::string& file_name, const Diagnostics& diagnos
         else if (t == "Lines with unknown entries in the PDB file are ignored!\n")
             ++left_out;
     }
+    if (nonfinite > 0)
+        notes.note(
+            format("%s: %d record%s left out for coordinates that are not finite numbers "
+                   "(nan or inf)",
+                   file_name.c_str(), nonfinite, nonfinite == 1 ? "" : "s"));
+    left_out -= nonfinite;
     if (left_out > 0) {
         std::string what;
         if (!atoms.empty()) what += "; unknown atom names " + name_counts(atoms);
@@ -140,6 +171,28 @@ void note_identical_chains(const std::string& file_name, const Atoms& atoms, Dia
                    "rather than one complex, choose one with --chain=%c",
                    file_name.c_str(), same.c_str(), order[a]));
     }
+}
+
+void note_unreadable_file(const std::string& file_name, Diagnostics& notes) {
+    struct stat st {};
+    std::string why;
+    if (stat(file_name.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            why =
+                " is a folder, not a structure file (--batch FOLDER runs the structures in a "
+                "folder)";
+        else if (access(file_name.c_str(), R_OK) != 0)
+            why = ": no permission to read it";
+    } else if (errno == ELOOP) {
+        why = ": its symbolic links form a loop";
+    } else if (errno == EACCES) {
+        why = ": no permission to reach it";
+    } else if (errno == ENOTDIR) {
+        why = ": a part of its path is a file, not a folder";
+    } else if (errno == ENOENT && lstat(file_name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        why = " is a symbolic link to a file that does not exist";
+    }
+    if (!why.empty()) notes.note(file_name + why);
 }
 
 }  // namespace kavo

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/diagnostics.h"
 #include "core/records.h"
@@ -15,6 +16,8 @@ namespace kavo {
 struct StructureScan {
     long long atom_lines = 0;           // lines beginning with ATOM
     std::map<std::string, int> hetatm;  // residue name -> HETATM records
+    // MODEL serials that stand on more than one MODEL line -> those lines.
+    std::map<int, std::vector<long long>> repeated_models;
 };
 
 // Scans a regular file (anything else, such as a pipe, gives an empty scan).
@@ -23,14 +26,21 @@ StructureScan scan_structure_file(const std::string& file_name);
 StructureScan scan_structure_text(const std::string& text);
 
 // Before reading (its fatal ends may follow): the HETATM records the reader
-// skips, and more ATOM records than a run can read.
+// skips, more ATOM records than a run can read, and MODEL serials that stand
+// twice (their models are read as one).
 void note_structure_scan(const std::string& file_name, const StructureScan& scan,
                          Diagnostics& notes);
 
 // After reading: one summary of the records left out for unknown names, from
-// the reader's messages emitted since entry `first`.
+// the reader's messages emitted since entry `first`; `nonfinite` of them were
+// left out for coordinates that are not finite numbers, and are named so.
 void note_unknown_names(const std::string& file_name, const Diagnostics& diagnostics,
-                        std::size_t first, Diagnostics& notes);
+                        std::size_t first, Diagnostics& notes, int nonfinite = 0);
+
+// When the structure file cannot be opened or read: why, where the message
+// "There is no such file!" does not say it (a folder, a loop of links, a link
+// to nothing, no permission).
+void note_unreadable_file(const std::string& file_name, Diagnostics& notes);
 
 // Without a chain choice: chains that hold the same residues, numbers and
 // names alike, are read together as one molecule, which is wrong for the

@@ -1,6 +1,7 @@
 #include "input/coupling_formats.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <tuple>
@@ -230,6 +231,18 @@ Couplings couplings_from_listed(const std::vector<ListedCoupling>& all, const st
     std::vector<std::pair<const ListedCoupling*, std::pair<int, int>>> kept;
     int repeats = 0, first_repeat_line = 0;
     for (const ListedCoupling& c : listed) {
+        if (!(c.value > -not_measured && c.value < not_measured))
+            listed_error(file, c.line,
+                         format("the coupling %g Hz is out of range: couplings lie between %g "
+                                "and %g Hz",
+                                c.value, -not_measured, not_measured));
+        // 0 stands for no error in deposited restraint files (the bounds of an
+        // exact restraint); the replicas of --errors take NHerror for it.
+        if (!std::isnan(c.error) && !(c.error >= 0.0 && std::isfinite(c.error)))
+            listed_error(file, c.line,
+                         format("the error %g Hz of the coupling is out of range: an error is 0 "
+                                "Hz or more (0: none given)",
+                                c.error));
         int residue = 0;
         const int type = coupling_type_of_pair(c.name_i, c.res_i, c.name_j, c.res_j, residue);
         if (type < 0 || c.segid_i != c.segid_j) {
@@ -300,6 +313,7 @@ Couplings read_coupling_content(const std::string& content, const std::string& n
             FilePtr memory(fmemopen(const_cast<char*>(content.data()), content.size(), "r"));
             if (!memory) nerror("Not enough memory ...");
             note_malformed_coupling_line(content, name, diagnostics);
+            check_own_couplings(content, name, diagnostics);
             reading_DCfile(memory.get(), couplings);
         }
         if (choice.flip_15n) flip_15n_couplings(couplings);

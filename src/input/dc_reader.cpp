@@ -3,12 +3,16 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
+#include <utility>
 
+#include "core/constants.h"
 #include "core/error.h"
 #include "core/file.h"
 #include "core/numbers.h"
 #include "input/coupling_types.h"
+#include "input/listed_support.h"
 
 namespace kavo {
 
@@ -63,6 +67,49 @@ int reading_DCfile(std::FILE* file, Couplings& couplings) {
 
     if (count == max_couplings + 1) nerror("Too many measured dipolar couplings ...");
     return count;
+}
+
+void check_own_couplings(const std::string& content, const std::string& name,
+                         Diagnostics& diagnostics) {
+    struct First {
+        double value;
+        int line;
+    };
+    std::map<std::pair<int, int>, First> first;
+    int repeats = 0, count = 0, line_no = 0;
+    std::string repeat_note;
+    for (size_t start = 0; start < content.size() && count <= max_couplings;) {
+        size_t end = content.find('\n', start);
+        end = end == std::string::npos ? content.size() : end + 1;
+        const std::string line = content.substr(start, end - start);
+        start = end;
+        ++line_no;
+        int residue = 0, type = 0;
+        double value = 0.0;
+        // The reader stops at the first line that is not a record.
+        if (scan_coupling_fields(line.c_str(), residue, value, type) != 3 || type < 0 ||
+            type >= no_dc_types || !std::isfinite(value))
+            break;
+        ++count;
+        if (value <= -not_measured)
+            listed_error(name, line_no,
+                         format("the coupling %g Hz is out of range: a measured coupling lies "
+                                "above %g Hz, and values from %g Hz on mark a coupling as not "
+                                "measured",
+                                value, -not_measured, not_measured));
+        const auto [it, inserted] =
+            first.emplace(std::make_pair(type, residue), First{value, line_no});
+        if (inserted || it->second.value == value) continue;
+        if (repeats++ == 0)
+            repeat_note = format(
+                "%s:%d: the coupling of type %d of residue %d is listed again "
+                "with another value (%g Hz here, %g Hz on line %d)",
+                name.c_str(), line_no, type, residue, value, it->second.value, it->second.line);
+    }
+    if (repeats > 0)
+        diagnostics.note(repeat_note +
+                         (repeats > 1 ? format("; %d couplings are listed so", repeats) : "") +
+                         "; every listing is used as a coupling of its own");
 }
 
 void note_malformed_coupling_line(const std::string& content, const std::string& name,

@@ -18,6 +18,12 @@ int reading_DCfile(std::FILE* file, Couplings& couplings);
 // line holds nothing but white space. Residue numbers beyond int saturate.
 int scan_coupling_fields(const char* line, int& residue, double& value, int& type);
 
+// Before the reader runs on `content`, over the records it will read: a
+// measured value at or below -1000 Hz ends the run naming file and line; a
+// coupling (type and residue) listed again with another value gets a note.
+void check_own_couplings(const std::string& content, const std::string& name,
+                         Diagnostics& diagnostics);
+
 // Before the reader runs on `content`: a note naming the file `name`, the
 // number and the fault of the line that will end the reading, if any.
 void note_malformed_coupling_line(const std::string& content, const std::string& name,

@@ -147,6 +147,7 @@ int read_atoms(const std::string& text, const std::string& name,
     atoms = Atoms{};
     summary.format = StructureFormat::mmcif;
     summary.labels.assign(selection.labels ? 1 : 0, AtomLabel{});
+    summary.nonfinite_records = 0;
 
     // Models and chains first, so that a selection of what is not there ends
     // the run before any record is looked up.
@@ -213,6 +214,7 @@ int read_atoms(const std::string& text, const std::string& name,
         const int aa_type = get_aa_index(res, diagnostics);
         if (atom_type == unknown_index || aa_type == unknown_index || !std::isfinite(*px) ||
             !std::isfinite(*py) || !std::isfinite(*pz)) {
+            summary.nonfinite_records += atom_type != unknown_index && aa_type != unknown_index;
             ignored();
             continue;
         }
@@ -221,7 +223,7 @@ int read_atoms(const std::string& text, const std::string& name,
         if (selection.labels) summary.labels.push_back({atom, res, chain_id});
         ++count;
     }
-    if (count == 0) nerror("No atoms found in the PDB file ...");
+    if (count == 0) nerror(no_atoms_text(name, summary.nonfinite_records));
     if (summary.model_count > 1 && selection.model == 0 && !selection.ensemble)
         diagnostics.note(multi_model_note(name, summary.model_count));
     return count;

@@ -144,23 +144,25 @@ void report_ignored(Diagnostics& diagnostics) {
     diagnostics.message(Stream::out, "Lines with unknown entries in the PDB file are ignored!\n");
 }
 
+enum class Stored { yes, unknown_name, nonfinite };
+
 // Looks both names up (each prints its own message) and stores the atom, or
 // reports the record as ignored.
-bool store_record(Atoms& atoms, std::string_view atom_name, std::string_view residue_name,
-                  int serial, int resnr, double x, double y, double z, char chain,
-                  Diagnostics& diagnostics, std::vector<AtomLabel>* labels) {
+Stored store_record(Atoms& atoms, std::string_view atom_name, std::string_view residue_name,
+                    int serial, int resnr, double x, double y, double z, char chain,
+                    Diagnostics& diagnostics, std::vector<AtomLabel>* labels) {
     const int atom_type = get_atom_type_index(atom_name, diagnostics);
     const int aa_type = get_aa_index(residue_name, diagnostics);
-    if (atom_type == unknown_index || aa_type == unknown_index || !std::isfinite(x) ||
-        !std::isfinite(y) || !std::isfinite(z)) {
+    const bool known = atom_type != unknown_index && aa_type != unknown_index;
+    if (!known || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
         report_ignored(diagnostics);
-        return false;
+        return known ? Stored::nonfinite : Stored::unknown_name;
     }
     atoms.push(atom_type, aa_type, serial, resnr, x, y, z, chain);
     if (labels)
         labels->push_back({std::string(atom_name), std::string(residue_name),
                            chain == ' ' ? std::string() : std::string(1, chain)});
-    return true;
+    return Stored::yes;
 }
 
 }  // namespace
@@ -173,7 +175,7 @@ int reading_PDBfile(const std::string& dateiname, Atoms& atoms, Diagnostics& dia
 int reading_PDBfile(std::FILE* file, const std::string& dateiname, Atoms& atoms,
                     Diagnostics& diagnostics) {
     std::string text = read_whole_file(file, dateiname);
-    return reading_PDBtext(text, atoms, diagnostics);
+    return reading_PDBtext(text, atoms, diagnostics, {}, nullptr, dateiname);
 }
 
 namespace {
@@ -283,6 +285,13 @@ int reading_PDBtext(std::string& text, Atoms& atoms, Diagnostics& diagnostics,
 
     // Alternate locations: the first letter seen per (chain, residue, atom name).
     std::map<std::tuple<char, int, std::string>, char> first_altloc;
+    int nonfinite = 0;
+    // Counts what became of a record; true when it was stored.
+    auto tally = [&](Stored s) {
+        count += s == Stored::yes;
+        nonfinite += s == Stored::nonfinite;
+        return s == Stored::yes;
+    };
 
     WordStream in(text);
     std::optional<std::string_view> word;
@@ -339,16 +348,15 @@ int reading_PDBtext(std::string& text, Atoms& atoms, Diagnostics& diagnostics,
                 const auto [it, inserted] = first_altloc.emplace(key, col->altloc);
                 keep = inserted || it->second == col->altloc;
             }
-            if (keep &&
-                store_record(atoms, col->atom_name, col->residue_name, col->serial, col->resnr,
-                             col->x, col->y, col->z, col->chain, diagnostics, labels))
-                ++count;
+            if (keep)
+                tally(store_record(atoms, col->atom_name, col->residue_name, col->serial,
+                                   col->resnr, col->x, col->y, col->z, col->chain, diagnostics,
+                                   labels));
             in.seek(next_line);
         } else if (!r.converted) {
             report_ignored(diagnostics);
-        } else if (store_record(atoms, r.atom_name, r.residue_name, r.serial, r.resnr, r.x, r.y,
-                                r.z, ' ', diagnostics, labels)) {
-            ++count;
+        } else if (tally(store_record(atoms, r.atom_name, r.residue_name, r.serial, r.resnr, r.x,
+                                      r.y, r.z, ' ', diagnostics, labels))) {
             if (labels) {
                 const auto c = read_columns(line);
                 if (!c || c->atom_name != r.atom_name || c->residue_name != r.residue_name ||
@@ -371,7 +379,8 @@ int reading_PDBtext(std::string& text, Atoms& atoms, Diagnostics& diagnostics,
         for (const std::string& c : selection.chains)
             if (std::find(chains_seen.begin(), chains_seen.end(), c) == chains_seen.end())
                 fatal_exit(no_chain_text(c, dateiname, chains_seen));
-    if (count == 0) nerror("No atoms found in the PDB file ...");
+    if (summary) summary->nonfinite_records = nonfinite;
+    if (count == 0) nerror(no_atoms_text(dateiname, nonfinite));
     multi_model_note_once();
     return count;
 }

@@ -111,6 +111,16 @@ std::string gunzip(std::string_view bytes, const std::string& name, const InputL
     return out;
 }
 
+std::string no_atoms_text(const std::string& name, int nonfinite_records) {
+    std::string text = "No atoms found in the PDB file ...";
+    if (name.empty()) return text;
+    text += " (" + name;
+    if (nonfinite_records > 0)
+        text += format(": %d record%s with coordinates that are not finite numbers",
+                       nonfinite_records, nonfinite_records == 1 ? "" : "s");
+    return text + ")";
+}
+
 std::string no_model_text(int model, const std::string& name, const std::vector<int>& models) {
     std::string list;
     for (int m : models) list += (list.empty() ? "" : ", ") + std::to_string(m);

@@ -48,7 +48,13 @@ struct StructureSummary {
     // archive's columns (as other programs read them).
     std::vector<AtomLabel> labels;
     bool word_records = false;
+    int nonfinite_records = 0;  // records of known names left out for nan or inf coordinates
 };
+
+// "No atoms found in the PDB file ... (NAME)" (the name left out when
+// empty), with the records left out for their coordinates when there were
+// any.
+std::string no_atoms_text(const std::string& name, int nonfinite_records);
 
 // "No model N in FILE (models: 1, 2, 3)\n" and the chain counterpart.
 std::string no_model_text(int model, const std::string& name, const std::vector<int>& models);

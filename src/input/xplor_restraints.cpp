@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/numbers.h"
 #include "input/listed_support.h"
 
 namespace kavo {
@@ -215,6 +216,15 @@ std::vector<ListedCoupling> read_xplor_restraints(std::string_view content,
         ++i;
         c.error = std::numeric_limits<double>::quiet_NaN();
         double e = 0.0;
+        if (i < tokens.size() && tokens[i].kind == Kind::word &&
+            !parse_double_token(tokens[i].text, e)) {
+            // nan or inf would pass as "no error given".
+            const auto any = parse_double_field(tokens[i].text);
+            if (any && !std::isfinite(*any))
+                listed_error(file, tokens[i].line,
+                             "the error '" + shown_token(tokens[i].text) +
+                                 "' of the coupling is not a finite number");
+        }
         for (int k = 0; k < 2 && i < tokens.size() && tokens[i].kind == Kind::word &&
                         parse_double_token(tokens[i].text, e);
              ++k, ++i)

@@ -146,6 +146,7 @@ void simulate_model(const RunInput& input, Atoms atoms, Diagnostics& diagnostics
     for (double& e : saupe_weight) e *= settings.order_parameter;
     r.saupe = saupe_weight;
     r.model = std::move(setup.atoms);
+    if (input.notes) note_no_shape(r.model, diagnostics);
 }
 
 // The comparison of one tensor, in its two steps.

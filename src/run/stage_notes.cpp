@@ -91,6 +91,15 @@ void note_obstacle_limit(const EffectiveSettings& s, double min_length, double m
                (max_length - min_length) / max_obstacle_positions));
 }
 
+void note_no_shape(const Atoms& model, Diagnostics& notes) {
+    const int n = model.n();
+    if (n >= 3) return;
+    notes.note(
+        format("the steric model holds %d atom%s: no shape a medium could align, so its "
+               "alignment tensor is zero and Da and R mean nothing",
+               n, n == 1 ? "" : "s"));
+}
+
 void note_svd_skipped(int usable_couplings, Diagnostics& diagnostics) {
     if (usable_couplings > 5) return;
     diagnostics.note(

@@ -20,6 +20,11 @@ void note_no_hydrogens(const std::string& file_name, const Atoms& atoms, const C
 void note_couplings_without_residue(const std::string& file_name, const Couplings& couplings,
                                     const Atoms& atoms, Diagnostics& diagnostics);
 
+// After the simulation: a steric model of fewer than three atoms has no
+// shape a medium could align, so its tensor is zero. (Atoms on one line are
+// a rod, and align.)
+void note_no_shape(const Atoms& model, Diagnostics& notes);
+
 // Before the orientation set is built: more orientations than the limit.
 void note_orientation_limit(const EffectiveSettings& settings, Diagnostics& diagnostics);
 

@@ -115,14 +115,14 @@ std::vector<Row> rows() {
          "run-time errror...\n'@DIR/structure.pdb' - There is no such file!\n"
          "...now exiting to system...\n"},
         {"pdb_empty", "", "@none", "", answers, 1, true,
-         fatal("No atoms found in the PDB file ...")},
+         fatal("No atoms found in the PDB file ... (@DIR/structure.pdb)")},
         {"pdb_directory", "@dir", "@none", "", answers, 1, true,
          "run-time errror...\n'@DIR/structure.pdb' - There is no such file!\n"
          "...now exiting to system...\n"},
         {"pdb_binary", binary, "@none", "", answers, 1, true,
-         fatal("No atoms found in the PDB file ...")},
+         fatal("No atoms found in the PDB file ... (@DIR/structure.pdb)")},
         {"pdb_only_hetatm", "HETATM    1  O   HOH A   1       1.000   2.000   3.000\n", "@none", "",
-         answers, 1, true, fatal("No atoms found in the PDB file ...")},
+         answers, 1, true, fatal("No atoms found in the PDB file ... (@DIR/structure.pdb)")},
         {"pdb_cut_off", ok + "ATOM     19  N    LYS", "@none", "", answers, 0, false,
          "Lines with unknown entries in the PDB file are ignored!\n"},
         {"pdb_nan", ok + "ATOM 19 CB LYS 3 nan 1.0 2.0\n", "@none", "", answers, 0, false,

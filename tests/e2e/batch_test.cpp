@@ -206,9 +206,8 @@ TEST_F(Batch, JsonLinesHoldEachRunsDocumentOrItsError) {
     }
     EXPECT_EQ(docs[1]["error"], "run-time errror...\n'" + names[1] +
                                     "' - There is no such file!\n...now exiting to system...\n");
-    EXPECT_EQ(
-        docs[3]["error"],
-        "run-time error...\nNo atoms found in the PDB file ...\n...now exiting to system...\n");
+    EXPECT_EQ(docs[3]["error"], "run-time error...\nNo atoms found in the PDB file ... (" +
+                                    names[3] + ")\n...now exiting to system...\n");
     // The good ones: the single run's document, diagnostics aside (the
     // batch's own notes are not the structure's).
     for (size_t i : {0u, 2u}) {

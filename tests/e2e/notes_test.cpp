@@ -5,6 +5,7 @@
 // error text are byte for byte the same.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ostream>
 
 #include <filesystem>
@@ -474,7 +475,70 @@ std::vector<Row> rows() {
          many,
          answers,
          {"@dir/s.pdb holds 4999 ATOM records; a run reads at most 4998 atoms"}},
+        // Records and models the reader takes in a way the file does not say.
+        {"nonfinite_coordinates",
+         {},
+         "",
+         "",
+         ok + atom_line("ATOM", 19, "CA", "LYS", 4, NAN, 0, 0) +
+             atom_line("ATOM", 20, "CA", "LYS", 5, 0, INFINITY, 0),
+         answers,
+         {"@dir/s.pdb: 2 records left out for coordinates that are not finite numbers"}},
+        {"repeated_model_serial",
+         {},
+         "",
+         "",
+         "MODEL        1\n" + ok + "ENDMDL\nMODEL        1\n" + ok + "ENDMDL\n",
+         answers,
+         {"@dir/s.pdb: MODEL 1 stands on 2 MODEL lines (lines 1 and 21)", "read as one model"}},
+        {"own_format_repeat",
+         {},
+         "",
+         "2 5.0 0\n3 -4.0 0\n2 6.0 0\n",
+         "",
+         answers,
+         {"@dir/dc:3: the coupling of type 0 of residue 2 is listed again with another value",
+          "(6 Hz here, 5 Hz on line 1)"}},
+        {"one_atom",
+         {},
+         "",
+         "",
+         atom_line("ATOM", 1, "CA", "LYS", 1, 1, 2, 3),
+         answers,
+         {"the steric model holds 1 atom: no shape a medium could align"}},
     };
+}
+
+// A structure path that opens as no file: the reason beside the message.
+TEST(NoteUnreadable, FolderLoopAndLinkToNothing) {
+    const kavo_test::TempDir scratch("kavo_note_unreadable");
+    const auto dir = scratch.path();
+    std::filesystem::create_directories(dir / "folder.pdb");
+    std::filesystem::create_symlink("loop_b.pdb", dir / "loop_a.pdb");
+    std::filesystem::create_symlink("loop_a.pdb", dir / "loop_b.pdb");
+    std::filesystem::create_symlink("nothing.pdb", dir / "dangling.pdb");
+    const struct {
+        const char* name;
+        const char* why;
+    } cases[] = {
+        {"folder.pdb", " is a folder, not a structure file"},
+        {"loop_a.pdb", ": its symbolic links form a loop"},
+        {"dangling.pdb", " is a symbolic link to a file that does not exist"},
+        {"missing.pdb", nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::string path = (dir / c.name).string();
+        const auto r = run_kavo({"-A/dev/null", path});
+        EXPECT_EQ(r.status, 1);
+        const std::string message = "run-time errror...\n'" + path +
+                                    "' - There is no such file!\n...now exiting to system...\n";
+        EXPECT_EQ(r.err, (c.why ? "note: " + path + c.why : std::string()) +
+                             (c.why && std::string(c.name) == "folder.pdb"
+                                  ? " (--batch FOLDER runs the structures in a folder)\n"
+                              : c.why ? "\n"
+                                      : "") +
+                             message);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Note, testing::ValuesIn(rows()),

@@ -209,7 +209,7 @@ TEST(Structures, BadFilesEndWithAMessage) {
          "Lines with unknown entries in the PDB file are ignored!\n"
          "There is a atom of unknown type: QX\n"
          "Lines with unknown entries in the PDB file are ignored!\n",
-         "run-time error...\nNo atoms found in the PDB file ..." + end},
+         "run-time error...\nNo atoms found in the PDB file ... (" + text_coordinates + ")" + end},
     };
     for (const auto& c : cases) {
         const auto r = run_kavo({params, c.file});

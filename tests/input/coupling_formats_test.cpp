@@ -303,14 +303,14 @@ TEST(CouplingFormats, RepeatedCouplings) {
 TEST(CouplingFormats, Flip15nNegatesNhAndCnOnly) {
     CouplingChoice flip;
     flip.flip_15n = true;
-    const Read own = read("1 1.5 0\n2 -2 1\n3 3 2\n4 -4 3\n5 5 4\n6 1000 0\n7 -2000 3\n", flip);
+    const Read own = read("1 1.5 0\n2 -2 1\n3 3 2\n4 -4 3\n5 5 4\n6 1000 0\n7 -200 3\n", flip);
     EXPECT_EQ(records_of(own.couplings), (std::vector<Record>{{1, 0, -1.5},
                                                               {2, 1, -2.0},
                                                               {3, 2, 3.0},
                                                               {4, 3, 4.0},
                                                               {5, 4, 5.0},
                                                               {6, 0, 1000.0},
-                                                              {7, 3, 2000.0}}));
+                                                              {7, 3, 200.0}}));
     const std::string table =
         "VARS RESID_I ATOMNAME_I RESID_J ATOMNAME_J D\n"
         "5 N 5 H 4.5\n4 C 5 N 2.0\n5 CA 5 HA 3.0\n4 C 5 HN -1.0\n";
@@ -323,6 +323,71 @@ const std::string oo_z_x_y =
     "       ( resid 500 and name Z )\n"
     "       ( resid 500 and name X )\n"
     "       ( resid 500 and name Y )\n";
+
+// A coupling lies between -1000 and 1000 Hz (in the own format, 1000 and
+// more mark it as not measured); an error is 0 Hz or more. Others are
+// refused with file and line.
+TEST(CouplingFormats, ValuesAndErrorsOutOfRangeAreRefused) {
+    auto xplor = [](const std::string& value, const std::string& errors) {
+        return oo_z_x_y + "( resid 5 and name N )\n( resid 5 and name HN ) " + value + " " +
+               errors + "\n";
+    };
+    const std::string vars = "VARS RESID_I ATOMNAME_I RESID_J ATOMNAME_J D DD\n";
+    const std::string own =
+        "the coupling %s Hz is out of range: a measured coupling lies above "
+        "-1000 Hz, and values from 1000 Hz on mark a coupling as not measured";
+    const std::string listed =
+        "the coupling %s Hz is out of range: couplings lie between -1000 "
+        "and 1000 Hz";
+    const std::string error =
+        "the error %s Hz of the coupling is out of range: an error is 0 Hz "
+        "or more (0: none given)";
+    auto with = [](const std::string& f, const char* v) {
+        const size_t at = f.find("%s");
+        return f.substr(0, at) + v + f.substr(at + 2);
+    };
+    const struct {
+        std::string content, message;
+    } cases[] = {
+        {"2 5.0 0\n3 -1e308 0\n", "line 2: " + with(own, "-1e+308")},
+        {"2 -1000 0\n", "line 1: " + with(own, "-1000")},
+        {xplor("1500", "1.0 1.0"), "line 1: " + with(listed, "1500")},
+        {xplor("-1000", "1.0 1.0"), "line 1: " + with(listed, "-1000")},
+        {xplor("5.0", "-5 1.0"), "line 1: " + with(error, "-5")},
+        {xplor("5.0", "nan 1.0"), "line 6: the error 'nan' of the coupling is not a finite number"},
+        {xplor("5.0", "inf"), "line 6: the error 'inf' of the coupling is not a finite number"},
+        {vars + "5 N 5 H 1.0 -1\n", "line 2: " + with(error, "-1")},
+        {vars + "5 N 5 H 1e308 1\n", "line 2: " + with(listed, "1e+308")},
+    };
+    for (const auto& t : cases)
+        EXPECT_EQ(fatal_text([&] { read(t.content, {}, "bad.txt"); }),
+                  "Error: bad.txt, " + t.message + "\n")
+            << t.content;
+    // Within the ranges: the edges, and an error of 0 as deposited files give it.
+    EXPECT_EQ(records_of(read("2 -999.9 0\n3 1000 0\n4 1e9 1\n").couplings),
+              (std::vector<Record>{{2, 0, -999.9}, {3, 0, 1000.0}, {4, 1, 1e9}}));
+    const Read zero = read(xplor("-999", "0.0 0.0"));
+    ASSERT_EQ(zero.couplings.n(), 1);
+    EXPECT_EQ(zero.couplings.error[1], 0.0);
+    // The own reader stops at its first malformed line: values after it are never read.
+    EXPECT_NE(fatal_text([&] { read("2 5 0\nbad\n3 -2000 0\n"); }).find("wrong format"),
+              std::string::npos);
+}
+
+// The own format keeps every listing; one listed again with another value
+// gets a note naming both lines.
+TEST(CouplingFormats, OwnFormatRepeatsWithAnotherValueGetANote) {
+    const Read one = read("2 5.0 0\n3 1.0 0\n2 6.0 0\n2 5.0 0\n");
+    EXPECT_EQ(one.couplings.n(), 4);
+    EXPECT_EQ(one.stderr_text,
+              "note: f:3: the coupling of type 0 of residue 2 is listed again with another value "
+              "(6 Hz here, 5 Hz on line 1); every listing is used as a coupling of its own\n");
+    const Read two = read("2 5.0 0\n3 1.0 1\n2 6.0 0\n3 1.5 1\n");
+    EXPECT_NE(two.stderr_text.find("(6 Hz here, 5 Hz on line 1); 2 couplings are listed so"),
+              std::string::npos)
+        << two.stderr_text;
+    EXPECT_EQ(read("2 5.0 0\n2 5.0 0\n2 5.0 1\n").stderr_text, "");
+}
 
 // Bad input of every format: the file, the line and what was expected.
 TEST(CouplingFormats, BadInputNamesFileLineAndExpectation) {

@@ -222,11 +222,32 @@ TEST(ReadingPDBfile, ManyRecordsOnOneLine) {
 }
 
 TEST(ReadingPDBfile, FilesWithoutAtoms) {
-    const std::string none =
-        "run-time error...\nNo atoms found in the PDB file ...\n"
-        "...now exiting to system...\n";
-    for (const char* content : {"", "HEADER x\nHETATM 1 CA ALA 1 0 0 0\nEND\n", "ATOM", "ATOM\n "})
-        EXPECT_EQ(fatal_text([&] { read_text(content); }), none) << content;
+    // The file is named after the original text.
+    for (const char* content :
+         {"", "HEADER x\nHETATM 1 CA ALA 1 0 0 0\nEND\n", "ATOM", "ATOM\n "}) {
+        const std::string text = fatal_text([&] { read_text(content); });
+        EXPECT_EQ(text.rfind("run-time error...\nNo atoms found in the PDB file ... (/", 0), 0u)
+            << text;
+        EXPECT_TRUE(text.ends_with("/molecule.pdb)\n...now exiting to system...\n")) << text;
+    }
+    // Records of known names whose coordinates are no numbers are counted so.
+    {
+        Diagnostics d;
+        std::string nan_text = "ATOM 1 CA ALA 1 nan 0 0\nATOM 2 CA ALA 2 1 inf 0\n";
+        EXPECT_EQ(fatal_text([&] {
+                      Atoms a;
+                      StructureSummary summary;
+                      reading_PDBtext(nan_text, a, d, {}, &summary, "x.pdb");
+                  }),
+                  "run-time error...\nNo atoms found in the PDB file ... (x.pdb: 2 records with "
+                  "coordinates that are not finite numbers)\n...now exiting to system...\n");
+        std::string mixed =
+            "ATOM 1 CA ALA 1 nan 0 0\nATOM 2 QQ ALA 2 1 1 0\nATOM 3 CA ALA 3 1 2 3\n";
+        Atoms a;
+        StructureSummary summary;
+        EXPECT_EQ(reading_PDBtext(mixed, a, d, {}, &summary, "x.pdb"), 1);
+        EXPECT_EQ(summary.nonfinite_records, 1);
+    }
 
     Atoms atoms;
     const std::string missing = "/nonexistent/kavo/molecule.pdb";

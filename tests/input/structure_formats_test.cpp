@@ -284,7 +284,7 @@ TEST(MmcifReader, ModelsAndChains) {
     EXPECT_EQ(fatal_text([&] {
                   read_cif(text, {7, {}});
               }),
-              "run-time error...\nNo atoms found in the PDB file ...\n...now exiting to "
+              "run-time error...\nNo atoms found in the PDB file ... (m.cif)\n...now exiting to "
               "system...\n");
 }
 
