@@ -1,5 +1,7 @@
 // Structure files through gzip: arbitrary bytes as a (damaged) gzip stream,
-// decompressed and read in the format the text shows.
+// decompressed within a small limit, so that streams which expand a
+// thousandfold end at the limit (its message, not a slow read), and read in
+// the format the text shows.
 #include "fuzz/fuzz_common.h"
 #include "input/structure_formats.h"
 #include "input/structure_reader.h"
@@ -7,16 +9,18 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kavo_fuzz::silence_output();
     const std::string bytes(reinterpret_cast<const char*>(data), size);
+    kavo::InputLimits limits;
+    limits.max_bytes = std::size_t{4} << 20;
+    limits.max_line = std::size_t{64} << 10;
+    limits.kept_while_measuring = std::size_t{1} << 20;  // the measuring pass too
     try {
-        // Streams that expand a thousandfold are decompressed, not read: the
-        // reader's own time on large text is fuzz_pdb's and fuzz_mmcif's part.
-        if (kavo::is_gzip(bytes) && kavo::gunzip(bytes, "f.gz").size() > (size_t{1} << 22))
-            return 0;
         const std::string path = kavo_fuzz::write_file("structure.gz", bytes);
+        kavo::StructureSource source = kavo::load_structure(path, limits);
+        if (source.text.size() > limits.max_bytes) std::abort();
         kavo::Atoms atoms;
         kavo::StructureSummary summary;
         kavo::Diagnostics diagnostics;
-        const int n = kavo::read_structure(path, {}, atoms, summary, diagnostics);
+        const int n = kavo::read_structure(source, {}, atoms, summary, diagnostics);
         if (n != atoms.n() || n <= 0) std::abort();
     } catch (const kavo::Fatal&) {}
     return 0;
