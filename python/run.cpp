@@ -10,6 +10,7 @@
 #include "core/error.h"
 #include "core/parallel.h"
 #include "couplings.h"
+#include "interrupt.h"
 #include "results.h"
 #include "run/ensemble.h"
 #include "run/run.h"
@@ -42,11 +43,12 @@ kavo::RunInput input_of(const SettingsObject* settings, const CouplingsObject* c
 }
 
 ResultObject run(const StructureObject& structure, const SettingsObject& settings,
-                 const CouplingsObject* couplings, int threads, int errors = 0,
-                 std::uint64_t seed = kavo::default_replica_seed) {
+                 const CouplingsObject* couplings, int threads, const kavo::Cancellation* cancel,
+                 int errors = 0, std::uint64_t seed = kavo::default_replica_seed) {
     kavo::RunInput input = input_of(&settings, couplings, threads);
     input.atoms = structure.atoms;
     input.uncertainty = {errors, seed};
+    input.cancel = cancel;
     kavo::Diagnostics diagnostics;
     return result_of(kavo::run_prediction(input, diagnostics), diagnostics);
 }
@@ -70,8 +72,10 @@ void bind_run(py::module_& m) {
            const CouplingsObject* couplings, int threads, int errors, std::uint64_t seed) {
             const int n = thread_count(threads);
             if (errors < 0) throw py::value_error("errors must be 0 (none) or more replicas");
-            py::gil_scoped_release release;
-            return run(s, settings, couplings, n, errors, seed);
+            Interruptible interruptible;
+            return interruptible([&] {
+                return run(s, settings, couplings, n, interruptible.cancellation(), errors, seed);
+            });
         },
         py::arg("structure"), py::arg("settings"), py::arg("couplings") = py::none(), py::kw_only(),
         py::arg("threads") = 0, py::arg("errors") = 0, py::arg("seed") = kavo::default_replica_seed,
@@ -90,14 +94,15 @@ void bind_run(py::module_& m) {
                 if (!s) throw py::value_error("predict_many takes structures, not None");
             const int n = thread_count(threads);
             std::vector<ResultObject> out(structures.size());
-            {
-                py::gil_scoped_release release;
-                kavo::ThreadPool pool(std::min(n, static_cast<int>(structures.size())));
+            Interruptible interruptible;
+            const kavo::Cancellation* cancel = interruptible.cancellation();
+            interruptible([&] {
+                kavo::ThreadPool pool(std::min(n, static_cast<int>(structures.size())), cancel);
                 // Rethrows the failure of the first structure in list order.
                 pool.for_each(structures.size(), 1, [&](size_t i, int) {
-                    out[i] = run(*structures[i], settings, couplings, 1);
+                    out[i] = run(*structures[i], settings, couplings, 1, cancel);
                 });
-            }
+            });
             return out;
         },
         py::arg("structures"), py::arg("settings"), py::arg("couplings") = py::none(),
@@ -132,16 +137,19 @@ void bind_run(py::module_& m) {
             }
             if (errors < 0) throw py::value_error("errors must be 0 (none) or more replicas");
             const int n = thread_count(threads);
-            py::gil_scoped_release release;
-            kavo::RunInput input = input_of(&settings, couplings, n);
-            input.uncertainty = {errors, seed};
-            kavo::Diagnostics notes;
-            kavo::EnsembleResult r = kavo::run_ensemble(input, std::move(in), notes);
-            EnsembleObject out;
-            for (auto& member : r.members)
-                out.members.push_back(result_of(std::move(member.result), member.diagnostics));
-            out.ensemble = result_of(std::move(r.ensemble), notes);
-            return out;
+            Interruptible interruptible;
+            return interruptible([&] {
+                kavo::RunInput input = input_of(&settings, couplings, n);
+                input.uncertainty = {errors, seed};
+                input.cancel = interruptible.cancellation();
+                kavo::Diagnostics notes;
+                kavo::EnsembleResult r = kavo::run_ensemble(input, std::move(in), notes);
+                EnsembleObject out;
+                for (auto& member : r.members)
+                    out.members.push_back(result_of(std::move(member.result), member.diagnostics));
+                out.ensemble = result_of(std::move(r.ensemble), notes);
+                return out;
+            });
         },
         py::arg("models"), py::arg("settings"), py::arg("couplings") = py::none(), py::kw_only(),
         py::arg("threads") = 0, py::arg("errors") = 0, py::arg("seed") = kavo::default_replica_seed,
@@ -179,12 +187,12 @@ void bind_run(py::module_& m) {
             kavo::RunInput input = input_of(settings, &couplings, kavo::available_cores());
             input.atoms = s.atoms;
             input.uncertainty = {errors, seed};
-            kavo::RunResult r;
-            {
-                py::gil_scoped_release release;
+            Interruptible interruptible;
+            input.cancel = interruptible.cancellation();
+            kavo::RunResult r = interruptible([&] {
                 kavo::Diagnostics diagnostics;
-                r = kavo::fit_couplings(input, diagnostics);
-            }
+                return kavo::fit_couplings(input, diagnostics);
+            });
             if (!r.svd)
                 throw py::value_error(kavo::format(
                     "the fit needs at least %d measured couplings with a bond vector; found %d",

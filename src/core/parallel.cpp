@@ -18,7 +18,7 @@ int available_cores() {
     return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
-ThreadPool::ThreadPool(int threads) {
+ThreadPool::ThreadPool(int threads, const Cancellation* cancel) : cancel_(cancel) {
     const int extra = std::max(threads, 1) - 1;
     workers_.reserve(static_cast<std::size_t>(extra));
     try {
@@ -38,8 +38,11 @@ ThreadPool::~ThreadPool() {
     for (auto& t : workers_) t.join();
 }
 
-void ThreadPool::run_serial(std::size_t n, const Task& t) {
-    for (std::size_t i = 0; i < n; ++i) t.call(t.body, i, 0);
+void ThreadPool::run_serial(std::size_t n, const Task& t) const {
+    for (std::size_t i = 0; i < n; ++i) {
+        if (cancel_) cancel_->check();
+        t.call(t.body, i, 0);
+    }
 }
 
 void ThreadPool::work(Job& job, int slot) {
@@ -53,6 +56,8 @@ void ThreadPool::work(Job& job, int slot) {
             const std::size_t end = std::min(job.n, begin + job.grain);
             for (std::size_t i = begin; i < end; ++i) {
                 try {
+                    // Stopping before a chunk: as if its first index had thrown.
+                    if (cancel_ && i == begin) cancel_->check();
                     job.task.call(job.task.body, i, slot);
                 } catch (...) {
                     std::lock_guard<std::mutex> lock(job.error_mutex);

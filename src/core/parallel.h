@@ -13,6 +13,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/cancel.h"
+
 namespace kavo {
 
 // Processors this process may run on (its affinity mask), at least 1.
@@ -22,7 +24,9 @@ int available_cores();
 class ThreadPool {
 public:
     // threads < 1 counts as 1: every loop then runs on the caller alone.
-    explicit ThreadPool(int threads);
+    // With `cancel`, every loop looks at it before each chunk (each index on
+    // one thread) and ends with Cancelled once it is requested.
+    explicit ThreadPool(int threads, const Cancellation* cancel = nullptr);
     ~ThreadPool();
     ThreadPool(const ThreadPool&) = delete;
     ThreadPool& operator=(const ThreadPool&) = delete;
@@ -63,11 +67,12 @@ private:
     };
 
     void run(std::size_t n, std::size_t grain, const Task& t);
-    static void run_serial(std::size_t n, const Task& t);
+    void run_serial(std::size_t n, const Task& t) const;
     void work(Job& job, int slot);
     void worker_loop(int slot);
 
     std::vector<std::thread> workers_;
+    const Cancellation* cancel_ = nullptr;
     std::mutex mutex_;
     std::condition_variable wake_, done_;
     // The current loop. Workers hold it by a shared pointer, so one that wakes

@@ -66,7 +66,7 @@ void run_members(const RunInput& base, std::vector<EnsembleModel> models, Ensemb
     std::vector<std::exception_ptr> errors(n);
     // Models side by side, each simulation on one thread; one model alone
     // keeps the threads for its simulation.
-    ThreadPool pool(n > 1 ? base.threads : 1);
+    ThreadPool pool(n > 1 ? base.threads : 1, base.cancel);
     const int model_threads = n > 1 ? 1 : base.threads;
     pool.for_each(n, 1, [&](size_t i, int) {
         RunInput in;
@@ -78,6 +78,7 @@ void run_members(const RunInput& base, std::vector<EnsembleModel> models, Ensemb
         in.notes = false;  // noted once for the ensemble
         in.lists = base.lists;
         in.threads = model_threads;
+        in.cancel = base.cancel;
         in.prepare = base.prepare;
         EnsembleMember& m = r.members[i];
         m.number = models[i].number;
@@ -124,7 +125,7 @@ void sum_up(const RunInput& base, const Atoms& first_atoms, Diagnostics& diagnos
     if (base.notes) note_svd_skipped(e.svd_couplings, diagnostics);
     if (e.svd_couplings >= min_svd_couplings) fit_ensemble(r.members, mask, e);
     if (e.svd && base.uncertainty.replicas > 0) {
-        ThreadPool pool(base.threads);
+        ThreadPool pool(base.threads, base.cancel);
         e.svd->uncertainty =
             fitted_uncertainty(*e.svd, e.couplings, base.uncertainty, &pool, base.progress);
     }

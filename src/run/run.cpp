@@ -271,7 +271,7 @@ RunResult run_prediction(const RunInput& input, Diagnostics& diagnostics, RunObs
     const Atoms& structure = prepared_structure(input, r, diagnostics, built);
     if (input.couplings) attach_vectors(input, structure, r, diagnostics, s);
 
-    ThreadPool pool(input.threads);
+    ThreadPool pool(input.threads, input.cancel);
     simulate_model(input, structure, diagnostics, r, s, pool);
     s.done(RunStage::simulation);
 
@@ -304,7 +304,7 @@ RunResult fit_couplings(const RunInput& input, Diagnostics& diagnostics) {
     const Stages s{r, nullptr};
     Atoms built;
     attach_vectors(input, prepared_structure(input, r, diagnostics, built), r, diagnostics, s);
-    ThreadPool pool(input.threads);
+    ThreadPool pool(input.threads, input.cancel);
     fit_coupling_set(r.couplings, r.settings, input, pool, diagnostics, s, r.svd_couplings, r.svd);
     if (input.notes)
         note_no_uncertainty(input.uncertainty.replicas, r.svd.has_value(), diagnostics);

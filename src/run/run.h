@@ -40,6 +40,7 @@
 #include "comparison/sign_convention.h"
 #include "comparison/svd_fit.h"
 #include "comparison/uncertainty.h"
+#include "core/cancel.h"
 #include "core/diagnostics.h"
 #include "core/parallel.h"
 #include "core/records.h"
@@ -99,6 +100,9 @@ struct RunInput {
     // Threads of the steric simulation (results do not depend on it);
     // below 1 counts as 1.
     int threads = 1;
+    // Looked at between the chunks of the run's loops: once requested, the
+    // run ends with Cancelled (core/cancel.h). nullptr: never.
+    const Cancellation* cancel = nullptr;
     StructurePreparation prepare;
 };
 

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/cancel.h"
 #include "core/error.h"
 #include "core/parallel.h"
 
@@ -135,6 +136,56 @@ TEST(OrderedForEach, EmitsInIndexOrderWhateverFinishesFirst) {
             EXPECT_EQ(order[i], i);
             EXPECT_EQ(texts[i], std::to_string(i * i));
         }
+    }
+}
+
+// A cancellation polls on the thread that made it only, once per interval;
+// once requested, every thread sees it.
+TEST(Cancellation, PollsOnItsOwnThreadOncePerInterval) {
+    int polls = 0;
+    bool answer = false;
+    const kavo::Cancellation c([&] { return ++polls, answer; }, std::chrono::hours(1));
+    EXPECT_FALSE(c.requested());
+    EXPECT_FALSE(c.requested());  // within the interval: no second poll
+    EXPECT_EQ(polls, 1);
+    const kavo::Cancellation quick([&] { return ++polls, answer; }, std::chrono::milliseconds(0));
+    bool other_thread = true;
+    std::thread([&] { other_thread = quick.requested(); }).join();
+    EXPECT_FALSE(other_thread);
+    EXPECT_EQ(polls, 1);  // not polled from the other thread
+    answer = true;
+    EXPECT_TRUE(quick.requested());
+    EXPECT_EQ(polls, 2);
+    std::thread([&] { other_thread = quick.requested(); }).join();
+    EXPECT_TRUE(other_thread);
+    EXPECT_THROW(quick.check(), kavo::Cancelled);
+}
+
+// A pool's loops stop with Cancelled once it is requested, on one thread and
+// on several, leaving the rest of the indices undone; never requested, the
+// loop runs every index as without one.
+TEST(Cancellation, EndsThePoolsLoopsBetweenChunks) {
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        std::atomic<bool> stop{false};
+        const kavo::Cancellation c([&] { return stop.load(); }, std::chrono::milliseconds(0));
+        ThreadPool pool(threads, &c);
+        std::atomic<std::size_t> done{0};
+        pool.for_each(1000, 4, [&](std::size_t, int) { ++done; });
+        EXPECT_EQ(done, 1000u);
+        done = 0;
+        EXPECT_THROW(pool.for_each(100000, 1,
+                                   [&](std::size_t i, int) {
+                                       if (i == 10) stop = true;
+                                       ++done;
+                                       std::this_thread::sleep_for(std::chrono::microseconds(50));
+                                   }),
+                     kavo::Cancelled);
+        EXPECT_LT(done, 100000u);
+        // Requested stays requested: the next loop ends before its first index.
+        done = 0;
+        EXPECT_THROW(pool.for_each(10, 1, [&](std::size_t, int) { ++done; }), kavo::Cancelled);
+        EXPECT_EQ(done, 0u);
     }
 }
 

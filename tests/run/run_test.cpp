@@ -3,6 +3,7 @@
 // the independent reimplementation), and two predictions side by side.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -245,6 +246,39 @@ TEST(RunPrediction, UncertaintyAndTheCouplingStepsAlone) {
     in.uncertainty = {};
     Diagnostics dn;
     EXPECT_FALSE(fit_couplings(in, dn).svd->uncertainty);
+}
+
+// A cancellation that is never requested changes no figure; one that is
+// requested ends the run, in the simulation as in the replicas.
+TEST(RunPrediction, CancellationStopsTheRunAndChangesNothingElse) {
+    RunInput in = input_of(bicelle);
+    in.uncertainty = {50, 3};
+    in.threads = 3;
+    Diagnostics plain_d;
+    const RunResult plain = run_prediction(in, plain_d);
+
+    const Cancellation never([] { return false; }, std::chrono::milliseconds(0));
+    in.cancel = &never;
+    Diagnostics d;
+    const RunResult r = run_prediction(in, d);
+    EXPECT_EQ(report_of(r), report_of(plain));
+    EXPECT_EQ(r.svd->uncertainty->bootstrap.sd_da_nh_hz,
+              plain.svd->uncertainty->bootstrap.sd_da_nh_hz);
+    EXPECT_EQ(r.svd->uncertainty->monte_carlo.cone_deg[0],
+              plain.svd->uncertainty->monte_carlo.cone_deg[0]);
+
+    // Stopped at the first poll or at the tenth.
+    for (int after : {1, 10}) {
+        SCOPED_TRACE(after);
+        int polls = 0;
+        const Cancellation later([&] { return ++polls >= after; }, std::chrono::milliseconds(0));
+        in.cancel = &later;
+        Diagnostics dc;
+        EXPECT_THROW(run_prediction(in, dc), Cancelled);
+        Diagnostics df;
+        polls = 0;
+        EXPECT_THROW(fit_couplings(in, df), Cancelled);
+    }
 }
 
 // The notes on the couplings come from the run, naming the file; an
