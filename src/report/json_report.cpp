@@ -243,6 +243,17 @@ json run_json(const RunResult& r, const JsonInputs& in,
                                                {"left_out", residue_list(r.residues->left_out)},
                                                {"count", r.residues->used.size()},
                                                {"of", r.residues->all.size()}};
+    if (r.electrostatics && r.charges) {
+        const ElectrostaticSummary& e = *r.electrostatics;
+        doc["simulation"]["electrostatics"] = {{"net_charge", json_number(r.charges->net)},
+                                               {"titrating_groups", r.charges->groups},
+                                               {"debye_length", json_number(e.debye_length)},
+                                               {"medium_charge", json_number(e.medium_charge)},
+                                               {"added_positions", e.added_positions},
+                                               {"partition_ratio", json_number(e.partition_ratio)},
+                                               {"effective_share", json_number(e.effective_share)},
+                                               {"contact_pairs", e.contact_pairs}};
+    }
     if (const FlexibleEnds& f = r.flexible_ends; !f.residues.empty() || f.asked) {
         const char* measure = f.kind == FlexibilityMeasure::ensemble_spread ? "ensemble_spread"
                               : f.kind == FlexibilityMeasure::confidence    ? "confidence"

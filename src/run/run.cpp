@@ -68,6 +68,7 @@ Saupe simulate_charged(const SimulationSetup& s, ProteinCharges charges, RunResu
                                      s.atoms.x, s.atoms.y, s.atoms.z, s.model, s.orient,
                                      s.saupe_dev, charges.charges, w, &es, pool);
     diagnostics.note(electrostatic_note(s.settings, charges, es));
+    for (const std::string& note : charged_medium_notes(charges, es)) diagnostics.note(note);
     r.charges = std::move(charges);
     r.electrostatics = es;
     return w;

@@ -43,7 +43,30 @@ struct WeightedPart {
     int added = 0;         // positions added beyond the list
     double total = 0.0;    // bilayer: sum of every weight
     double excess = 0.0;   // rod: the weights' excess over the steric count, in rod radii
+    // Listed positions: sum of w, of w squared, allowed pairs.
+    double contact_w = 0.0, contact_w2 = 0.0;
+    long long contact_pairs = 0;
+    // Listed and added positions, each by its volume (rod: its distance
+    // from the axis): the weighted and the steric partition function there.
+    double near_w = 0.0, near_steric = 0.0;
 };
+
+void count_near(const WeightedSums& sums, const Stage& st, bool rod, WeightedPart& part) {
+    for (size_t k = 0; k < sums.w.size(); ++k) {
+        const double g = rod ? position_of(st, static_cast<int>(k)) : 1.0;
+        part.near_w += sums.w[k] * g;
+        part.near_steric += sums.allowed[k] * g;
+    }
+}
+
+void count_contact(const WeightedSums& sums, int last, WeightedPart& part) {
+    for (int j = 0; j <= last; ++j) {
+        const auto k = static_cast<size_t>(j);
+        part.contact_w += sums.w[k];
+        part.contact_w2 += sums.w2[k];
+        part.contact_pairs += sums.allowed[k];
+    }
+}
 
 // What both obstacles share: the run's input in the centred frame.
 struct WeightedRun {
@@ -73,8 +96,10 @@ WeightedPart bilayer_weights(const WeightedRun& r, int t_pts) {
                  r.pool);
     WeightedPart part;
     part.ok_positions = usable_positions(sums, t_pts);
+    count_contact(sums, t_pts, part);
     part.added = added_stage(st, r.orient, r.rows, r.charges, sums, r.pool);
     for (double w : sums.w) part.total += w;
+    count_near(sums, st, false, part);
     part.weight = reduce(st, sums, r.orient.n(), r.saupe_dev);
     return part;
 }
@@ -88,6 +113,7 @@ WeightedPart rod_weights(const WeightedRun& r, int no_pt_ph, bool phage) {
                  r.pool);
     WeightedPart part;
     part.ok_positions = usable_positions(sums, no_pt_ph);
+    count_contact(sums, no_pt_ph, part);
     if (phage) part.added = added_stage(st, r.orient, r.rows, r.charges, sums, r.pool);
     // The phage divisor counts every pair of the cell once; an allowed
     // pair now counts w, so the divisor grows by its excess w - 1.
@@ -95,6 +121,7 @@ WeightedPart rod_weights(const WeightedRun& r, int no_pt_ph, bool phage) {
         part.excess +=
             ((sums.w[k] - sums.allowed[k]) / o_pts * position_of(st, static_cast<int>(k))) /
             r.settings.max_obs_dim;
+    count_near(sums, st, true, part);
     part.weight = reduce(st, sums, o_pts, r.saupe_dev);
     return part;
 }
@@ -164,6 +191,14 @@ void simulate_alignment_electrostatic(const EffectiveSettings& settings, int no_
         summary->debye_length = debye_length(settings.ionic_strength, settings.temperature);
         summary->medium_charge = medium_charge(settings);
         summary->added_positions = phage ? rod.added : bilayer.added;
+        const WeightedPart& main = phage ? rod : bilayer;
+        summary->partition_ratio = main.near_steric > 0.0 ? main.near_w / main.near_steric : 1.0;
+        const double w = bilayer.contact_w + rod.contact_w;
+        const double w2 = bilayer.contact_w2 + rod.contact_w2;
+        summary->contact_pairs = bilayer.contact_pairs + rod.contact_pairs;
+        summary->effective_share = w2 > 0.0 && summary->contact_pairs > 0
+                                       ? (w / w2) * w / static_cast<double>(summary->contact_pairs)
+                                       : 1.0;
     }
 }
 
@@ -205,6 +240,30 @@ std::string electrostatic_note(const EffectiveSettings& settings, const ProteinC
         "beyond contact",
         charges.net, settings.ph, charges.groups, summary.debye_length, summary.medium_charge, unit,
         summary.added_positions);
+}
+
+std::vector<std::string> charged_medium_notes(const ProteinCharges& charges,
+                                              const ElectrostaticSummary& summary) {
+    std::vector<std::string> notes;
+    if (summary.medium_charge == 0.0 || summary.contact_pairs == 0) return notes;
+    if (summary.partition_ratio > enrichment_limit)
+        notes.push_back(format(
+            "charged medium: the protein is drawn to the medium: near it the weighted partition "
+            "function is %.1f times the steric one (more than %.0f); the model takes the protein "
+            "as free, so the magnitude is likely too large",
+            summary.partition_ratio, enrichment_limit));
+    if (summary.effective_share < few_orientations_share)
+        notes.push_back(format(
+            "charged medium: a few orientations carry the weight: an effective %.1f %% of the "
+            "allowed orientations at contact (below %.0f %%); the tensor rests on them",
+            100.0 * summary.effective_share, 100.0 * few_orientations_share));
+    if (charges.net * summary.medium_charge > 0.0 && summary.effective_share > weak_weighting_share)
+        notes.push_back(format(
+            "charged medium: the net charge (%.2f e) has the sign of the medium's and the "
+            "weighting is weak (effective share %.0f %% of the orientations at contact, above "
+            "%.0f %%): the prediction stays close to the steric one",
+            charges.net, 100.0 * summary.effective_share, 100.0 * weak_weighting_share));
+    return notes;
 }
 
 }  // namespace kavo

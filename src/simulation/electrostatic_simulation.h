@@ -43,6 +43,16 @@ struct ElectrostaticSummary {
     double debye_length = 0.0;   // Angstrom
     double medium_charge = 0.0;  // e/nm (phage) or e/nm^2 (bicelle)
     int added_positions = 0;     // positions beyond the list that were weighted
+    // Near the medium (the listed positions and those added beyond them,
+    // each by its volume): the weighted partition function over the steric
+    // one, how much the charges draw the protein there (> 1) or keep it away
+    // (< 1). The bilayer's for a bicelle with rim.
+    double partition_ratio = 1.0;
+    // Of the allowed pairs at the listed (contact) positions, the share that
+    // carries the weight: (sum w)^2 / (sum w^2) / pairs, 1 when every pair
+    // weighs the same.
+    double effective_share = 1.0;
+    long long contact_pairs = 0;  // allowed pairs at the listed positions
 };
 
 // As simulate_alignment3 (also in its use of the pool: the same result for
@@ -81,6 +91,20 @@ int far_field_start(const EffectiveSettings& settings, const MediumModel& model,
 // Text of the note on standard error: net charge, Debye length, medium charge.
 std::string electrostatic_note(const EffectiveSettings& settings, const ProteinCharges& charges,
                                const ElectrostaticSummary& summary);
+
+// Limits of the regime the weighting is made for (docs/electrostatics.md):
+// enriched near the medium by more than this factor, the protein sticks to it;
+inline constexpr double enrichment_limit = 2.0;
+// below this effective share, a few orientations carry the weight;
+inline constexpr double few_orientations_share = 0.10;
+// above it the weighting is weak (the weights barely differ).
+inline constexpr double weak_weighting_share = 0.80;
+
+// The "charged medium: ..." notes of a run at the edge of that regime (none
+// inside it): strong enrichment, few orientations carrying the weight, and a
+// net charge of the medium's sign under a weak weighting.
+std::vector<std::string> charged_medium_notes(const ProteinCharges& charges,
+                                              const ElectrostaticSummary& summary);
 
 // Boltzmann weight above which a position beyond the list still counts.
 inline constexpr double weight_tolerance = 1e-4;

@@ -51,12 +51,13 @@ struct WeightBlock {
         const size_t nn = static_cast<size_t>(n);
         parallel_for(pool, (nn + group - 1) / group, 1, [&](size_t g, int) {
             const size_t b0 = g * group, nb = std::min(group, nn - b0);
-            double a[group][5], ws[group];
+            double a[group][5], ws[group], ws2[group];
             int cnt[group];
             for (size_t p = 0; p < nb; ++p) {
                 const size_t j = first_pos + b0 + p;
                 for (size_t e = 0; e < 5; ++e) a[p][e] = sums.s[j][e];
                 ws[p] = sums.w[j];
+                ws2[p] = sums.w2[j];
                 cnt[p] = sums.allowed[j];
             }
             for (int k = 0; k < count; ++k) {
@@ -73,6 +74,7 @@ struct WeightBlock {
                     a[p][3] += wt * o3;
                     a[p][4] += wt * o4;
                     ws[p] += wt;
+                    ws2[p] += wt * wt;
                     ++cnt[p];
                 }
             }
@@ -80,6 +82,7 @@ struct WeightBlock {
                 const size_t j = first_pos + b0 + p;
                 for (size_t e = 0; e < 5; ++e) sums.s[j][e] = a[p][e];
                 sums.w[j] = ws[p];
+                sums.w2[j] = ws2[p];
                 sums.allowed[j] = cnt[p];
             }
         });

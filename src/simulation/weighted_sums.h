@@ -21,14 +21,17 @@ inline constexpr const char* too_strong =
 
 // Per position: w-weighted sum of the order vector, sum of w, and the number
 // of allowed orientations (for the rim's count of usable positions).
+// w2 (the sum of w squared) is kept for the listed positions only: how few
+// orientations carry the weight at contact.
 struct WeightedSums {
     std::vector<std::array<double, 5>> s;
-    std::vector<double> w;
+    std::vector<double> w, w2;
     std::vector<int> allowed;
 
     void resize(size_t n) {
         s.assign(n, std::array<double, 5>{});
         w.assign(n, 0.0);
+        w2.assign(n, 0.0);
         allowed.assign(n, 0);
     }
 };

@@ -133,6 +133,43 @@ TEST(ResidueChoice, DnaPhosphatesCarryTheirCharge) {
     EXPECT_EQ(net_charge(renamed.err), net_charge(deposited.err));
 }
 
+// The charged-medium notes on real runs: none for ubiquitin at the defaults,
+// a strong field on it, a weak repulsion on MsrB at its sample's salt; the
+// JSON carries the figures.
+TEST(ChargedMediumNotes, RealRunsAtAndBeyondTheEdge) {
+    kavo_test::TempDir dir("kavo_edge");
+    auto params = [&](const std::string& name, const std::string& keys) {
+        const std::string path = (dir / name).string();
+        std::ofstream(path)
+            << "ANISOTROPIC_MEDIUM: 2\nLIPID_CONCENTRATION: 0.015\nELECTROSTATIC: 1\n"
+            << keys;
+        return "-A" + path;
+    };
+    const std::string ubq = source_path("examples/2MJB.model1.kavo-pdb");
+    const std::string json_file = (dir / "run.json").string();
+    const auto defaults = run_kavo({params("d", ""), ubq, "--json=" + json_file});
+    EXPECT_EQ(defaults.err.find("charged medium:"), std::string::npos) << defaults.err;
+    const json e = json::parse(slurp(json_file))["simulation"]["electrostatics"];
+    EXPECT_GT(e["partition_ratio"].get<double>(), 1.0);
+    EXPECT_LT(e["partition_ratio"].get<double>(), 2.0);
+    EXPECT_GT(e["effective_share"].get<double>(), 0.1);
+    EXPECT_LT(e["effective_share"].get<double>(), 0.8);
+    EXPECT_GT(e["contact_pairs"].get<long long>(), 0);
+
+    const auto strong = run_kavo({params("s", "MEDIUM_CHARGE: -12\n"), ubq});
+    EXPECT_NE(strong.err.find("note: charged medium: the protein is drawn to the medium"),
+              std::string::npos)
+        << strong.err;
+    EXPECT_NE(strong.err.find("note: charged medium: a few orientations carry the weight"),
+              std::string::npos);
+    const auto msrb = run_kavo({params("m", "IONIC_STRENGTH: 0.215\nPH: 6.5\n"),
+                                source_path("examples/2KZN.model1.kavo-pdb")});
+    EXPECT_NE(msrb.err.find("note: charged medium: the net charge (-0.86 e) has the sign of the "
+                            "medium's and the weighting is weak"),
+              std::string::npos)
+        << msrb.err;
+}
+
 std::string gunzip_text(const std::string& path) {
     gzFile f = gzopen(path.c_str(), "rb");
     std::string text;

@@ -8,6 +8,7 @@
 #include "simulation/electrostatic_simulation.h"
 #include "simulation/electrostatics.h"
 #include "simulation/pipeline.h"
+#include "simulation/simulate_stages.h"
 
 namespace kavo {
 namespace {
@@ -408,6 +409,89 @@ TEST(ElectrostaticSimulation, ReversedChargesAndHighSalt) {
         const Saupe hs = weighted(salty, some_charges(p.atoms));
         for (size_t e = 0; e < 5; ++e) EXPECT_NEAR(hs[e], steric[e], 1e-3 * size) << e;
     }
+}
+
+// The figures of the charged-medium notes. At the rod's listed positions the
+// effective share is (sum w)^2 / (sum w^2) / pairs, with the allowed pairs
+// from the steric reference kernel and each pair's energy on its own.
+TEST(ElectrostaticSimulation, EnrichmentAndEffectiveShare) {
+    const Case phage = media[2];
+    const auto p = small_run(phage, -6.0);
+    const std::vector<PointCharge> q = some_charges(p.atoms);
+    ElectrostaticSummary sum;
+    weighted(p, q, &sum);
+    const StageInput in{p.atoms.n(), p.atoms.x.data(), p.atoms.y.data(), p.atoms.z.data(),
+                        &p.orient};
+    const Grid& grid = p.model.model_grid_ph;
+    const int last = static_cast<int>(grid.size()) - 1;
+    const auto kernel =
+        cylinder_kernel_reference(in, grid, last, p.settings.max_obs_dim + p.settings.atom_radius);
+    const auto scratch = kernel->scratch();
+    std::vector<char> free;
+    double w = 0.0, w2 = 0.0;
+    long long pairs = 0;
+    for (int i = 1; i <= p.orient.n(); ++i) {
+        kernel->free_positions(i, *scratch, free);
+        for (int j = 0; j <= last; ++j) {
+            if (!free[static_cast<size_t>(j)]) continue;
+            const double wt =
+                std::exp(-pair_energy(p.settings, p.model, p.no_free_orient, p.orient, q, i, j));
+            w += wt;
+            w2 += wt * wt;
+            ++pairs;
+        }
+    }
+    EXPECT_EQ(sum.contact_pairs, pairs);
+    EXPECT_NEAR(sum.effective_share, w * w / w2 / static_cast<double>(pairs), 1e-9);
+    EXPECT_LT(sum.effective_share, 1.0);
+    EXPECT_NE(sum.partition_ratio, 1.0);
+    // No field: every weight 1, both figures exactly 1.
+    ElectrostaticSummary none;
+    weighted(small_run(phage, 0.0), q, &none);
+    EXPECT_EQ(none.partition_ratio, 1.0);
+    EXPECT_EQ(none.effective_share, 1.0);
+    // Salt screens the field: both tend to 1.
+    auto salty = p;
+    salty.settings.ionic_strength = 100.0;
+    ElectrostaticSummary screened;
+    weighted(salty, q, &screened);
+    EXPECT_NEAR(screened.partition_ratio, 1.0, 1e-3);
+    EXPECT_NEAR(screened.effective_share, 1.0, 1e-3);
+}
+
+TEST(ElectrostaticSimulation, NotesAtTheEdgeOfTheRegime) {
+    ProteinCharges charges;
+    charges.net = -0.9;
+    ElectrostaticSummary s;
+    s.medium_charge = -4.1;
+    s.contact_pairs = 1000;
+    s.partition_ratio = 1.05;
+    s.effective_share = 0.33;
+    EXPECT_TRUE(charged_medium_notes(charges, s).empty());  // inside the regime
+    s.partition_ratio = 82.37;
+    s.effective_share = 0.027;
+    const auto strong = charged_medium_notes(charges, s);
+    ASSERT_EQ(strong.size(), 2u);
+    EXPECT_EQ(strong[0],
+              "charged medium: the protein is drawn to the medium: near it the weighted "
+              "partition function is 82.4 times the steric one (more than 2); the model takes "
+              "the protein as free, so the magnitude is likely too large");
+    EXPECT_EQ(strong[1],
+              "charged medium: a few orientations carry the weight: an effective 2.7 % of the "
+              "allowed orientations at contact (below 10 %); the tensor rests on them");
+    s.partition_ratio = 1.0;
+    s.effective_share = 0.9;
+    const auto weak = charged_medium_notes(charges, s);
+    ASSERT_EQ(weak.size(), 1u);
+    EXPECT_EQ(weak[0],
+              "charged medium: the net charge (-0.90 e) has the sign of the medium's and the "
+              "weighting is weak (effective share 90 % of the orientations at contact, above "
+              "80 %): the prediction stays close to the steric one");
+    charges.net = 0.9;  // opposite signs: attraction, however weak
+    EXPECT_TRUE(charged_medium_notes(charges, s).empty());
+    s.medium_charge = 0.0;  // no field, no notes
+    s.partition_ratio = 5.0;
+    EXPECT_TRUE(charged_medium_notes(charges, s).empty());
 }
 
 TEST(ElectrostaticSimulation, ThreadsChangeNoDigit) {
