@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "cli/batch.h"
@@ -57,26 +55,11 @@ private:
     TextReport text_;
 };
 
-const char* coupling_format_name(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    switch (detect_coupling_format(ss.str())) {
-    case CouplingFormat::nmrpipe:
-        return "nmrpipe";
-    case CouplingFormat::xplor:
-        return "xplor";
-    case CouplingFormat::nmrstar:
-        return "nmrstar";
-    default:
-        return "kavo";
-    }
-}
-
 // What the JSON document and the summary say about the inputs.
 JsonInputs json_inputs(const std::string& structure, const StructureSummary& summary,
                        const StructureSelection& selection, const Atoms& atoms, bool with_couplings,
-                       const std::string& coupling_name, const LongOptions& o) {
+                       const std::string& coupling_name, CouplingFormat coupling_format,
+                       const LongOptions& o) {
     JsonInputs in;
     in.structure = structure;
     in.structure_format = summary.format == StructureFormat::mmcif ? "mmcif" : "pdb";
@@ -91,7 +74,7 @@ JsonInputs json_inputs(const std::string& structure, const StructureSummary& sum
     }
     if (with_couplings) {
         in.couplings = coupling_name;
-        in.couplings_format = coupling_format_name(coupling_name);
+        in.couplings_format = coupling_format_name(coupling_format);
     }
     if (!o.rdc_set.empty()) in.rdc_set = o.rdc_set;
     in.flip_15n = o.flip_15n;
@@ -181,12 +164,15 @@ int predict_structure(const StructureJob& job, const LongOptions& long_options,
         outputs.set_molecule(molecule_of(structure_name, source, selection, input.atoms, summary));
 
     const std::string& coupling_name = job.coupling_name;
+    // The format as read: the file is not opened twice (a FIFO gives its
+    // bytes once).
+    CouplingFormat coupling_format = CouplingFormat::own;
     if (job.with_couplings) {
         input.couplings.emplace();
         if (job.coupling_file)
             *input.couplings =
                 read_coupling_file(job.coupling_file, coupling_name, coupling_choice(long_options),
-                                   diagnostics, limits);
+                                   diagnostics, limits, &coupling_format);
     }
     input.structure_file = structure_name;
     input.couplings_file = coupling_name;
@@ -201,7 +187,8 @@ int predict_structure(const StructureJob& job, const LongOptions& long_options,
     input.prepare.trim_flexible = long_options.trim_flexible;
     input.prepare.flexibility = flexibility_of(source, selection, models);
     outputs.set_inputs(json_inputs(structure_name, summary, selection, input.atoms,
-                                   job.with_couplings, coupling_name, long_options));
+                                   job.with_couplings, coupling_name, coupling_format,
+                                   long_options));
 
     if (long_options.ensemble) {
         // The selection lists are asked once for all models.

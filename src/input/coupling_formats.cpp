@@ -332,10 +332,25 @@ Couplings read_coupling_content(const std::string& content, const std::string& n
     return couplings_from_listed(listed, name, choice, diagnostics);
 }
 
+const char* coupling_format_name(CouplingFormat format) {
+    switch (format) {
+    case CouplingFormat::nmrpipe:
+        return "nmrpipe";
+    case CouplingFormat::xplor:
+        return "xplor";
+    case CouplingFormat::nmrstar:
+        return "nmrstar";
+    default:
+        return "kavo";
+    }
+}
+
 Couplings read_coupling_file(std::FILE* file, const std::string& name, const CouplingChoice& choice,
-                             Diagnostics& diagnostics, const InputLimits& limits) {
+                             Diagnostics& diagnostics, const InputLimits& limits,
+                             CouplingFormat* format) {
     std::string content;
     read_bounded(file, name, "coupling file", limits, content);
+    if (format) *format = detect_coupling_format(content);
     return read_coupling_content(content, name, choice, diagnostics);
 }
 

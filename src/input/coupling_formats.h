@@ -55,9 +55,14 @@ Couplings couplings_from_listed(const std::vector<ListedCoupling>& listed, const
                                 const CouplingChoice& choice, Diagnostics& diagnostics);
 
 // Reads a coupling file of any supported format from `file` (which it does
-// not close) within the limits; `name` is the file's name for messages.
+// not close) within the limits; `name` is the file's name for messages. The
+// format found goes to `format` when given.
 Couplings read_coupling_file(std::FILE* file, const std::string& name, const CouplingChoice& choice,
-                             Diagnostics& diagnostics, const InputLimits& limits = {});
+                             Diagnostics& diagnostics, const InputLimits& limits = {},
+                             CouplingFormat* format = nullptr);
+
+// "kavo", "nmrpipe", "xplor" or "nmrstar", as the JSON document names them.
+const char* coupling_format_name(CouplingFormat format);
 
 // The same on content already in memory.
 Couplings read_coupling_content(const std::string& content, const std::string& name,

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -183,6 +184,24 @@ TEST(InputLimits, LongCouplingLineNamesFileAndLine) {
                          "', line 3: longer than 1 MiB; no coupling file has such lines\n"),
               std::string::npos)
         << r.err;
+}
+
+// Couplings from a FIFO are read once: the run neither hangs on a second
+// opening nor loses the format it read.
+TEST(InputLimits, CouplingsFromAFifoAreReadOnce) {
+    TempDir dir("kavo_limits_fifo");
+    const std::string mr = source_path("tests/data/couplings/2OED.mr");
+    const std::string gb3 = source_path("examples/2OED.pdb");
+    const std::string fifo = (dir / "couplings").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string json = (dir / "run.json").string();
+    const auto plain = run_kavo({params, "-D" + mr, "--rdc-set=501", gb3});
+    const auto piped = run_kavo(
+        {params, "-D" + fifo, "--rdc-set=501", "--json=" + json, gb3}, "", {},
+        "(cat " + kavo_test::quote(mr) + " >" + kavo_test::quote(fifo) + " &); timeout 60 ");
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_TRUE(piped.out == plain.out);
+    EXPECT_NE(kavo_test::slurp(json).find("\"couplings_format\": \"xplor\""), std::string::npos);
 }
 
 int cores() {
