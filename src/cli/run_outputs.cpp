@@ -94,7 +94,9 @@ void RunOutputs::before_stage(RunStage stage, const RunResult& r) {
 void RunOutputs::finish(const RunResult& r, const EnsembleResult* ensemble) {
     if (!request_.plot.empty() && r.comparison) {
         PlotData data;
-        data.panels.push_back(panel_of("Steric prediction", *r.comparison));
+        data.title = plot_title(inputs_.structure, r.settings);
+        data.panels.push_back(
+            panel_of(prediction_panel_title(r.electrostatics.has_value()), *r.comparison));
         if (r.svd) data.panels.push_back(panel_of("SVD fit", r.svd->comparison));
         write_plot(request_.plot, data);
     }

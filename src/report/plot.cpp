@@ -34,7 +34,8 @@ constexpr double plot_left = 86.0, plot_right = 24.0, plot_top = 78.0, plot_bott
 constexpr double plot_side = panel_width - plot_left - plot_right;  // square plot area
 constexpr double panel_height = plot_top + plot_side + plot_bottom;
 constexpr double legend_height = 46.0;
-constexpr double png_scale = 2.0;  // pixels per point
+constexpr double figure_title_height = 40.0;  // band above the panels for the figure's title
+constexpr double png_scale = 2.0;             // pixels per point
 
 constexpr double title_size = 19.0, stats_size = 16.0, label_size = 15.0, tick_size = 13.0,
                  legend_size = 15.0;
@@ -73,6 +74,13 @@ double text_width(cairo_t* cr, const std::string& s) {
     cairo_text_extents_t e;
     cairo_text_extents(cr, s.c_str(), &e);
     return e.x_advance;
+}
+
+// A title's font: `size`, or smaller so that `s` fits into `width`.
+void set_title_font(cairo_t* cr, const std::string& s, double size, double width) {
+    set_font(cr, size, true);
+    const double w = text_width(cr, s);
+    if (w > width) set_font(cr, size * width / w, true);
 }
 
 // Writes `s` with its baseline at y; `middle` puts the text's centre at y.
@@ -256,7 +264,10 @@ void draw_panel(cairo_t* cr, const PlotPanel& panel, double ox, double oy) {
     text(cr, "predicted coupling, N–H scale [Hz]", 0.0, 0.0, Align::centre);
     cairo_restore(cr);
 
-    set_font(cr, title_size, true);
+    // Centred over the plot area, within the panel.
+    set_title_font(
+        cr, panel.title, title_size,
+        2.0 * std::min(plot_left + plot_side / 2.0, plot_right + plot_side / 2.0) - 16.0);
     text(cr, panel.title, x0 + plot_side / 2.0, oy + 30.0, Align::centre);
     set_font(cr, stats_size);
     const std::string stats = statistic("r", panel.r) + "    " + statistic("Q", panel.q) +
@@ -287,9 +298,15 @@ void draw(cairo_t* cr, const PlotData& data, double width, double height) {
     cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
     cairo_rectangle(cr, 0.0, 0.0, width, height);
     cairo_fill(cr);
+    const double top = data.title.empty() ? 0.0 : figure_title_height;
+    if (!data.title.empty()) {
+        cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
+        set_title_font(cr, data.title, title_size, width - 24.0);
+        text(cr, data.title, width / 2.0, 28.0, Align::centre);
+    }
     for (size_t i = 0; i < data.panels.size(); ++i)
-        draw_panel(cr, data.panels[i], static_cast<double>(i) * panel_width, 0.0);
-    draw_legend(cr, data, width, panel_height + legend_height / 2.0 - 6.0);
+        draw_panel(cr, data.panels[i], static_cast<double>(i) * panel_width, top);
+    draw_legend(cr, data, width, top + panel_height + legend_height / 2.0 - 6.0);
 }
 
 // The residual plot: panels one above the other, the secondary-structure band
@@ -509,10 +526,28 @@ std::optional<PlotFormat> plot_format_of(const std::string& path) {
     return std::nullopt;
 }
 
+std::string plot_title(const std::string& structure, const EffectiveSettings& s) {
+    const size_t slash = structure.find_last_of('/');
+    std::string title = (slash == std::string::npos ? structure : structure.substr(slash + 1)) +
+                        (s.liquid_type == 2 ? " in phage" : " in bicelles") +
+                        (s.liquid_type != 2 && s.bic_phage == 1.0 ? " with rim" : "") +
+                        format(", %g g/ml", s.concentration);
+    if (s.electrostatic == 1)
+        title += format("; charged: %g %s, %g M salt, pH %g", s.medium_charge,
+                        s.liquid_type == 2 ? "e/nm" : "e/nm²", s.ionic_strength, s.ph);
+    return title;
+}
+
+std::string prediction_panel_title(bool charged_medium_weighting) {
+    return charged_medium_weighting ? "Steric prediction, charged-medium weighting"
+                                    : "Steric prediction";
+}
+
 void write_plot(const std::string& path, const PlotData& data) {
     const auto format = plot_format_of(path);
     const double width = panel_width * static_cast<double>(std::max<size_t>(1, data.panels.size()));
-    const double height = panel_height + legend_height;
+    const double height =
+        (data.title.empty() ? 0.0 : figure_title_height) + panel_height + legend_height;
     std::string bytes;
     if (!format ||
         !render(bytes, *format, width, height, [&](cairo_t* cr) { draw(cr, data, width, height); }))

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/settings.h"
+
 namespace kavo {
 
 enum class PlotFormat { svg, png, pdf };
@@ -27,8 +29,15 @@ struct PlotPanel {
 };
 
 struct PlotData {
+    std::string title;              // above the panels; none when empty
     std::vector<PlotPanel> panels;  // side by side, left to right
 };
+
+// The figure's title: the structure's file name and the medium, with the
+// charges of a charged medium.
+std::string plot_title(const std::string& structure, const EffectiveSettings& settings);
+// The prediction panel's title: the model that made the prediction.
+std::string prediction_panel_title(bool charged_medium_weighting);
 
 // Draws the panels into `path` (as write_output_file writes). Throws Fatal
 // naming the file when it cannot be written.

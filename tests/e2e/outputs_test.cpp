@@ -317,6 +317,34 @@ TEST(Plot, BundledExampleInAllThreeFormats) {
     EXPECT_EQ(entries(dir), 3u);
 }
 
+// The plot's title names the structure and the charged medium, and the
+// prediction's panel the weighting: the characters Cairo draws on each line.
+TEST(Plot, TitlesNameTheStructureTheMediumAndTheModel) {
+    const fs::path dir = scratch("plot_titles");
+    std::ofstream(dir / "pf1.params") << "ANISOTROPIC_MEDIUM: 2\nELECTROSTATIC: 1\n";
+    const auto r = run_kavo({"-A" + (dir / "pf1.params").string(),
+                             "-D" + source_path("examples/2MJB.tensor502.Nflip.kavo-dc"),
+                             "--plot=" + (dir / "p.svg").string(),
+                             source_path("examples/2MJB.model1.kavo-pdb")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string svg = slurp(dir / "p.svg");
+    const auto glyphs_on = [&](const std::string& y, double x_hi) {
+        const std::regex use("<use xlink:href=\"#glyph[^\"]*\" x=\"([-0-9.]+)\" y=\"" + y + "\"");
+        int n = 0;
+        for (auto it = std::sregex_iterator(svg.begin(), svg.end(), use);
+             it != std::sregex_iterator(); ++it)
+            n += std::stod((*it)[1]) < x_hi;
+        return n;
+    };
+    // The defaults of a charged phage: 0.05 g/ml, -6 e/nm, 0.05 M, pH 7.
+    const std::string title =
+        "2MJB.model1.kavo-pdb in phage, 0.05 g/ml; charged: -6 e/nm, 0.05 M salt, pH 7";
+    EXPECT_EQ(glyphs_on("28", 1e9), static_cast<int>(title.size()));
+    // The first panel (500 points wide), its title's baseline below the band.
+    EXPECT_EQ(glyphs_on("70", 500.0),
+              static_cast<int>(std::string("Steric prediction, charged-medium weighting").size()));
+}
+
 // --errors adds its section after the SVD section and nothing else; the same
 // seed gives the same figures, and the JSON holds the printed ones.
 TEST(Errors, SectionAfterTheReportReproducibleBySeed) {

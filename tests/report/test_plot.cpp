@@ -51,6 +51,25 @@ PlotData sample() {
     return d;
 }
 
+// Glyphs of the SVG (Cairo draws every character, blanks included, as one
+// <use> of a glyph) whose baseline is y, with x in [x_lo, x_hi).
+int glyphs_on(const std::string& svg, double y, double x_lo = -1e9, double x_hi = 1e9) {
+    const std::regex use("<use xlink:href=\"#glyph[^\"]*\" x=\"([-0-9.]+)\" y=\"([-0-9.]+)\"");
+    int n = 0;
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), use); it != std::sregex_iterator();
+         ++it) {
+        const double gx = std::stod((*it)[1]), gy = std::stod((*it)[2]);
+        n += std::fabs(gy - y) < 1e-6 && gx >= x_lo && gx < x_hi;
+    }
+    return n;
+}
+
+// Characters (UTF-8 code points) of a text.
+int characters(const std::string& s) {
+    return static_cast<int>(std::count_if(
+        s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 // Markers are the only shapes drawn with their translucent fill.
 int count_markers(const std::string& svg) {
     const std::regex marker("fill-opacity:0\\.75");
@@ -164,6 +183,55 @@ TEST(WritePlot, MarkersStandAtTheirValuesOnPaddedAxes) {
         EXPECT_NEAR(-1.2 + (bottom - markers[k].second) / (bottom - top) * 22.4, k ? 10.0 : 0.0,
                     1e-3)
             << k;
+}
+
+// The figure names the structure and the medium, the prediction's panel the
+// model that made it.
+TEST(PlotTitles, NameStructureMediumAndModel) {
+    EffectiveSettings s;  // bicelles, 0.05 g/ml
+    EXPECT_EQ(plot_title("examples/2MJB.model1.kavo-pdb", s),
+              "2MJB.model1.kavo-pdb in bicelles, 0.05 g/ml");
+    s.bic_phage = 1.0;
+    EXPECT_EQ(plot_title("a.pdb", s), "a.pdb in bicelles with rim, 0.05 g/ml");
+    s.electrostatic = 1;
+    s.medium_charge = 0.5;
+    s.ionic_strength = 0.1;
+    s.ph = 6.5;
+    EXPECT_EQ(plot_title("a.pdb", s),
+              "a.pdb in bicelles with rim, 0.05 g/ml; charged: 0.5 e/nm², 0.1 M salt, pH 6.5");
+    EffectiveSettings phage;
+    phage.liquid_type = 2;
+    phage.bic_phage = 1.0;  // no rim in phage
+    phage.concentration = 0.02;
+    EXPECT_EQ(plot_title("/data/x.cif.gz", phage), "x.cif.gz in phage, 0.02 g/ml");
+    phage.electrostatic = 1;
+    phage.medium_charge = -6.0;
+    EXPECT_EQ(plot_title("x.cif.gz", phage),
+              "x.cif.gz in phage, 0.02 g/ml; charged: -6 e/nm, 0.05 M salt, pH 7");
+    EXPECT_EQ(prediction_panel_title(false), "Steric prediction");
+    EXPECT_EQ(prediction_panel_title(true), "Steric prediction, charged-medium weighting");
+}
+
+// The figure's title stands in a band of its own above the panels; without
+// one the panels keep their places.
+TEST(WritePlot, TitleAboveThePanels) {
+    const fs::path dir = scratch("title");
+    PlotData d = sample();
+    write_plot((dir / "plain.svg").string(), d);
+    d.title = "a.pdb in phage, 0.02 g/ml; charged: −6 e/nm, 0.05 M salt, pH 7";
+    write_plot((dir / "titled.svg").string(), d);
+    const std::string plain = slurp(dir / "plain.svg"), titled = slurp(dir / "titled.svg");
+    const int panel_titles = characters("Steric prediction") + characters("SVD fit");
+    EXPECT_EQ(glyphs_on(plain, 28.0), 0);
+    EXPECT_EQ(glyphs_on(plain, 30.0), panel_titles);
+    EXPECT_EQ(glyphs_on(titled, 28.0), characters(d.title));
+    EXPECT_EQ(glyphs_on(titled, 70.0), panel_titles);
+    EXPECT_EQ(count_markers(titled), count_markers(plain));
+    // A title wider than the figure is drawn smaller, every character of it.
+    d.title = std::string(300, 'W');
+    write_plot((dir / "long.svg").string(), d);
+    const std::string wide = slurp(dir / "long.svg");
+    EXPECT_EQ(glyphs_on(wide, 28.0, 0.0, 1000.0), 300);
 }
 
 TEST(WritePlot, UnwritablePlacesThrowAndLeaveNothing) {
