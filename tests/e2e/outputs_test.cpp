@@ -321,7 +321,9 @@ TEST(Plot, BundledExampleInAllThreeFormats) {
 // prediction's panel the weighting: the characters Cairo draws on each line.
 TEST(Plot, TitlesNameTheStructureTheMediumAndTheModel) {
     const fs::path dir = scratch("plot_titles");
-    std::ofstream(dir / "pf1.params") << "ANISOTROPIC_MEDIUM: 2\nELECTROSTATIC: 1\n";
+    std::ofstream(dir / "pf1.params")
+        << "ANISOTROPIC_MEDIUM: 2\nLIPID_CONCENTRATION: 0.02\nELECTROSTATIC: 1\n"
+           "MEDIUM_CHARGE: -6\nIONIC_STRENGTH: 0.1\nPH: 6.5\n";
     const auto r = run_kavo({"-A" + (dir / "pf1.params").string(),
                              "-D" + source_path("examples/2MJB.tensor502.Nflip.kavo-dc"),
                              "--plot=" + (dir / "p.svg").string(),
@@ -336,9 +338,8 @@ TEST(Plot, TitlesNameTheStructureTheMediumAndTheModel) {
             n += std::stod((*it)[1]) < x_hi;
         return n;
     };
-    // The defaults of a charged phage: 0.05 g/ml, -6 e/nm, 0.05 M, pH 7.
     const std::string title =
-        "2MJB.model1.kavo-pdb in phage, 0.05 g/ml; charged: -6 e/nm, 0.05 M salt, pH 7";
+        "2MJB.model1.kavo-pdb in phage, 0.02 g/ml; charged: -6 e/nm, 0.1 M salt, pH 6.5";
     EXPECT_EQ(glyphs_on("28", 1e9), static_cast<int>(title.size()));
     // The first panel (500 points wide), its title's baseline below the band.
     EXPECT_EQ(glyphs_on("70", 500.0),
