@@ -11,11 +11,13 @@
 #include <map>
 #include <new>
 #include <optional>
+#include <string_view>
 #include <tuple>
 
 #include "core/error.h"
 #include "core/file.h"
 #include "core/numbers.h"
+#include "input/mmcif_document.h"
 #include "input/name_tables.h"
 
 namespace kavo {
@@ -70,25 +72,34 @@ struct Columns {
 };
 
 // A value is a number with no white space around it.
-bool untrimmed(const std::string& s) {
+bool untrimmed(std::string_view s) {
     return s.empty() || std::isspace(static_cast<unsigned char>(s.front())) ||
            std::isspace(static_cast<unsigned char>(s.back()));
 }
 
-std::optional<int> whole_int(const std::string& s) {
+std::optional<int> whole_int(std::string_view s) {
     if (untrimmed(s)) return std::nullopt;
     return parse_int_field(s);
 }
 
-std::optional<double> whole_double(const std::string& s) {
+std::optional<double> whole_double(std::string_view s) {
     if (untrimmed(s)) return std::nullopt;
     return parse_double_field(s);
 }
 
-// A value as text: quotes removed, "?" and "." (unknown, not applicable) empty.
-std::string value(cif::Table::Row& row, int col) {
+// A value as text: quotes removed, "?" and "." (unknown, not applicable)
+// empty, as cif::as_string gives it; a view into the document.
+std::string_view value(cif::Table::Row& row, int col) {
     if (!row.has(static_cast<size_t>(col))) return {};
-    return cif::as_string(row[col]);
+    const std::string& v = row[col];
+    const std::string_view w = v;
+    if (v.empty() || cif::is_null(v)) return {};
+    if (v[0] == '"' || v[0] == '\'') return w.substr(1, v.size() - 2);
+    if (v[0] == ';' && v.size() > 2 && v[v.size() - 2] == '\n') {
+        const bool crlf = v[v.size() - 3] == '\r';
+        return w.substr(1, v.size() - (crlf ? 4 : 3));
+    }
+    return w;
 }
 
 // The first block that holds the atom table.
@@ -127,9 +138,9 @@ cif::Table atom_site(cif::Document& doc, const std::string& name, Columns& cols)
 
 // Group ATOM: HETATM rows are never stored, as in the PDB path.
 bool is_atom(cif::Table::Row& row, const Columns& cols) {
-    if (row.has(group)) return cif::as_string(row[group]) == "ATOM";
+    if (row.has(group)) return value(row, group) == "ATOM";
     if (cols.hetero_entities.empty() || !row.has(entity)) return true;
-    const std::string e = cif::as_string(row[entity]);
+    const std::string_view e = value(row, entity);
     return std::find(cols.hetero_entities.begin(), cols.hetero_entities.end(), e) ==
            cols.hetero_entities.end();
 }
@@ -141,7 +152,7 @@ namespace {
 int read_atoms(const std::string& text, const std::string& name,
                const StructureSelection& selection, Atoms& atoms, StructureSummary& summary,
                Diagnostics& diagnostics) {
-    cif::Document doc = cif::read_memory(text.data(), text.size(), name.c_str());
+    cif::Document& doc = mmcif_document(text, name.c_str());
     Columns cols{};
     cif::Table table = atom_site(doc, name, cols);
     atoms = Atoms{};
@@ -154,14 +165,14 @@ int read_atoms(const std::string& text, const std::string& name,
     std::vector<int> models;
     std::vector<std::string> chains;
     for (auto row : table) {
-        const std::string m = value(row, model);
+        const std::string_view m = value(row, model);
         const int number = m.empty() ? 1 : whole_int(m).value_or(INT_MIN);
         if (number != INT_MIN && std::find(models.begin(), models.end(), number) == models.end())
             models.push_back(number);
         if (!is_atom(row, cols) || (selection.model != 0 && number != selection.model)) continue;
-        const std::string c = value(row, cols.chain);
+        const std::string_view c = value(row, cols.chain);
         if (!c.empty() && std::find(chains.begin(), chains.end(), c) == chains.end())
-            chains.push_back(c);
+            chains.emplace_back(c);
     }
     summary.models = models;
     summary.model_count = static_cast<int>(models.size());
@@ -185,10 +196,10 @@ int read_atoms(const std::string& text, const std::string& name,
     for (auto row : table) {
         if (!is_atom(row, cols)) continue;
         if (selection.model != 0) {
-            const std::string m = value(row, model);
+            const std::string_view m = value(row, model);
             if ((m.empty() ? 1 : whole_int(m).value_or(INT_MIN)) != selection.model) continue;
         }
-        const std::string chain_id = value(row, cols.chain);
+        const std::string_view chain_id = value(row, cols.chain);
         if (filter_chains && std::find(selection.chains.begin(), selection.chains.end(),
                                        chain_id) == selection.chains.end())
             continue;
@@ -198,16 +209,17 @@ int read_atoms(const std::string& text, const std::string& name,
         const auto px = whole_double(value(row, x));
         const auto py = whole_double(value(row, y));
         const auto pz = whole_double(value(row, z));
-        const std::string atom = value(row, cols.atom_name);
-        const std::string res = value(row, cols.residue_name);
+        const std::string_view atom = value(row, cols.atom_name);
+        const std::string_view res = value(row, cols.residue_name);
         if (!atom_serial || !resnr || !px || !py || !pz || atom.empty() || res.empty()) {
             ignored();
             continue;
         }
-        const std::string alt = value(row, altloc);
+        const std::string_view alt = value(row, altloc);
         if (!alt.empty()) {
-            const auto [it, inserted] =
-                first_altloc.emplace(std::make_tuple(chain_id, *resnr, atom), alt);
+            const auto [it, inserted] = first_altloc.emplace(
+                std::make_tuple(std::string(chain_id), *resnr, std::string(atom)),
+                std::string(alt));
             if (!inserted && it->second != alt) continue;
         }
         const int atom_type = get_atom_type_index(atom, diagnostics);
@@ -220,7 +232,8 @@ int read_atoms(const std::string& text, const std::string& name,
         }
         atoms.push(atom_type, aa_type, *atom_serial, *resnr, *px, *py, *pz,
                    chain_id.empty() ? ' ' : chain_id[0]);
-        if (selection.labels) summary.labels.push_back({atom, res, chain_id});
+        if (selection.labels)
+            summary.labels.push_back({std::string(atom), std::string(res), std::string(chain_id)});
         ++count;
     }
     if (count == 0) nerror(no_atoms_text(name, summary.nonfinite_records));
@@ -230,6 +243,22 @@ int read_atoms(const std::string& text, const std::string& name,
 }
 
 }  // namespace
+
+gemmi::cif::Document& mmcif_document(std::string_view text, const char* name) {
+    struct Parsed {
+        std::string text;
+        std::optional<cif::Document> doc;
+    };
+    thread_local Parsed last;
+    if (!last.doc || last.text.size() != text.size() || std::string_view(last.text) != text) {
+        last.doc.reset();
+        last.text.clear();
+        cif::Document doc = cif::read_memory(text.data(), text.size(), name);
+        last.text.assign(text);
+        last.doc = std::move(doc);
+    }
+    return *last.doc;
+}
 
 std::vector<int> mmcif_model_numbers(const std::string& text, const std::string& name) {
     // A selection of no model reads nothing but the model list; the absent

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/numbers.h"
+#include "input/mmcif_document.h"
 
 namespace kavo {
 
@@ -95,7 +96,7 @@ std::optional<std::vector<ResidueConfidence>> from_pdb(std::string_view text,
 
 std::optional<std::vector<ResidueConfidence>> from_mmcif(std::string_view text,
                                                          const StructureSelection& selection) {
-    cif::Document doc = cif::read_memory(text.data(), text.size(), "structure");
+    cif::Document& doc = mmcif_document(text, "structure");
     if (doc.blocks.empty()) return std::nullopt;
     cif::Block& block = doc.blocks.front();
     bool predicted = false;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/numbers.h"
+#include "input/mmcif_document.h"
 
 namespace kavo {
 
@@ -94,7 +95,7 @@ std::vector<SecondaryElement> pdb_secondary_structure(const std::string& text) {
 std::vector<SecondaryElement> mmcif_secondary_structure(const std::string& text) {
     std::vector<SecondaryElement> out;
     try {
-        cif::Document doc = cif::read_memory(text.data(), text.size(), "structure");
+        cif::Document& doc = mmcif_document(text, "structure");
         for (cif::Block& block : doc.blocks) {
             if (!block.find_mmcif_category("_atom_site.").ok()) continue;
             ranges(block, "_struct_conf.", "conf_type_id", SecondaryElement::Kind::helix, out);
