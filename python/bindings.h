@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "core/diagnostics.h"
+
 namespace kavo::python {
 
 namespace py = pybind11;
 
 void bind_errors(py::module_& m);
+void bind_diagnostics(py::module_& m);
 void bind_settings(py::module_& m);
 void bind_structure(py::module_& m);
 void bind_run(py::module_& m);
@@ -25,5 +28,9 @@ std::string fatal_message(const std::string& text);
 
 // Texts of diagnostics as a Python list.
 py::list text_list(const std::vector<std::string>& texts);
+py::list text_list(const std::vector<kavo::Diagnostic>& entries);
+
+// The diagnostics as kavo.Diagnostic records (code and subject beside the text).
+py::list record_list(const std::vector<kavo::Diagnostic>& entries);
 
 }  // namespace kavo::python

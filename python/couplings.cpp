@@ -67,6 +67,9 @@ void bind_couplings(py::module_& m) {
     cls.def_property_readonly(
         "diagnostics", [](const CouplingsObject& c) { return text_list(c.diagnostics); },
         "Messages of the reader, as the command line prints them.");
+    cls.def_property_readonly(
+        "diagnostic_records", [](const CouplingsObject& c) { return record_list(c.diagnostics); },
+        "The messages as kavo.Diagnostic records: code and subject beside the text.");
     cls.def("__repr__", [](const CouplingsObject& c) {
         return kavo::format("<kavo.Couplings with %d couplings>", c.couplings.n());
     });
@@ -86,8 +89,7 @@ void bind_couplings(py::module_& m) {
             kavo::FilePtr file = kavo::DateiOeffnen(path, "r");
             kavo::Diagnostics diagnostics;
             c->couplings = kavo::read_coupling_file(file.get(), path, choice, diagnostics);
-            for (const kavo::Diagnostic& d : diagnostics.entries())
-                c->diagnostics.push_back(d.text);
+            c->diagnostics = diagnostics.entries();
             return c;
         },
         py::arg("path"), py::kw_only(), py::arg("rdc_set") = py::none(),

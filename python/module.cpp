@@ -23,6 +23,7 @@ PYBIND11_MODULE(_kavo, m) {
         "Error                                    a fatal condition, with the program's text";
     m.attr("__version__") = kavo::kavo_version;
     kp::bind_errors(m);
+    kp::bind_diagnostics(m);
     kp::bind_settings(m);
     kp::bind_structure(m);
     kp::bind_couplings(m);

@@ -119,7 +119,7 @@ void apply(SettingsObject& s, const std::string& name, const py::handle& value) 
     }
     kavo::Diagnostics diagnostics;
     kavo::apply_parameter_line(k->name + " " + value_text(*k, value) + "\n", s.given, diagnostics);
-    for (const kavo::Diagnostic& d : diagnostics.entries()) s.diagnostics.push_back(d.text);
+    for (const kavo::Diagnostic& d : diagnostics.entries()) s.diagnostics.push_back(d);
 }
 
 // The fixes that follow the parameter file (atom radius of the surface modes,
@@ -138,7 +138,7 @@ SettingsObject from_file(const std::string& path, const py::kwargs& kwargs) {
     // The messages and notes as the command line's -A gives them.
     kavo::Diagnostics diagnostics;
     kavo::read_parameter_file(file.get(), s.given, diagnostics, path);
-    for (const kavo::Diagnostic& d : diagnostics.entries()) s.diagnostics.push_back(d.text);
+    s.diagnostics = diagnostics.entries();
     return make(kwargs, std::move(s));
 }
 
@@ -220,6 +220,10 @@ void bind_settings(py::module_& m) {
         "diagnostics", [](const SettingsObject& s) { return text_list(s.diagnostics); },
         "Messages of the parameter-file reader (lines it ignored), as the command line\n"
         "prints them.");
+    cls.def_property_readonly(
+        "diagnostic_records", [](const SettingsObject& s) { return record_list(s.diagnostics); },
+        "The messages as kavo.Diagnostic records: code and subject (file, line, key)\n"
+        "beside the text.");
     cls.def(
         "replace",
         [](const SettingsObject& s, const py::kwargs& kwargs) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/diagnostics.h"
 #include "core/settings.h"
 
 namespace kavo::python {
@@ -13,7 +14,7 @@ struct SettingsObject {
     kavo::EffectiveSettings used;        // what the run uses: fixed and refined
     std::vector<int> excluded_residues;  // SELECT_FLAG 1 and 12
     std::vector<int> atom_types;         // SELECT_FLAG 2 and 12: atom-type indices
-    std::vector<std::string> diagnostics;
+    std::vector<kavo::Diagnostic> diagnostics;
 };
 
 }  // namespace kavo::python

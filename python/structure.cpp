@@ -87,6 +87,7 @@ StructureObject from_arrays(const py::handle& atom_names, const py::handle& resi
 
     const auto c = xyz.unchecked<2>();
     StructureObject s;
+    kavo::Diagnostics diagnostics;
     int count = 0;
     for (py::ssize_t i = 0; i < n; ++i) {
         const size_t k = static_cast<size_t>(i);
@@ -96,15 +97,11 @@ StructureObject from_arrays(const py::handle& atom_names, const py::handle& resi
         if (chain[k].size() > 1)
             throw py::value_error(
                 kavo::format("chains[%zd] = '%s' is not one character", i, chain[k].c_str()));
-        // The same lookups and messages as the structure reader.
-        const int atom_type = kavo::find_atom_type_index(atom[k]);
-        const int aa_type = kavo::find_aa_index(residue[k]);
-        if (atom_type == kavo::unknown_index)
-            s.diagnostics.push_back("There is a atom of unknown type: " + atom[k] + "\n");
-        if (aa_type == kavo::unknown_index)
-            s.diagnostics.push_back("There is a residue of unknown type: " + residue[k] + "\n");
+        // The lookups and messages of the structure reader.
+        const int atom_type = kavo::get_atom_type_index(atom[k], diagnostics);
+        const int aa_type = kavo::get_aa_index(residue[k], diagnostics);
         if (atom_type == kavo::unknown_index || aa_type == kavo::unknown_index) {
-            s.diagnostics.push_back("Lines with unknown entries in the PDB file are ignored!\n");
+            kavo::record_left_out(diagnostics);
             continue;
         }
         if (++count > max_atoms) kavo::nerror("Too many atoms ...");
@@ -113,6 +110,7 @@ StructureObject from_arrays(const py::handle& atom_names, const py::handle& resi
         s.labels.push_back({atom[k], residue[k], chain[k]});
     }
     if (count == 0) throw py::value_error("no atom with a known atom and residue name");
+    s.diagnostics = diagnostics.entries();
     return s;
 }
 
@@ -230,6 +228,10 @@ void bind_structure(py::module_& m) {
         "diagnostics", [](const StructureObject& s) { return text_list(s.diagnostics); },
         "Messages of the reader (unknown names, records ignored), as the command line\n"
         "prints them.");
+    cls.def_property_readonly(
+        "diagnostic_records", [](const StructureObject& s) { return record_list(s.diagnostics); },
+        "The messages as kavo.Diagnostic records: code and subject (the unknown name)\n"
+        "beside the text.");
     cls.def("__repr__", [](const StructureObject& s) {
         return kavo::format("<kavo.Structure with %d atoms>", s.atoms.n());
     });
@@ -269,8 +271,7 @@ void bind_structure(py::module_& m) {
             kavo::Diagnostics diagnostics;
             kavo::StructureSummary summary;
             kavo::read_structure(path, selection, s->atoms, summary, diagnostics);
-            for (const kavo::Diagnostic& d : diagnostics.entries())
-                s->diagnostics.push_back(d.text);
+            s->diagnostics = diagnostics.entries();
             s->format = summary.format == kavo::StructureFormat::mmcif ? "mmcif" : "pdb";
             s->gzipped = summary.gzipped;
             s->model = selection.model;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/diagnostics.h"
 #include "core/records.h"
 #include "input/structure_formats.h"
 
@@ -11,7 +12,7 @@ namespace kavo::python {
 
 struct StructureObject {
     kavo::Atoms atoms;
-    std::vector<std::string> diagnostics;
+    std::vector<kavo::Diagnostic> diagnostics;
     std::string format = "arrays";  // "pdb", "mmcif", or "arrays" (from_arrays)
     bool gzipped = false;
     int model = 0;            // the model read; 0: every model

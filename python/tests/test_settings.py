@@ -185,3 +185,13 @@ def test_parameter_file_messages_as_the_command_line_prints_them(tmp_path):
     notes = [d for d in s.diagnostics if d.startswith("note: ")]
     assert notes and all(n in err for n in notes)
     assert any("LIPID_CONCENTRATION" in n for n in notes)
+    # Each message also says what it is and where, without its text being read.
+    records = s.diagnostic_records
+    assert [str(r) for r in records] == s.diagnostics
+    unknown = [r for r in records if r.code == "parameter_unknown_key"]
+    assert [(r.file, r.line, r.key) for r in unknown] == [
+        (str(path), 1, "LIPID_CONCENTRATON:"), (str(path), 2, "anisotropic_medium:")]
+    guesses = {r.line: r.key for r in records if r.code == "parameter_key_guess"}
+    assert guesses == {1: "LIPID_CONCENTRATION:", 2: "ANISOTROPIC_MEDIUM:"}
+    assert {r.code for r in records if r.line == 3} == {"parameter_line_format",
+                                                       "parameter_no_number"}

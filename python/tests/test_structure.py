@@ -37,6 +37,8 @@ def test_unknown_residue_is_left_out():
     assert len(s) == 1 and s.residue_numbers.tolist() == [2]
     assert s.diagnostics == ["There is a residue of unknown type: HOH\n",
                              "Lines with unknown entries in the PDB file are ignored!\n"]
+    assert [(r.code, r.name) for r in s.diagnostic_records] == [
+        ("unknown_residue_name", "HOH"), ("record_left_out", None)]
 
 
 ONE = dict(atom_names=["CA"], residue_names=["ALA"], residue_numbers=[1],

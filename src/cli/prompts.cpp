@@ -69,9 +69,10 @@ void read_auto(std::FILE* parameter_file, Settings& settings, std::FILE* in,
 void note_prompt_answer(bool end_of_input, const char* what, const std::string& kept,
                         Diagnostics& diagnostics) {
     diagnostics.note(std::string(end_of_input ? "no answer to the " : "the answer to the ") + what +
-                     " prompt" + (end_of_input ? " (end of input)" : " is not a number") +
-                     ": the " + what + " stays " + kept +
-                     "; answer with a number, or give the settings with -Afile");
+                         " prompt" + (end_of_input ? " (end of input)" : " is not a number") +
+                         ": the " + what + " stays " + kept +
+                         "; answer with a number, or give the settings with -Afile",
+                     DiagnosticCode::prompt_answer);
 }
 
 SelectionLists ask_selection_lists(const KeyedSettings& settings, std::FILE* in) {

@@ -90,7 +90,9 @@ void note_structure_scan(const std::string& file_name, const StructureScan& scan
         for (const auto& [name, count] : scan.hetatm) n += count;
         notes.note(
             format("%s: %d HETATM record%s skipped (", file_name.c_str(), n, n == 1 ? "" : "s") +
-            name_counts(scan.hetatm) + "): HETATM records (ligands, ions, waters) are never read");
+                name_counts(scan.hetatm) +
+                "): HETATM records (ligands, ions, waters) are never read",
+            DiagnosticCode::hetatm_skipped, DiagnosticSubject::at(file_name));
     }
     for (const auto& [serial, lines] : scan.repeated_models) {
         std::string where;
@@ -107,23 +109,22 @@ void note_structure_scan(const std::string& file_name, const StructureScan& scan
     }
     if (scan.atom_lines > 4998)
         notes.note(format("%s holds %lld ATOM records; a run reads at most 4998 atoms",
-                          file_name.c_str(), scan.atom_lines));
+                          file_name.c_str(), scan.atom_lines),
+                   DiagnosticCode::atom_capacity, DiagnosticSubject::at(file_name));
 }
 
 void note_unknown_names(const std::string& file_name, const Diagnostics& diagnostics,
                         std::size_t first, Diagnostics& notes, int nonfinite) {
-    const std::string atom_msg = "There is a atom of unknown type: ";
-    const std::string residue_msg = "There is a residue of unknown type: ";
     std::map<std::string, int> atoms, residues;
     int left_out = 0;
     const auto& entries = diagnostics.entries();
     for (std::size_t i = first; i < entries.size(); ++i) {
-        const std::string& t = entries[i].text;
-        if (starts_with(t, atom_msg.c_str()))
-            ++atoms[t.substr(atom_msg.size(), t.size() - atom_msg.size() - 1)];
-        else if (starts_with(t, residue_msg.c_str()))
-            ++residues[t.substr(residue_msg.size(), t.size() - residue_msg.size() - 1)];
-        else if (t == "Lines with unknown entries in the PDB file are ignored!\n")
+        const Diagnostic& d = entries[i];
+        if (d.code == DiagnosticCode::unknown_atom_name)
+            ++atoms[d.subject.name];
+        else if (d.code == DiagnosticCode::unknown_residue_name)
+            ++residues[d.subject.name];
+        else if (d.code == DiagnosticCode::record_left_out)
             ++left_out;
     }
     if (nonfinite > 0)
@@ -139,7 +140,8 @@ void note_unknown_names(const std::string& file_name, const Diagnostics& diagnos
         if (what.empty()) what = "; they do not read as ATOM records";
         notes.note(format("%s: %d record%s left out", file_name.c_str(), left_out,
                           left_out == 1 ? "" : "s") +
-                   what);
+                       what,
+                   DiagnosticCode::records_left_out, DiagnosticSubject::at(file_name));
     }
 }
 

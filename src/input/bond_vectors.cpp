@@ -68,7 +68,9 @@ void reading_vectors(Couplings& couplings, const Atoms& atoms, Diagnostics& diag
             diagnostics.message(Stream::err,
                                 format("No bond vector for residue %d (coupling type %d): left "
                                        "out of the comparison and the fit\n",
-                                       couplings.residue[k], couplings.dcmax[k]));
+                                       couplings.residue[k], couplings.dcmax[k]),
+                                DiagnosticCode::no_bond_vector,
+                                DiagnosticSubject::of_residue(couplings.residue[k]));
 }
 
 }  // namespace kavo

@@ -136,7 +136,8 @@ void note_malformed_coupling_line(const std::string& content, const std::string&
         else if (!std::isfinite(value))
             fault = "the value is not a finite number";
         if (!fault.empty()) {
-            diagnostics.note(name + ":" + std::to_string(line_no) + ": " + fault);
+            diagnostics.note(name + ":" + std::to_string(line_no) + ": " + fault,
+                             DiagnosticCode::coupling_line, DiagnosticSubject::at(name, line_no));
             return;
         }
         ++count;

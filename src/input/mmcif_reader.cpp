@@ -186,10 +186,7 @@ int read_atoms(const std::string& text, const std::string& name,
             if (std::find(chains.begin(), chains.end(), c) == chains.end())
                 fatal_exit(no_chain_text(c, name, chains));
 
-    auto ignored = [&diagnostics] {
-        diagnostics.message(Stream::out,
-                            "Lines with unknown entries in the PDB file are ignored!\n");
-    };
+    auto ignored = [&diagnostics] { record_left_out(diagnostics); };
     // Alternate locations: the first letter seen per (chain, residue, atom name).
     std::map<std::tuple<std::string, int, std::string>, std::string> first_altloc;
     int count = 0;

@@ -212,16 +212,24 @@ std::string_view residue_type_name(int index) {
 int get_atom_type_index(std::string_view name, Diagnostics& diagnostics) {
     const int index = find_atom_type_index(name);
     if (index == unknown_index)
-        diagnostics.message(Stream::out, "There is a atom of unknown type: " + c_text(name) + "\n");
+        diagnostics.message(Stream::out, "There is a atom of unknown type: " + c_text(name) + "\n",
+                            DiagnosticCode::unknown_atom_name,
+                            DiagnosticSubject::of_name(c_text(name)));
     return index;
 }
 
 int get_aa_index(std::string_view name, Diagnostics& diagnostics) {
     const int index = find_aa_index(name);
     if (index == unknown_index)
-        diagnostics.message(Stream::out,
-                            "There is a residue of unknown type: " + c_text(name) + "\n");
+        diagnostics.message(
+            Stream::out, "There is a residue of unknown type: " + c_text(name) + "\n",
+            DiagnosticCode::unknown_residue_name, DiagnosticSubject::of_name(c_text(name)));
     return index;
+}
+
+void record_left_out(Diagnostics& diagnostics) {
+    diagnostics.message(Stream::out, "Lines with unknown entries in the PDB file are ignored!\n",
+                        DiagnosticCode::record_left_out);
 }
 
 }  // namespace kavo

@@ -16,6 +16,10 @@ int get_atom_type_index(std::string_view name, Diagnostics& diagnostics);
 // "There is a residue of unknown type: %s\n" (standard output).
 int get_aa_index(std::string_view name, Diagnostics& diagnostics);
 
+// A record left out for an unknown name: the message
+// "Lines with unknown entries in the PDB file are ignored!\n" (standard output).
+void record_left_out(Diagnostics& diagnostics);
+
 // The same lookups without the message (-999 for an unknown name).
 int find_atom_type_index(std::string_view name);
 int find_aa_index(std::string_view name);

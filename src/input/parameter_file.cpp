@@ -66,17 +66,22 @@ ParameterLine parse_parameter_line(const std::string& line) {
     return p;
 }
 
-void apply_parameter_line(const std::string& line, Settings& settings, Diagnostics& diagnostics) {
+void apply_parameter_line(const std::string& line, Settings& settings, Diagnostics& diagnostics,
+                          DiagnosticSubject where) {
     const ParameterLine p = parse_parameter_line(line);
+    where.key = p.word;
     if (!p.has_word || !p.has_number) {
-        diagnostics.message(Stream::err, "Error: Input data in auto file have wrong format\n");
+        diagnostics.message(Stream::err, "Error: Input data in auto file have wrong format\n",
+                            DiagnosticCode::parameter_line_format, where);
         // The line prints as the C string it would be: up to its first NUL.
-        diagnostics.message(Stream::err, "Line:" + line.substr(0, line.find('\0')));
+        diagnostics.message(Stream::err, "Line:" + line.substr(0, line.find('\0')),
+                            DiagnosticCode::parameter_line_format, where);
         return;
     }
     const SettingKey* key = key_of(p.word);
     if (!key) {
-        diagnostics.message(Stream::err, "Error: Wrong input parameter in auto file");
+        diagnostics.message(Stream::err, "Error: Wrong input parameter in auto file",
+                            DiagnosticCode::parameter_unknown_key, where);
         return;
     }
     // Truncation toward zero must land inside int; never convert beyond it.
@@ -96,7 +101,8 @@ void read_parameter_file(std::FILE* file, Settings& settings, Diagnostics& diagn
         const SettingKey* key = p.has_number ? key_of(p.word) : nullptr;
         if (key && !key->original && p.trailing_text())
             refuse_trailing_text(file_name, notes.next_line(), *key, p);
-        apply_parameter_line(text, settings, diagnostics);
+        apply_parameter_line(text, settings, diagnostics,
+                             DiagnosticSubject::at(file_name, notes.next_line()));
         notes.line(p, settings);
     };
     std::string line;

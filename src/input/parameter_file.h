@@ -30,9 +30,11 @@ struct ParameterLine {
 ParameterLine parse_parameter_line(const std::string& line);
 
 // Applies one parameter-file line (with its line end, if any) to the settings;
-// a malformed line or an unknown key is a message on standard error, a value
-// beyond its type ends the run.
-void apply_parameter_line(const std::string& line, Settings& settings, Diagnostics& diagnostics);
+// a malformed line or an unknown key is a message on standard error (its
+// subject `where`, with the line's first word as the key), a value beyond its
+// type ends the run.
+void apply_parameter_line(const std::string& line, Settings& settings, Diagnostics& diagnostics,
+                          DiagnosticSubject where = {});
 
 // Reads an open parameter file to its end (the caller closes it) into the
 // settings as given. With a `file_name`, notes name the file and say what the

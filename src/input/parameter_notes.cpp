@@ -86,14 +86,16 @@ KeyGuess guess_key(const std::string& word) {
     return best;
 }
 
-void ParameterFileNotes::note_at(int line, const std::string& text) {
-    diagnostics_.note(file_ + ":" + std::to_string(line) + ": " + text);
+void ParameterFileNotes::note_at(int line, const std::string& text, DiagnosticCode code,
+                                 const std::string& key) {
+    diagnostics_.note(file_ + ":" + std::to_string(line) + ": " + text, code,
+                      DiagnosticSubject::at(file_, line, key));
 }
 
 void ParameterFileNotes::line(const ParameterLine& p, const Settings& settings) {
     ++line_no_;
     if (!p.has_word) {
-        note_at(line_no_, "the line is empty and is ignored");
+        note_at(line_no_, "the line is empty and is ignored", DiagnosticCode::parameter_empty_line);
         return;
     }
     const std::string& word = p.word;
@@ -103,14 +105,17 @@ void ParameterFileNotes::line(const ParameterLine& p, const Settings& settings) 
         if (p.has_number) {
             given_[key->name].push_back({line_no_, p.value});
             if (key->whole_number() && std::trunc(p.value) != p.value)
-                note_at(line_no_, key->name + " " + number(p.value) + " is not a whole number; " +
-                                      value_used + " is used");
+                note_at(line_no_,
+                        key->name + " " + number(p.value) + " is not a whole number; " +
+                            value_used + " is used",
+                        DiagnosticCode::parameter_not_whole, key->name);
             // Newer keys refuse such a line before it gets here.
             if (p.trailing_text())
                 note_at(line_no_,
                         key->name + " " + value_used + " is used and the rest of the line, " +
                             quoted(p.trailing()) + ", is ignored" +
-                            (key->unit.empty() ? "" : " (the value is in " + key->unit + ")"));
+                            (key->unit.empty() ? "" : " (the value is in " + key->unit + ")"),
+                        DiagnosticCode::parameter_rest_ignored, key->name);
             return;
         }
         const std::string& rest = p.rest;
@@ -119,30 +124,37 @@ void ParameterFileNotes::line(const ParameterLine& p, const Settings& settings) 
         size_t e = v;
         while (e < rest.size() && !is_space(rest[e]) && rest[e] != '\0') ++e;
         const std::string given = rest.substr(v, e - v);
-        note_at(line_no_, (given.empty() ? key->name + " has no value"
-                                         : "the value " + quoted(given) + " of " + key->name +
-                                               " is not a number") +
-                              " and the line is ignored; " + key->name + " stays " + value_used);
+        note_at(line_no_,
+                (given.empty()
+                     ? key->name + " has no value"
+                     : "the value " + quoted(given) + " of " + key->name + " is not a number") +
+                    " and the line is ignored; " + key->name + " stays " + value_used,
+                DiagnosticCode::parameter_no_number, key->name);
         return;
     }
     const KeyGuess guess = guess_key(word);
     const std::string head = quoted(word) + " is not a key";
     switch (guess.kind) {
     case KeyGuess::no_blank:
-        note_at(line_no_, quoted(word) +
-                              " has no blank after the key and the line is ignored: "
-                              "write " +
-                              guess.key + " " + printable(guess.value));
+        note_at(line_no_,
+                quoted(word) +
+                    " has no blank after the key and the line is ignored: "
+                    "write " +
+                    guess.key + " " + printable(guess.value),
+                DiagnosticCode::parameter_key_guess, guess.key);
         break;
     case KeyGuess::case_only:
         note_at(line_no_,
-                head + " (keys are case-sensitive) and the line is ignored: write " + guess.key);
+                head + " (keys are case-sensitive) and the line is ignored: write " + guess.key,
+                DiagnosticCode::parameter_key_guess, guess.key);
         break;
     case KeyGuess::near:
-        note_at(line_no_, head + " and the line is ignored; did you mean " + guess.key + "?");
+        note_at(line_no_, head + " and the line is ignored; did you mean " + guess.key + "?",
+                DiagnosticCode::parameter_key_guess, guess.key);
         break;
     case KeyGuess::none:
-        note_at(line_no_, head + " and the line is ignored (kavo --help lists the keys)");
+        note_at(line_no_, head + " and the line is ignored (kavo --help lists the keys)",
+                DiagnosticCode::parameter_key_guess);
         break;
     }
 }
@@ -154,36 +166,47 @@ void ParameterFileNotes::finish(const Settings& s) {
         std::vector<int> lines;
         for (const auto& g : it->second) lines.push_back(g.line);
         diagnostics_.note(file_ + ": " + k.name + " is given on lines " + line_list(lines) +
-                          "; the value of line " + std::to_string(lines.back()) + " (" +
-                          number(it->second.back().value) + ") is used");
+                              "; the value of line " + std::to_string(lines.back()) + " (" +
+                              number(it->second.back().value) + ") is used",
+                          DiagnosticCode::parameter_repeated,
+                          DiagnosticSubject::at(file_, 0, k.name));
     }
     const bool phage = s.liquid_type == 2;
     if (const Given* g = last("BICELLE_PHAGE:")) {
         if (phage)
-            note_at(g->line, "BICELLE_PHAGE: has no effect in phage (ANISOTROPIC_MEDIUM: 2)");
+            no_effect(g->line, "BICELLE_PHAGE:",
+                      "BICELLE_PHAGE: has no effect in phage (ANISOTROPIC_MEDIUM: 2)");
         else if (g->value != 1.0)
-            note_at(g->line, "BICELLE_PHAGE: " + number(g->value) +
-                                 " adds no bicelle rim: only exactly 1.0 does");
+            no_effect(g->line, "BICELLE_PHAGE:",
+                      "BICELLE_PHAGE: " + number(g->value) +
+                          " adds no bicelle rim: only exactly 1.0 does");
     }
     if (const Given* g = last("MOLAR_RATIO:")) {
         if (phage)
-            note_at(g->line, "MOLAR_RATIO: has no effect in phage (ANISOTROPIC_MEDIUM: 2)");
+            no_effect(g->line, "MOLAR_RATIO:",
+                      "MOLAR_RATIO: has no effect in phage (ANISOTROPIC_MEDIUM: 2)");
         else if (s.bic_phage != 1.0)
-            note_at(g->line, "MOLAR_RATIO: " + number(g->value) +
-                                 " shapes only the bicelle rim (BICELLE_PHAGE: 1.0), which "
-                                 "this run has not; here it only enters the check that "
-                                 "bicelles can form");
+            no_effect(g->line, "MOLAR_RATIO:",
+                      "MOLAR_RATIO: " + number(g->value) +
+                          " shapes only the bicelle rim (BICELLE_PHAGE: 1.0), which "
+                          "this run has not; here it only enters the check that "
+                          "bicelles can form");
     }
     if (const Given* g = last("ROTATE_FLAG:"))
-        note_at(g->line, "ROTATE_FLAG: is accepted and not used");
+        no_effect(g->line, "ROTATE_FLAG:", "ROTATE_FLAG: is accepted and not used");
     if (const Given* g = last("ATOM_RADIUS:"))
         if (s.select_flag == 0 || s.select_flag == 1)
-            note_at(g->line, "ATOM_RADIUS: " + number(g->value) +
-                                 " is not used with SELECT_FLAG: " + std::to_string(s.select_flag) +
-                                 " (surface atoms), which takes 1.4 A; it applies with "
-                                 "SELECT_FLAG: 2 or 12");
+            no_effect(g->line, "ATOM_RADIUS:",
+                      "ATOM_RADIUS: " + number(g->value) +
+                          " is not used with SELECT_FLAG: " + std::to_string(s.select_flag) +
+                          " (surface atoms), which takes 1.4 A; it applies with "
+                          "SELECT_FLAG: 2 or 12");
     note_medium_keys(s);
     note_unusual_values(s);
+}
+
+void ParameterFileNotes::no_effect(int line, const std::string& key, const std::string& text) {
+    note_at(line, text, DiagnosticCode::parameter_no_effect, key);
 }
 
 const ParameterFileNotes::Given* ParameterFileNotes::last(const std::string& key) const {
@@ -196,9 +219,10 @@ void ParameterFileNotes::note_medium_keys(const Settings& s) {
     for (const SettingKey& k : setting_keys())
         if (k.use == KeyUse::charged_medium)
             if (const Given* g = last(k.name))
-                note_at(g->line, k.name +
-                                     " has no effect without ELECTROSTATIC: 1 (the steric "
-                                     "model alone)");
+                no_effect(g->line, k.name,
+                          k.name +
+                              " has no effect without ELECTROSTATIC: 1 (the steric "
+                              "model alone)");
 }
 
 void ParameterFileNotes::note_unusual_values(const Settings& s) {
@@ -213,7 +237,7 @@ void ParameterFileNotes::note_unusual_values(const Settings& s) {
                 text += " " + (u.unit.empty() ? k.unit : u.unit);
             if (!u.why.empty()) text += ", " + u.why;
             if (!u.consequence.empty()) text += ": " + u.consequence;
-            note_at(g->line, text);
+            note_at(g->line, text, DiagnosticCode::parameter_unusual, k.name);
         }
     }
 }

@@ -47,7 +47,9 @@ private:
         int line;
         double value;
     };
-    void note_at(int line, const std::string& text);
+    void note_at(int line, const std::string& text, DiagnosticCode code,
+                 const std::string& key = {});
+    void no_effect(int line, const std::string& key, const std::string& text);
     const Given* last(const std::string& key) const;
     void note_medium_keys(const Settings& settings);
     void note_unusual_values(const Settings& settings);

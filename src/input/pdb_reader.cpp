@@ -140,9 +140,7 @@ std::optional<ColumnRecord> read_columns(std::string_view line) {
     return c;
 }
 
-void report_ignored(Diagnostics& diagnostics) {
-    diagnostics.message(Stream::out, "Lines with unknown entries in the PDB file are ignored!\n");
-}
+void report_ignored(Diagnostics& diagnostics) { record_left_out(diagnostics); }
 
 enum class Stored { yes, unknown_name, nonfinite };
 

@@ -166,11 +166,23 @@ json uncertainty_json(const FitUncertainty& u) {
             {"bootstrap", spread_json(u.bootstrap)}};
 }
 
+json subject_json(const DiagnosticSubject& s) {
+    json out = json::object();
+    if (!s.file.empty()) out["file"] = s.file;
+    if (s.line != 0) out["line"] = s.line;
+    if (!s.key.empty()) out["key"] = s.key;
+    if (!s.name.empty()) out["name"] = s.name;
+    if (s.residue != 0) out["residue"] = s.residue;
+    return out;
+}
+
 json diagnostics_json(const std::vector<Diagnostic>& entries) {
     json list = json::array();
     for (const auto& d : entries)
         list.push_back({{"kind", kind_name(d.kind)},
                         {"stream", d.stream == Stream::out ? "stdout" : "stderr"},
+                        {"code", diagnostic_code_name(d.code)},
+                        {"subject", subject_json(d.subject)},
                         {"text", d.text}});
     return list;
 }

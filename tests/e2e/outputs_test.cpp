@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <filesystem>
@@ -218,13 +219,24 @@ TEST(JsonReport, ValidatesAndRetellsTheTextReport) {
 // quantities; a parameter file written from `settings` repeats the run.
 TEST(JsonReport, SettingsAsGivenAndAsUsed) {
     const fs::path dir = scratch("settings");
-    std::ofstream(dir / "given.params") << "MOLAR_RATIO: 3.5\nATOM_RADIUS: 2.5\nDIGIT_BETA: 6.7\n";
+    std::ofstream(dir / "given.params")
+        << "MOLAR_RATIO: 3.5\nATOM_RADIUS: 2.5\nDIGIT_BETA: 6.7\nFOO: 1\n";
     const std::string structure = source_path("examples/2MJB.model1.kavo-pdb");
     const auto first = run_kavo({"-A" + (dir / "given.params").string(),
                                  "--json=" + (dir / "first.json").string(), structure});
     ASSERT_EQ(first.status, 0) << first.err;
     const json doc = json::parse(slurp(dir / "first.json"));
     EXPECT_EQ(doc["format_version"], 2);
+    // The messages carry what they say and where, beside their text.
+    const json unknown = {
+        {"kind", "message"},
+        {"stream", "stderr"},
+        {"code", "parameter_unknown_key"},
+        {"subject", {{"file", (dir / "given.params").string()}, {"line", 4}, {"key", "FOO:"}}},
+        {"text", "Error: Wrong input parameter in auto file"}};
+    EXPECT_NE(std::find(doc["diagnostics"].begin(), doc["diagnostics"].end(), unknown),
+              doc["diagnostics"].end())
+        << doc["diagnostics"].dump(1);
     const json& given = doc["settings"];
     const json& used = doc["effective_settings"];
 

@@ -230,6 +230,51 @@ TEST(ParameterFile, ValuesBeyondAnySampleGetANoteWithTheRange) {
     }
 }
 
+TEST(ParameterFile, EveryMessageAndNoteCarriesItsCodeFileLineAndKey) {
+    FilePtr f(std::tmpfile());
+    std::fputs(
+        "FOO: 3\nGRID_SPACING:\nGRID_SPACING 0.4\n\nROTATE_FLAG: 1\nNHerror: 0\n"
+        "DIGIT_BETA: 9.5\nDIGIT_BETA: 8\nPH: 6\nGRID_SPACING: 0.5 A\n",
+        f.get());
+    std::rewind(f.get());
+    Settings s;
+    Diagnostics d;
+    read_parameter_file(f.get(), s, d, "p");
+    struct Want {
+        DiagnosticCode code;
+        int line;
+        const char* key;
+    };
+    using C = DiagnosticCode;
+    const Want want[] = {
+        {C::parameter_unknown_key, 1, "FOO:"},
+        {C::parameter_key_guess, 1, ""},
+        {C::parameter_line_format, 2, "GRID_SPACING:"},
+        {C::parameter_line_format, 2, "GRID_SPACING:"},
+        {C::parameter_no_number, 2, "GRID_SPACING:"},
+        {C::parameter_unknown_key, 3, "GRID_SPACING"},
+        {C::parameter_key_guess, 3, "GRID_SPACING:"},
+        {C::parameter_line_format, 4, ""},
+        {C::parameter_line_format, 4, ""},
+        {C::parameter_empty_line, 4, ""},
+        {C::parameter_not_whole, 7, "DIGIT_BETA:"},
+        {C::parameter_rest_ignored, 10, "GRID_SPACING:"},
+        {C::parameter_repeated, 0, "DIGIT_BETA:"},
+        {C::parameter_no_effect, 5, "ROTATE_FLAG:"},
+        {C::parameter_no_effect, 9, "PH:"},
+        {C::parameter_unusual, 6, "NHerror:"},
+    };
+    ASSERT_EQ(d.entries().size(), std::size(want));
+    for (size_t i = 0; i < std::size(want); ++i) {
+        const Diagnostic& e = d.entries()[i];
+        SCOPED_TRACE(e.text);
+        EXPECT_EQ(e.code, want[i].code);
+        EXPECT_EQ(e.subject.file, "p");
+        EXPECT_EQ(e.subject.line, want[i].line);
+        EXPECT_EQ(e.subject.key, want[i].key);
+    }
+}
+
 TEST(ParameterFile, AnEndlessLineEndsTheReadAtTheLimit) {
     const std::string limit = std::to_string(max_parameter_line);
     const std::string error = "the line is longer than " + limit +
