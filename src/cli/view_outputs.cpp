@@ -163,7 +163,9 @@ void write_views(const ViewRequest& request, const Molecule& molecule, const Run
     }
     if (!request.plot_residuals.empty() && r.comparison) {
         ResidualPlotData data;
-        data.panels.push_back(residual_panel("Steric prediction", *r.comparison));
+        data.title = plot_title(molecule.name, r.settings);
+        data.panels.push_back(
+            residual_panel(prediction_panel_title(r.electrostatics.has_value()), *r.comparison));
         if (r.svd) data.panels.push_back(residual_panel("SVD fit", r.svd->comparison));
         data.secondary = sequence_band(molecule);
         write_residual_plot(request.plot_residuals, data);

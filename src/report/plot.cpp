@@ -329,7 +329,8 @@ std::vector<double> ticks_of(const Span& s) {
 }
 
 double residual_height(const ResidualPlotData& d) {
-    return (d.secondary.empty() ? 0.0 : band_height) +
+    return (d.title.empty() ? 0.0 : figure_title_height) +
+           (d.secondary.empty() ? 0.0 : band_height) +
            residual_panel * static_cast<double>(std::max<size_t>(1, d.panels.size())) +
            legend_height;
 }
@@ -466,9 +467,15 @@ void draw_residuals(cairo_t* cr, const ResidualPlotData& d, double width, double
     Span ys{-1.1 * largest, 1.1 * largest, 1.0};
     ys.step = nice_step((ys.hi - ys.lo) / 6.0);
     double oy = 0.0;
+    if (!d.title.empty()) {
+        cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
+        set_title_font(cr, d.title, title_size, width - 24.0);
+        text(cr, d.title, width / 2.0, 28.0, Align::centre);
+        oy = figure_title_height;
+    }
     if (!d.secondary.empty()) {
-        draw_band(cr, d, xs, plot_left, width - plot_left - plot_right, band_height - 14.0);
-        oy = band_height;
+        draw_band(cr, d, xs, plot_left, width - plot_left - plot_right, oy + band_height - 14.0);
+        oy += band_height;
     }
     for (size_t i = 0; i < d.panels.size(); ++i, oy += residual_panel)
         draw_residual_panel(cr, d.panels[i], xs, ys, oy, i + 1 == d.panels.size());

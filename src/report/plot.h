@@ -63,6 +63,7 @@ struct SequenceElement {
 };
 
 struct ResidualPlotData {
+    std::string title;  // above everything; none when empty
     std::vector<ResidualPanel> panels;
     std::vector<SequenceElement> secondary;  // empty: no band
 };

@@ -339,9 +339,10 @@ TEST(Plot, TitlesNameTheStructureTheMediumAndTheModel) {
     const auto r = run_kavo({"-A" + (dir / "pf1.params").string(),
                              "-D" + source_path("examples/2MJB.tensor502.Nflip.kavo-dc"),
                              "--plot=" + (dir / "p.svg").string(),
+                             "--plot-residuals=" + (dir / "r.svg").string(),
                              source_path("examples/2MJB.model1.kavo-pdb")});
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::string svg = slurp(dir / "p.svg");
+    std::string svg = slurp(dir / "p.svg");
     const auto glyphs_on = [&](const std::string& y, double x_hi) {
         const std::regex use("<use xlink:href=\"#glyph[^\"]*\" x=\"([-0-9.]+)\" y=\"" + y + "\"");
         int n = 0;
@@ -356,6 +357,8 @@ TEST(Plot, TitlesNameTheStructureTheMediumAndTheModel) {
     // The first panel (500 points wide), its title's baseline below the band.
     EXPECT_EQ(glyphs_on("70", 500.0),
               static_cast<int>(std::string("Steric prediction, charged-medium weighting").size()));
+    svg = slurp(dir / "r.svg");
+    EXPECT_EQ(glyphs_on("28", 1e9), static_cast<int>(title.size()));
 }
 
 // --errors adds its section after the SVD section and nothing else; the same

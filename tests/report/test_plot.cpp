@@ -234,6 +234,24 @@ TEST(WritePlot, TitleAboveThePanels) {
     EXPECT_EQ(glyphs_on(wide, 28.0, 0.0, 1000.0), 300);
 }
 
+// The residual plot likewise: the title in its band, the panels below it.
+TEST(WritePlot, ResidualPlotTitleAboveTheBand) {
+    const fs::path dir = scratch("residual_title");
+    ResidualPlotData d;
+    d.panels = {{"Steric prediction", {{3, 1.5, 0}, {5, -2.0, 1}}}};
+    d.secondary = {{true, 3, 4}};
+    write_residual_plot((dir / "plain.svg").string(), d);
+    d.title = "a.pdb in bicelles, 0.05 g/ml";
+    write_residual_plot((dir / "titled.svg").string(), d);
+    const std::string plain = slurp(dir / "plain.svg"), titled = slurp(dir / "titled.svg");
+    EXPECT_EQ(glyphs_on(plain, 28.0), 0);
+    EXPECT_EQ(glyphs_on(titled, 28.0), characters(d.title));
+    // The band's labels and the panel's line move down by the title's band.
+    EXPECT_GT(glyphs_on(plain, 52.0 + 30.0), 0);
+    EXPECT_EQ(glyphs_on(titled, 40.0 + 52.0 + 30.0), glyphs_on(plain, 52.0 + 30.0));
+    EXPECT_EQ(count_markers(titled), count_markers(plain));
+}
+
 TEST(WritePlot, UnwritablePlacesThrowAndLeaveNothing) {
     const fs::path dir = scratch("refused");
     fs::create_directories(dir / "sub.svg");
