@@ -19,7 +19,7 @@ import kavo
 EXAMPLES = pathlib.Path(__file__).resolve().parents[1]
 
 
-def main(plot_path):
+def main(plot_path: str) -> None:
     settings = kavo.Settings.from_file(str(EXAMPLES / "bicelle.params"))
     ensemble = str(EXAMPLES / "2MJB.pdb.gz")
     models = [kavo.read_structure(ensemble, model=k) for k in range(1, 21)]

@@ -2,6 +2,7 @@
 made with `python3 -m build --wheel --no-isolation`, installed into a fresh
 virtual environment, and `pip install --no-build-isolation .` into another; in
 each the package reports the project's version, carries its type information
+(mypy --strict accepts the example scripts against it, where mypy is installed)
 and passes the Python tests.
 
 usage: wheel_roundtrip.py SOURCE_DIR WORK_DIR VERSION KAVO_BINARY
@@ -88,9 +89,16 @@ def check_environment(venv, copy, version, kavo_binary, scratch, env):
     package = pathlib.Path(printed[1]).parent
     if venv not in package.parents:
         fail(f"{venv.name}: kavo imported from {package}, not from the environment")
-    for pattern in ("_kavo*.so", "py.typed"):
+    for pattern in ("_kavo*.so", "py.typed", "__init__.pyi"):
         if not list(package.glob(pattern)):
             fail(f"{venv.name}: the installed package lacks {pattern}")
+    # The example scripts type-check against the installed package's own types.
+    if shutil.which("mypy"):
+        config = scratch / "mypy.ini"
+        config.write_text("[mypy]\n[mypy-matplotlib.*]\nignore_missing_imports = True\n")
+        run(["mypy", "--strict", "--config-file", config, "--python-executable", python,
+             f"--cache-dir={scratch / (venv.name + '.mypy')}",
+             *sorted((copy / "examples" / "python").glob("*.py"))], cwd=scratch, env=env)
     test_env = dict(env, KAVO_SOURCE_DIR=str(copy), KAVO_BINARY=kavo_binary, MPLBACKEND="Agg")
     out = run([python, "-m", "pytest", "-q", "-p", "no:cacheprovider", copy / "python" / "tests"],
               cwd=scratch, env=test_env)

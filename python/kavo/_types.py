@@ -1,0 +1,68 @@
+"""Types of the dicts and arrays the module returns, for annotations in user code
+(kavo.Statistics, kavo.FloatArray, ...); at run time the dicts are plain dicts."""
+from typing import List, TypedDict
+
+import numpy as np
+import numpy.typing as npt
+
+FloatArray = npt.NDArray[np.float64]
+IntArray = npt.NDArray[np.int32]
+BoolArray = npt.NDArray[np.bool_]
+
+
+class Statistics(TypedDict):
+    """Comparison.statistics: every statistic over the measured couplings, N-H scale.
+    rmsd (Hz), Pearson r with its probability and Fisher z, Q, the regression line's
+    offset (Hz) and slope with their errors, its chi2 and goodness of fit, and n."""
+    rmsd: float
+    r: float
+    prob: float
+    z: float
+    q: float
+    offset: float
+    offset_error: float
+    slope: float
+    slope_error: float
+    chi2: float
+    fit_q: float
+    n: int
+
+
+class ComparisonColumns(TypedDict):
+    """Comparison.to_dict(): one entry per coupling in file order; couplings in Hz."""
+    residue: List[int]
+    type: List[int]
+    measured: List[float]
+    predicted: List[float]
+    has_vector: List[bool]
+
+
+class OutOfRange(TypedDict):
+    """One row of Fit.out_of_range: a coupling the fit does not bring within
+    measured +- error (Hz); index counts the fitted couplings from 1."""
+    index: int
+    measured: float
+    low: float
+    high: float
+    back_calculated: float
+
+
+class ReplicaSpread(TypedDict):
+    """The spread of one kind of replica: replicas used and failed (fit not finite),
+    standard deviations of Da(NH) (Hz), R and Q, and per principal axis z, y, x of the
+    best fit the half-angle of the cone that holds 95 % of the replicas' axes (degrees)."""
+    used: int
+    failed: int
+    sd_da_nh_hz: float
+    sd_r: float
+    sd_q: float
+    cone_deg: FloatArray
+
+
+class Uncertainty(TypedDict):
+    """Fit.uncertainty: replicas of each kind, their seed, and the spreads."""
+    replicas: int
+    seed: int
+    monte_carlo: ReplicaSpread
+    bootstrap: ReplicaSpread
+
