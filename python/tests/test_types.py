@@ -3,6 +3,7 @@ itself, and mypy --strict on the example scripts."""
 import ast
 import glob
 import inspect
+import os
 import pathlib
 import re
 import shutil
@@ -105,8 +106,10 @@ def test_parameters_are_those_of_the_module():
 def mypy(*arguments, cwd):
     if shutil.which("mypy") is None:
         pytest.skip("needs mypy (bash scripts/setup.sh test installs it)")
+    # mypy reads the types only: no sanitizer runtime for it.
+    env = {k: v for k, v in os.environ.items() if k != "LD_PRELOAD"}
     return subprocess.run(["mypy", *map(str, arguments)], cwd=cwd, capture_output=True,
-                          text=True, check=False)
+                          text=True, check=False, env=env)
 
 
 def test_mypy_strict_accepts_the_examples_and_refuses_a_wrong_call(tmp_path):
