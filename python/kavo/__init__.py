@@ -19,7 +19,7 @@ import numpy.typing as _npt
 from . import _display
 from ._display import correlation_svg, results_to_dict, results_to_pandas  # noqa: F401
 from ._types import (BoolArray, ComparisonColumns, FloatArray, IntArray,  # noqa: F401
-                     OutOfRange, ReplicaSpread, Statistics, Uncertainty)
+                     OutOfRange, Statistics)
 
 # A tensor for compare(): a result, a fit, a 3x3 order matrix or the five order values.
 TensorLike = _Union[Tensor, _npt.ArrayLike]  # noqa: F405

@@ -49,6 +49,9 @@ def _tensor_rows(t):
 
 def _comparison_rows(c):
     rows = [("couplings (measured)", f"{len(c)} ({len(c.measured_nh)})")]
+    sign = c.sign_convention
+    if sign is not None and sign.verdict != "as_read":
+        rows.append(("15N couplings", f"look negated ({html.escape(sign.verdict)})"))
     if c.statistics is None:
         return rows + [("statistics", "fewer than 3 measured couplings")]
     return rows + [
@@ -112,11 +115,25 @@ def comparison_html(c):
     return _with_plot(_table(_comparison_rows(c), "predicted against measured"), c)
 
 
-def fit_html(f):
-    """The fitted tensor and its comparison as an HTML table, with the correlation plot."""
+def _fit_rows(f):
     rows = _tensor_rows(f) + [("couplings fitted", str(f.couplings_fitted))]
     rows += _comparison_rows(f.comparison)[1:]
-    return _with_plot(_table(rows, "SVD fit"), f.comparison)
+    u = f.uncertainty
+    if u is not None:
+        mc, boot = u.monte_carlo, u.bootstrap
+        rows += [
+            (f"&sigma; D<sub>a</sub>(NH) [Hz], {u.replicas} replicas: Monte Carlo, bootstrap",
+             f"{_number(mc.sd_da_nh_hz, 2)}, {_number(boot.sd_da_nh_hz, 2)}"),
+            ("&sigma; R: Monte Carlo, bootstrap", f"{_number(mc.sd_r, 3)}, {_number(boot.sd_r, 3)}"),
+            ("95 % cones z, y, x [&deg;], Monte Carlo",
+             ", ".join(f"{float(v):.1f}" for v in mc.cone_deg)),
+        ]
+    return rows
+
+
+def fit_html(f):
+    """The fitted tensor and its comparison as an HTML table, with the correlation plot."""
+    return _with_plot(_table(_fit_rows(f), "SVD fit"), f.comparison)
 
 
 def result_html(r):
@@ -129,8 +146,7 @@ def result_html(r):
     if r.comparison is not None:
         parts.append(_table(_comparison_rows(r.comparison), "prediction against measured"))
     if r.fit is not None:
-        parts.append(_table(_tensor_rows(r.fit) + _comparison_rows(r.fit.comparison)[1:],
-                            "SVD fit"))
+        parts.append(_table(_fit_rows(r.fit), "SVD fit"))
     body = "".join(f"<div>{p}</div>" for p in parts)
     table = f'<div style="display:flex;flex-wrap:wrap;gap:1em;align-items:flex-start">{body}</div>'
     return _with_plot(table, r.comparison, r.fit.comparison if r.fit else None,
@@ -157,6 +173,11 @@ def result_dict(r):
         out["fit_da_nh_hz"] = r.fit.da_nh_hz
         out["fit_r"] = r.fit.r
         out.update(_statistics("fit_", r.fit.comparison))
+        u = r.fit.uncertainty
+        if u is not None:
+            for name, spread in (("monte_carlo", u.monte_carlo), ("bootstrap", u.bootstrap)):
+                out[f"fit_sd_da_nh_hz_{name}"] = spread.sd_da_nh_hz
+                out[f"fit_sd_r_{name}"] = spread.sd_r
     return out
 
 

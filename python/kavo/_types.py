@@ -46,23 +46,3 @@ class OutOfRange(TypedDict):
     high: float
     back_calculated: float
 
-
-class ReplicaSpread(TypedDict):
-    """The spread of one kind of replica: replicas used and failed (fit not finite),
-    standard deviations of Da(NH) (Hz), R and Q, and per principal axis z, y, x of the
-    best fit the half-angle of the cone that holds 95 % of the replicas' axes (degrees)."""
-    used: int
-    failed: int
-    sd_da_nh_hz: float
-    sd_r: float
-    sd_q: float
-    cone_deg: FloatArray
-
-
-class Uncertainty(TypedDict):
-    """Fit.uncertainty: replicas of each kind, their seed, and the spreads."""
-    replicas: int
-    seed: int
-    monte_carlo: ReplicaSpread
-    bootstrap: ReplicaSpread
-

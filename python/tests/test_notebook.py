@@ -114,3 +114,14 @@ def test_results_as_a_table_one_row_per_frame(ubiquitin, coarse, couplings, run)
     ensemble = kavo.predict_ensemble([ubiquitin, ubiquitin], coarse, couplings)
     assert list(ensemble.to_pandas()["q"]) == [m.comparison.q for m in ensemble.members]
     assert ensemble.to_dict()["frame"] == [1, 2]
+
+
+def test_the_fits_uncertainty_shows_and_tabulates(ubiquitin, coarse, couplings):
+    r = kavo.predict(ubiquitin, coarse, couplings, errors=4, seed=3)
+    u = r.fit.uncertainty
+    h = r._repr_html_()
+    assert f"{u.monte_carlo.sd_da_nh_hz:.2f}, {u.bootstrap.sd_da_nh_hz:.2f}" in h
+    assert "4 replicas" in h
+    row = r.to_dict()
+    assert row["fit_sd_r_bootstrap"] == u.bootstrap.sd_r
+    assert row["fit_sd_da_nh_hz_monte_carlo"] == u.monte_carlo.sd_da_nh_hz
