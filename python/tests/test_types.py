@@ -79,12 +79,15 @@ def test_every_name_and_member_of_the_module_is_typed():
     typed = set(CLASSES) | set(FUNCTIONS) | aliases
     runtime = {n for n in dir(kavo) if not n.startswith("_")
                and not inspect.ismodule(getattr(kavo, n))}
-    assert runtime - typed == set(), "in the module, not in __init__.pyi"
+    # A name added to the module goes into python/kavo/__init__.pyi with its type.
+    assert runtime - typed == set(), "in the module, not in python/kavo/__init__.pyi"
     assert typed - {"__version__"} - runtime == set(), "in __init__.pyi, not in the module"
     for name, node in CLASSES.items():
         if name == "Error":  # an exception: its text and stream are set per instance
             continue
-        assert runtime_members(getattr(kavo, name)) == stub_members(node), name
+        runtime, typed = runtime_members(getattr(kavo, name)), stub_members(node)
+        assert runtime - typed == set(), f"kavo.{name}: not in python/kavo/__init__.pyi"
+        assert typed - runtime == set(), f"kavo.{name}: in __init__.pyi, not in the module"
 
 
 def test_parameters_are_those_of_the_module():
