@@ -44,9 +44,18 @@ void bind_sign_convention(py::module_& m) {
         "(as if the 15N gyromagnetic ratio were positive), as the command line's note\n"
         "tells it. verdict: 'as_read' (nothing says so), 'negated_fits' (a fit with them\n"
         "negated reaches less than half the Q of the fit as read), 'nh_anticorrelated'\n"
-        "(the N-H couplings correlate with the tensor at r <= -0.5).");
-    cls.def_property_readonly("verdict",
-                              [](const Check& c) { return kavo::sign_verdict_name(c.verdict); });
+        "(the N-H couplings correlate with the tensor at r <= -0.5).\n"
+        "\n"
+        "Example:\n"
+        "\n"
+        ">>> ubiquitin = kavo.read_structure(\"2MJB.model1.kavo-pdb\")\n"
+        ">>> couplings = kavo.read_couplings(\"2MJB.tensor501.Nflip.kavo-dc\")\n"
+        ">>> r = kavo.predict(ubiquitin, kavo.Settings(), couplings)\n"
+        ">>> r.sign_convention.verdict\n"
+        "'as_read'");
+    cls.def_property_readonly(
+        "verdict", [](const Check& c) { return kavo::sign_verdict_name(c.verdict); },
+        "'as_read', 'negated_fits' or 'nh_anticorrelated'.");
     cls.def_property_readonly(
         "nh_r", [](const Check& c) { return optional_float(c.nh_r); },
         "Pearson's r of the measured N-H couplings against the tensor's; None below 3.");
@@ -70,16 +79,34 @@ void bind_comparison(py::module_& m) {
     bind_sign_convention(m);
     py::class_<ComparisonObject> cls(
         m, "Comparison",
-        "Predicted against measured couplings: one row per coupling in file order, and\n"
-        "the statistics over the measured couplings on the N-H scale (None below 3).");
+        "Predicted against measured couplings: one row per coupling in file order\n"
+        "(couplings in Hz, each of its own type), and the statistics over the measured\n"
+        "couplings on the N-H scale (None below 3): rmsd and the regression offset in Hz,\n"
+        "Pearson's r, Q and the slope dimensionless.\n"
+        "\n"
+        "Example:\n"
+        "\n"
+        ">>> ubiquitin = kavo.read_structure(\"2MJB.model1.kavo-pdb\")\n"
+        ">>> couplings = kavo.read_couplings(\"2MJB.tensor501.Nflip.kavo-dc\")\n"
+        ">>> r = kavo.predict(ubiquitin, kavo.Settings(), couplings)\n"
+        ">>> c = r.comparison\n"
+        ">>> len(c), c.statistics[\"n\"], f\"Q {c.q:.2f}, r {c.pearson_r:.2f}, rmsd {c.rmsd:.1f} "
+        "Hz\"\n"
+        "(301, 301, 'Q 0.41, r 0.92, rmsd 5.7 Hz')");
     using Row = kavo::ComparisonRow;
     cls.def("__len__", [](const ComparisonObject& c) { return c.comparison.rows.size(); });
-    cls.def_property_readonly("residues", [](const ComparisonObject& c) {
-        return rows_of<int>(c.comparison, [](const Row& r) { return r.residue; });
-    });
-    cls.def_property_readonly("types", [](const ComparisonObject& c) {
-        return rows_of<int>(c.comparison, [](const Row& r) { return r.type; });
-    });
+    cls.def_property_readonly(
+        "residues",
+        [](const ComparisonObject& c) {
+            return rows_of<int>(c.comparison, [](const Row& r) { return r.residue; });
+        },
+        "The residue number of each coupling.");
+    cls.def_property_readonly(
+        "types",
+        [](const ComparisonObject& c) {
+            return rows_of<int>(c.comparison, [](const Row& r) { return r.type; });
+        },
+        "The type of each coupling (0 N-H, 1 CA-HA, 2 CA-C', 3 C'-N, 4 C'-HN).");
     cls.def_property_readonly(
         "predicted",
         [](const ComparisonObject& c) {
@@ -97,19 +124,23 @@ void bind_comparison(py::module_& m) {
             });
         },
         "Measured coupling, Hz; NaN for a coupling that was not measured.");
-    cls.def_property_readonly("has_vector", [](const ComparisonObject& c) {
-        return rows_of<bool>(c.comparison, [](const Row& r) { return r.has_vector; });
-    });
+    cls.def_property_readonly(
+        "has_vector",
+        [](const ComparisonObject& c) {
+            return rows_of<bool>(c.comparison, [](const Row& r) { return r.has_vector; });
+        },
+        "Whether the structure has the coupling's two atoms (a bond vector).");
     cls.def_property_readonly(
         "measured_nh", [](const ComparisonObject& c) { return from_one(c.comparison.measured_nh); },
-        "The measured couplings of the statistics, on the N-H scale.");
+        "The measured couplings of the statistics, on the N-H scale, Hz.");
     cls.def_property_readonly(
         "predicted_nh",
         [](const ComparisonObject& c) { return from_one(c.comparison.predicted_nh); },
-        "The predicted couplings of the statistics, on the N-H scale.");
+        "The predicted couplings of the statistics, on the N-H scale, Hz.");
     using S = kavo::ComparisonStatistics;
     cls.def_property_readonly(
-        "rmsd", [](const ComparisonObject& c) { return statistic(c, &S::rmsd); }, "Hz, N-H scale.");
+        "rmsd", [](const ComparisonObject& c) { return statistic(c, &S::rmsd); },
+        "Root-mean-square deviation about the mean difference, Hz, N-H scale.");
     cls.def_property_readonly(
         "pearson_r", [](const ComparisonObject& c) { return statistic(c, &S::r); },
         "Pearson's correlation coefficient.");
@@ -119,17 +150,19 @@ void bind_comparison(py::module_& m) {
             if (!c.comparison.statistics) return py::none();
             return py::float_(c.comparison.statistics->q_factor);
         },
-        "Quality factor Q.");
+        "Quality factor Q (dimensionless; 0 for a perfect prediction).");
     cls.def_property_readonly(
         "offset", [](const ComparisonObject& c) { return statistic(c, &S::offset); },
         "Regression offset, Hz.");
     cls.def_property_readonly(
-        "offset_error", [](const ComparisonObject& c) { return statistic(c, &S::offset_error); });
+        "offset_error", [](const ComparisonObject& c) { return statistic(c, &S::offset_error); },
+        "Standard error of the offset, Hz.");
     cls.def_property_readonly(
         "slope", [](const ComparisonObject& c) { return statistic(c, &S::slope); },
         "Regression slope.");
     cls.def_property_readonly(
-        "slope_error", [](const ComparisonObject& c) { return statistic(c, &S::slope_error); });
+        "slope_error", [](const ComparisonObject& c) { return statistic(c, &S::slope_error); },
+        "Standard error of the slope.");
     cls.def_property_readonly(
         "statistics",
         [](const ComparisonObject& c) -> py::object {

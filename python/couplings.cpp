@@ -35,17 +35,25 @@ std::vector<std::string> chain_list(const py::object& chain) {
 void bind_couplings(py::module_& m) {
     py::class_<CouplingsObject, std::shared_ptr<CouplingsObject>> cls(
         m, "Couplings",
-        "Measured residual dipolar couplings, one entry per coupling in file order.\n"
+        "Measured residual dipolar couplings, one entry per coupling in file order, in Hz.\n"
         "Types: 0 N-H, 1 CA-HA, 2 CA-C', 3 C'(i-1)-N(i), 4 C'(i-1)-HN(i); a value of\n"
-        "1000 Hz or more marks a coupling that was not measured (predicted only).");
+        "1000 Hz or more marks a coupling that was not measured (predicted only).\n"
+        "\n"
+        "Example:\n"
+        "\n"
+        ">>> c = kavo.read_couplings(\"2MJB.tensor501.Nflip.kavo-dc\")\n"
+        ">>> len(c), int(c.residues[0]), int(c.types[0]), float(c.values[0])\n"
+        "(301, 2, 0, 15.524)");
     cls.def("__len__", [](const CouplingsObject& c) { return c.couplings.n(); });
-    cls.def_property_readonly("residues",
-                              [](const CouplingsObject& c) { return column(c.couplings.residue); });
-    cls.def_property_readonly("types",
-                              [](const CouplingsObject& c) { return column(c.couplings.dcmax); });
+    cls.def_property_readonly(
+        "residues", [](const CouplingsObject& c) { return column(c.couplings.residue); },
+        "The residue number of each coupling, as the file gives it.");
+    cls.def_property_readonly(
+        "types", [](const CouplingsObject& c) { return column(c.couplings.dcmax); },
+        "The type of each coupling: 0 N-H, 1 CA-HA, 2 CA-C', 3 C'-N, 4 C'-HN.");
     cls.def_property_readonly(
         "values", [](const CouplingsObject& c) { return column(c.couplings.dc); },
-        "Couplings, Hz.");
+        "The couplings, Hz (1000 or more: not measured).");
     cls.def_property_readonly(
         "errors", [](const CouplingsObject& c) { return column(c.couplings.error); },
         "The file's error of each value, Hz; NaN where the file gives none.");
@@ -94,12 +102,19 @@ void bind_couplings(py::module_& m) {
         },
         py::arg("path"), py::kw_only(), py::arg("rdc_set") = py::none(),
         py::arg("flip_15n") = false, py::arg("chain") = py::none(),
-        "read_couplings(path, *, rdc_set=None, flip_15n=False, chain=None) -> Couplings\n\n"
-        "Reads measured couplings as the command line's -D option does, in any format it\n"
-        "reads (the program's own lines, NMRPipe tables, X-PLOR restraints, NMR-STAR/NEF),\n"
+        "read_couplings(path, *, rdc_set=None, flip_15n=False, chain=None) -> Couplings\n"
+        "\n"
+        "Reads measured couplings (Hz) as the command line's -D option does, in any format\n"
+        "it reads (the program's own lines, NMRPipe tables, X-PLOR restraints, NMR-STAR/NEF),\n"
         "told apart by content. rdc_set picks a tensor or list of a deposited file,\n"
         "flip_15n negates the couplings with a 15N nucleus, chain keeps the couplings of\n"
-        "these segids (a name or a list), as --rdc-set, --flip-15n and --chain do.");
+        "these segids (a name or a list), as --rdc-set, --flip-15n and --chain do.\n"
+        "\n"
+        "Example:\n"
+        "\n"
+        ">>> phage = kavo.read_couplings(\"2MJB.tensor502.Nflip.kavo-dc\", flip_15n=True)\n"
+        ">>> len(phage), float(phage.values[0])\n"
+        "(112, -11.822)");
 }
 
 }  // namespace kavo::python

@@ -31,9 +31,18 @@ py::list text_list(const std::vector<std::string>& texts) {
 void bind_errors(py::module_& m) {
     py::exception<kavo::Fatal> error(m, "Error", PyExc_Exception);
     error.doc() =
-        "A fatal condition of the library (the command line would end with exit status 1).\n\n"
+        "A fatal condition of the library (the command line would end with exit status 1).\n"
+        "\n"
         "str(e) is the message; e.text is the exact text the command line prints, and\n"
-        "e.stream the stream it goes to ('stderr' or 'stdout').";
+        "e.stream the stream it goes to ('stderr' or 'stdout').\n"
+        "\n"
+        "Example:\n"
+        "\n"
+        ">>> try:\n"
+        "...     kavo.read_structure(\"no-such-file.pdb\")\n"
+        "... except kavo.Error as e:\n"
+        "...     print(e, \"|\", e.stream)\n"
+        "'no-such-file.pdb' - There is no such file! | stderr";
     py::register_exception_translator([](std::exception_ptr p) {
         try {
             if (p) std::rethrow_exception(p);

@@ -18,7 +18,17 @@ void bind_uncertainty(py::module_& m) {
     py::class_<Spread> spread(
         m, "Spread",
         "The spread of one method's replicas: each replica's axes matched to the fit's,\n"
-        "sample standard deviations (NaN below 2 replicas) and 95 % cones.");
+        "sample standard deviations (NaN below 2 replicas) of Da(NH) in Hz, of R and of Q,\n"
+        "and the 95 % cones of the axes in degrees.\n"
+        "\n"
+        "Example:\n"
+        "\n"
+        ">>> ubiquitin = kavo.read_structure(\"2MJB.model1.kavo-pdb\")\n"
+        ">>> couplings = kavo.read_couplings(\"2MJB.tensor501.Nflip.kavo-dc\")\n"
+        ">>> f = kavo.fit(ubiquitin, couplings, errors=20)\n"
+        ">>> spread = f.uncertainty.bootstrap\n"
+        ">>> spread.used, spread.failed, spread.cone_deg.shape\n"
+        "(20, 0, (3,))");
     spread.def_readonly("used", &Spread::used, "Replicas whose fit gave a finite tensor.");
     spread.def_readonly("failed", &Spread::failed, "Replicas left out (fit not finite).");
     spread.def_readonly("sd_da_nh_hz", &Spread::sd_da_nh_hz, "Standard deviation of Da(NH), Hz.");
@@ -38,9 +48,17 @@ void bind_uncertainty(py::module_& m) {
         m, "Uncertainty",
         "The uncertainty of a fitted tensor: N Monte Carlo replicas (each measured coupling\n"
         "plus Gaussian noise of its error) and N bootstrap replicas (couplings drawn with\n"
-        "replacement), each refitted; as --errors=N --seed=S report it.");
+        "replacement), each refitted; as --errors=N --seed=S report it.\n"
+        "\n"
+        "Example:\n"
+        "\n"
+        ">>> ubiquitin = kavo.read_structure(\"2MJB.model1.kavo-pdb\")\n"
+        ">>> couplings = kavo.read_couplings(\"2MJB.tensor501.Nflip.kavo-dc\")\n"
+        ">>> f = kavo.fit(ubiquitin, couplings, errors=20)\n"
+        ">>> f.uncertainty.replicas, f.uncertainty.seed, f.uncertainty.monte_carlo.used\n"
+        "(20, 1, 20)");
     cls.def_readonly("replicas", &U::replicas, "Replicas per method.");
-    cls.def_readonly("seed", &U::seed);
+    cls.def_readonly("seed", &U::seed, "Seed of the replicas' random numbers (as --seed).");
     cls.def_readonly("monte_carlo", &U::monte_carlo, "The Monte Carlo replicas' Spread.");
     cls.def_readonly("bootstrap", &U::bootstrap, "The bootstrap replicas' Spread.");
     cls.def("__repr__", [](const U& u) {
@@ -65,11 +83,24 @@ FitObject fit_of(kavo::FittedTensor&& f) {
 void bind_fit(py::module_& m) {
     bind_uncertainty(m);
     py::class_<FitObject, TensorObject> cls(
-        m, "Fit", "The tensor fitted to the measured couplings by SVD, with its comparison.");
-    cls.def_property_readonly("couplings_fitted", [](const FitObject& f) { return f.fit.m; });
-    cls.def_property_readonly("singular_values", [](const FitObject& f) {
-        return py::array_t<double>(5, f.fit.singular_values.data());
-    });
+        m, "Fit",
+        "The tensor fitted to the measured couplings by SVD, with its comparison (a Tensor:\n"
+        "Da(NH) in Hz, Euler angles in degrees as Tensor.euler describes them).\n"
+        "\n"
+        "Example:\n"
+        "\n"
+        ">>> ubiquitin = kavo.read_structure(\"2MJB.model1.kavo-pdb\")\n"
+        ">>> couplings = kavo.read_couplings(\"2MJB.tensor501.Nflip.kavo-dc\")\n"
+        ">>> f = kavo.fit(ubiquitin, couplings, errors=20)\n"
+        ">>> f.couplings_fitted, f.plausible, f\"{f.da_nh_hz:.1f} Hz, Q {f.comparison.q:.2f}\"\n"
+        "(301, True, '15.7 Hz, Q 0.11')");
+    cls.def_property_readonly(
+        "couplings_fitted", [](const FitObject& f) { return f.fit.m; },
+        "Measured couplings with a bond vector that the fit used.");
+    cls.def_property_readonly(
+        "singular_values",
+        [](const FitObject& f) { return py::array_t<double>(5, f.fit.singular_values.data()); },
+        "The five singular values of the decomposition.");
     cls.def_property_readonly(
         "info", [](const FitObject& f) { return f.fit.info; },
         "Status of the decomposition: not 0 when it failed.");
@@ -95,8 +126,10 @@ void bind_fit(py::module_& m) {
             }
             return out;
         },
-        "Fitted couplings whose back-calculated value lies outside measured +- error.");
-    cls.def_property_readonly("comparison", [](const FitObject& f) { return f.comparison; });
+        "Fitted couplings whose back-calculated value lies outside measured +- error (Hz).");
+    cls.def_property_readonly(
+        "comparison", [](const FitObject& f) { return f.comparison; },
+        "The fitted tensor's couplings against the measured ones (a Comparison).");
     cls.def_property_readonly(
         "uncertainty",
         [](const FitObject& f) -> py::object {

@@ -23,10 +23,20 @@ ResultObject result_of(kavo::RunResult&& r, const kavo::Diagnostics& diagnostics
 void bind_result(py::module_& m) {
     py::class_<ResultObject, TensorObject> cls(
         m, "Result",
-        "One run: the tensor predicted by the steric simulation, the counts, and with\n"
-        "couplings the comparison and the SVD fit, as the command line reports them.");
-    cls.def_property_readonly("atoms_read",
-                              [](const ResultObject& r) { return r.counts.atoms_read; });
+        "One run: the tensor predicted by the steric simulation (a Tensor: Da(NH) in Hz,\n"
+        "Euler angles in degrees as Tensor.euler describes them), the counts, and with\n"
+        "couplings the comparison and the SVD fit, as the command line reports them.\n"
+        "\n"
+        "Example:\n"
+        "\n"
+        ">>> ubiquitin = kavo.read_structure(\"2MJB.model1.kavo-pdb\")\n"
+        ">>> couplings = kavo.read_couplings(\"2MJB.tensor501.Nflip.kavo-dc\")\n"
+        ">>> r = kavo.predict(ubiquitin, kavo.Settings(), couplings)\n"
+        ">>> r.atoms_in_model, r.orientations, f\"fit: Da(NH) {r.fit.da_nh_hz:.1f} Hz\"\n"
+        "(167, 1872, 'fit: Da(NH) 15.7 Hz')");
+    cls.def_property_readonly(
+        "atoms_read", [](const ResultObject& r) { return r.counts.atoms_read; },
+        "Atoms of the structure given to the run.");
     cls.def_property_readonly(
         "atoms_in_model", [](const ResultObject& r) { return r.counts.atoms_in_model; },
         "Atoms of the steric model (after the selection).");
@@ -37,10 +47,12 @@ void bind_result(py::module_& m) {
         "positions",
         [](const ResultObject& r) { return r.counts.bilayer_positions + r.counts.rod_positions; },
         "Obstacle positions of the bilayer and rod lists.");
-    cls.def_property_readonly("bilayer_positions",
-                              [](const ResultObject& r) { return r.counts.bilayer_positions; });
-    cls.def_property_readonly("rod_positions",
-                              [](const ResultObject& r) { return r.counts.rod_positions; });
+    cls.def_property_readonly(
+        "bilayer_positions", [](const ResultObject& r) { return r.counts.bilayer_positions; },
+        "Obstacle positions of the bilayer (bicelle face) list.");
+    cls.def_property_readonly(
+        "rod_positions", [](const ResultObject& r) { return r.counts.rod_positions; },
+        "Obstacle positions of the cylinder (rod) list.");
     cls.def_property_readonly(
         "free_orientations",
         [](const ResultObject& r) {
@@ -61,7 +73,8 @@ void bind_result(py::module_& m) {
             d["step_out_length"] = r.settings.step_out_length;
             return d;
         },
-        "The derived settings the run used.");
+        "The derived settings the run used: molar_ratio (effective), atom_radius,\n"
+        "max_obs_dim, radius_bic and step_out_length in Angstrom, order_rel.");
     cls.def_property_readonly(
         "comparison",
         [](const ResultObject& r) -> py::object {
@@ -84,8 +97,9 @@ void bind_result(py::module_& m) {
             return py::cast(*r.fit);
         },
         "The SVD fit (with 6 or more measured couplings with a bond vector), or None.");
-    cls.def_property_readonly("svd_couplings",
-                              [](const ResultObject& r) { return r.svd_couplings; });
+    cls.def_property_readonly(
+        "svd_couplings", [](const ResultObject& r) { return r.svd_couplings; },
+        "Measured couplings with a bond vector, those the SVD fit takes (6 or more fit).");
     cls.def_property_readonly(
         "diagnostics", [](const ResultObject& r) { return text_list(r.diagnostics); },
         "Messages of the run (bond vectors not found, surface warnings, notes).");

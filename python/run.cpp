@@ -79,12 +79,24 @@ void bind_run(py::module_& m) {
         },
         py::arg("structure"), py::arg("settings"), py::arg("couplings") = py::none(), py::kw_only(),
         py::arg("threads") = 0, py::arg("errors") = 0, py::arg("seed") = kavo::default_replica_seed,
-        "predict(structure, settings, couplings=None, *, threads=0, errors=0, seed=1) -> Result\n\n"
+        "predict(structure, settings, couplings=None, *, threads=0, errors=0, seed=1) -> Result\n"
+        "\n"
         "The whole run of the command line: the steric prediction of the alignment\n"
         "tensor and, with measured couplings, their comparison and the SVD fit; errors=N\n"
         "adds the fit's uncertainty from N Monte Carlo and N bootstrap replicas (as\n"
         "--errors and --seed). threads: threads of the run (0: every core); the figures\n"
-        "do not depend on it.");
+        "do not depend on it. Da(NH) in Hz, angles in degrees (z-y-z, see Tensor.euler).\n"
+        "\n"
+        "Example:\n"
+        "\n"
+        ">>> ubiquitin = kavo.read_structure(\"2MJB.model1.kavo-pdb\")\n"
+        ">>> bicelles = kavo.Settings(anisotropic_medium=1, lipid_concentration=0.05)  # 5 % w/v\n"
+        ">>> couplings = kavo.read_couplings(\"2MJB.tensor501.Nflip.kavo-dc\")\n"
+        ">>> r = kavo.predict(ubiquitin, bicelles, couplings, errors=10)\n"
+        ">>> f\"Da(NH) {r.da_nh_hz:.1f} Hz, R {r.r:.2f}, Q {r.comparison.q:.2f}\"\n"
+        "'Da(NH) 13.0 Hz, R 0.33, Q 0.41'\n"
+        ">>> r.fit.uncertainty.replicas, f\"fit Q {r.fit.comparison.q:.2f}\"\n"
+        "(10, 'fit Q 0.11')");
 
     m.def(
         "predict_many",
@@ -107,18 +119,37 @@ void bind_run(py::module_& m) {
         },
         py::arg("structures"), py::arg("settings"), py::arg("couplings") = py::none(),
         py::kw_only(), py::arg("threads") = 0,
-        "predict_many(structures, settings, couplings=None, *, threads=0) -> list of Result\n\n"
+        "predict_many(structures, settings, couplings=None, *, threads=0) -> list of Result\n"
+        "\n"
         "predict() for each structure (an ensemble, the frames of a trajectory), the\n"
         "structures on `threads` threads at once (0: every core) without holding the\n"
-        "interpreter lock; the results are those of predict() one by one.");
+        "interpreter lock; the results are those of predict() one by one.\n"
+        "\n"
+        "Example:\n"
+        "\n"
+        ">>> models = [kavo.read_structure(\"2MJB.pdb.gz\", model=k) for k in (1, 2, 3)]\n"
+        ">>> results = kavo.predict_many(models, kavo.Settings())\n"
+        ">>> [f\"{r.da_nh_hz:.1f}\" for r in results]\n"
+        "['13.0', '16.5', '15.5']");
 
     py::class_<EnsembleObject>(
         m, "Ensemble",
         "An ensemble predicted model by model: each model's Result, and the ensemble as\n"
         "one Result (order matrix averaged over the models; with couplings each coupling's\n"
-        "prediction averaged and one tensor fitted to the averaged design rows).")
-        .def_property_readonly("members", [](const EnsembleObject& e) { return e.members; })
-        .def_property_readonly("ensemble", [](const EnsembleObject& e) { return e.ensemble; })
+        "prediction averaged and one tensor fitted to the averaged design rows).\n"
+        "\n"
+        "Example:\n"
+        "\n"
+        ">>> models = [kavo.read_structure(\"2MJB.pdb.gz\", model=k) for k in (1, 2, 3)]\n"
+        ">>> e = kavo.predict_ensemble(models, kavo.Settings())\n"
+        ">>> len(e), f\"{e.ensemble.da_nh_hz:.1f} Hz\"\n"
+        "(3, '15.0 Hz')")
+        .def_property_readonly(
+            "members", [](const EnsembleObject& e) { return e.members; },
+            "Each model's Result, in the order given.")
+        .def_property_readonly(
+            "ensemble", [](const EnsembleObject& e) { return e.ensemble; },
+            "The ensemble's Result: the averaged tensor, and its comparison and fit.")
         .def("__len__", [](const EnsembleObject& e) { return e.members.size(); });
 
     m.def(
@@ -154,10 +185,19 @@ void bind_run(py::module_& m) {
         py::arg("models"), py::arg("settings"), py::arg("couplings") = py::none(), py::kw_only(),
         py::arg("threads") = 0, py::arg("errors") = 0, py::arg("seed") = kavo::default_replica_seed,
         "predict_ensemble(models, settings, couplings=None, *, threads=0, errors=0, seed=1)\n"
-        "    -> Ensemble\n\n"
+        "    -> Ensemble\n"
+        "\n"
         "The command line's --ensemble: every model predicted (concurrently), and the\n"
         "ensemble's averaged tensor, comparison and fit; errors=N adds the uncertainty of\n"
-        "the ensemble's fit.");
+        "the ensemble's fit.\n"
+        "\n"
+        "Example:\n"
+        "\n"
+        ">>> models = [kavo.read_structure(\"2MJB.pdb.gz\", model=k) for k in (1, 2, 3)]\n"
+        ">>> couplings = kavo.read_couplings(\"2MJB.tensor501.Nflip.kavo-dc\")\n"
+        ">>> e = kavo.predict_ensemble(models, kavo.Settings(), couplings)\n"
+        ">>> f\"Q {e.ensemble.comparison.q:.2f}\", [f\"{m.comparison.q:.2f}\" for m in e.members]\n"
+        "('Q 0.37', ['0.41', '0.37', '0.36'])");
 
     m.def(
         "compare",
@@ -173,11 +213,22 @@ void bind_run(py::module_& m) {
         },
         py::arg("tensor"), py::arg("structure"), py::arg("couplings"),
         py::arg("settings") = py::none(),
-        "compare(tensor, structure, couplings, settings=None) -> Comparison\n\n"
+        "compare(tensor, structure, couplings, settings=None) -> Comparison\n"
+        "\n"
         "Predicts each coupling from a tensor (a Result, a Fit, a 3x3 order matrix or the\n"
-        "five order values) and the bond vectors of the structure's atoms, compares them\n"
-        "with the measured values and checks the sign convention of the 15N couplings\n"
-        "(with the run's settings, as predict() does).");
+        "five order values Szz, Sxx - Syy, Sxy, Sxz, Syz, dimensionless) and the bond\n"
+        "vectors of the structure's atoms, compares them with the measured values (Hz) and\n"
+        "checks the sign convention of the 15N couplings (with the run's settings, as\n"
+        "predict() does).\n"
+        "\n"
+        "Example:\n"
+        "\n"
+        ">>> ubiquitin = kavo.read_structure(\"2MJB.model1.kavo-pdb\")\n"
+        ">>> couplings = kavo.read_couplings(\"2MJB.tensor501.Nflip.kavo-dc\")\n"
+        ">>> r = kavo.predict(ubiquitin, kavo.Settings())\n"
+        ">>> c = kavo.compare(r.order_matrix, ubiquitin, couplings)\n"
+        ">>> f\"Q {c.q:.2f}\"\n"
+        "'Q 0.41'");
 
     m.def(
         "fit",
@@ -201,11 +252,21 @@ void bind_run(py::module_& m) {
         },
         py::arg("structure"), py::arg("couplings"), py::arg("settings") = py::none(), py::kw_only(),
         py::arg("errors") = 0, py::arg("seed") = kavo::default_replica_seed,
-        "fit(structure, couplings, settings=None, *, errors=0, seed=1) -> Fit\n\n"
+        "fit(structure, couplings, settings=None, *, errors=0, seed=1) -> Fit\n"
+        "\n"
         "Fits an alignment tensor to the measured couplings by SVD, with the bond vectors\n"
-        "of the structure's atoms (the N-H error of the fit from settings.nherror), and\n"
+        "of the structure's atoms (the N-H error of the fit from settings.nherror, Hz), and\n"
         "compares it with them. errors=N adds the spread of N Monte Carlo and N bootstrap\n"
-        "replicas (reproducible with seed), as predict(errors=N) gives it.");
+        "replicas (reproducible with seed), as predict(errors=N) gives it.\n"
+        "\n"
+        "Example:\n"
+        "\n"
+        ">>> ubiquitin = kavo.read_structure(\"2MJB.model1.kavo-pdb\")\n"
+        ">>> couplings = kavo.read_couplings(\"2MJB.tensor501.Nflip.kavo-dc\")\n"
+        ">>> f = kavo.fit(ubiquitin, couplings, errors=10, seed=7)\n"
+        ">>> f\"Da(NH) {f.da_nh_hz:.1f} Hz, beta {f.euler[0][1]:.0f} degrees\", "
+        "f.uncertainty.replicas\n"
+        "('Da(NH) 15.7 Hz, beta 109 degrees', 10)");
 }
 
 }  // namespace kavo::python

@@ -181,12 +181,29 @@ std::string init_doc() {
 void bind_settings(py::module_& m) {
     py::class_<SettingsObject> cls(
         m, "Settings",
-        "Simulation settings of a run; read-only once made (use replace() for a variant).");
+        "Simulation settings of a run; read-only once made (use replace() for a variant).\n"
+        "Every parameter-file key is a keyword and a property (help(kavo.Settings.__init__)\n"
+        "lists them with their defaults): concentrations in g/ml, lengths in Angstrom (Å),\n"
+        "ionic strength in mol/L, temperature in K, nherror in Hz.\n"
+        "\n"
+        "Example:\n"
+        "\n"
+        ">>> bicelles = kavo.Settings(anisotropic_medium=1, lipid_concentration=0.05)\n"
+        ">>> phage = bicelles.replace(anisotropic_medium=2, lipid_concentration=0.01)\n"
+        ">>> phage\n"
+        "kavo.Settings(anisotropic_medium=2, lipid_concentration=0.01)");
     cls.def(py::init([](const py::kwargs& kwargs) { return make(kwargs); }), init_doc().c_str());
     cls.def_static("from_file", &from_file, py::arg("path"),
-                   "Settings.from_file(path, **keywords)\n\n"
+                   "Settings.from_file(path, **keywords)\n"
+                   "\n"
                    "Reads a parameter file exactly as the command line's -A option does; keywords\n"
-                   "given as well override the file's values.");
+                   "given as well override the file's values.\n"
+                   "\n"
+                   "Example:\n"
+                   "\n"
+                   ">>> coarse = kavo.Settings.from_file(\"bicelle.params\", digit_beta=3)\n"
+                   ">>> coarse.digit_beta, coarse.lipid_concentration\n"
+                   "(3, 0.05)");
     for (const SettingKey& k : kavo::setting_keys()) {
         const SettingKey* key = &k;
         cls.def_property_readonly(
@@ -231,8 +248,18 @@ void bind_settings(py::module_& m) {
             copy.diagnostics.clear();
             return make(kwargs, std::move(copy));
         },
-        "A copy with the given keywords changed.");
-    cls.def("to_dict", &given_dict, "The settings as keywords: Settings(**s.to_dict()) == s.");
+        "A copy with the given keywords changed.\n"
+        "\n"
+        "Example:\n"
+        "\n"
+        ">>> kavo.Settings().replace(temperature=310.0).temperature\n"
+        "310.0");
+    cls.def("to_dict", &given_dict,
+            "The settings as keywords: Settings(**s.to_dict()) == s.\n\n"
+            "Example:\n\n"
+            ">>> s = kavo.Settings(grid_spacing=1.0)\n"
+            ">>> kavo.Settings(**s.to_dict()) == s, s.to_dict()[\"grid_spacing\"]\n"
+            "(True, 1.0)");
     cls.def_static(
         "keys",
         [] {
@@ -240,7 +267,12 @@ void bind_settings(py::module_& m) {
             for (const SettingKey& k : kavo::setting_keys()) out.append(k.keyword());
             return out;
         },
-        "Names of the keyed settings, in the order of the parameter-file table.");
+        "Names of the keyed settings, in the order of the parameter-file table.\n"
+        "\n"
+        "Example:\n"
+        "\n"
+        ">>> kavo.Settings.keys()[:2]\n"
+        "['anisotropic_medium', 'bicelle_phage']");
     cls.def("__eq__", [](const SettingsObject& a, const py::object& b) -> py::object {
         if (!py::isinstance<SettingsObject>(b))
             return py::reinterpret_borrow<py::object>(Py_NotImplemented);

@@ -135,21 +135,38 @@ py::array_t<T> column(const std::vector<T>& v) {
 void bind_structure(py::module_& m) {
     py::class_<StructureObject, std::shared_ptr<StructureObject>> cls(
         m, "Structure",
-        "The atoms of one molecule: type indices from the program's name tables,\n"
-        "residue and serial numbers, and coordinates in Angstrom.");
+        "The atoms of one molecule: type indices from the program's name tables, the\n"
+        "names as read, residue and serial numbers, chain identifiers, and coordinates in\n"
+        "Angstrom (Å). Made by read_structure() or Structure.from_arrays().\n"
+        "\n"
+        "Example:\n"
+        "\n"
+        ">>> s = kavo.read_structure(\"2MJB.model1.kavo-pdb\")\n"
+        ">>> len(s), s.xyz.shape, s.residue_names[0]\n"
+        "(1204, (1204, 3), 'MET')");
     cls.def_static(
         "from_arrays", &from_arrays, py::arg("atom_names"), py::arg("residue_names"),
         py::arg("residue_numbers"), py::arg("xyz"), py::kw_only(),
         py::arg("serial_numbers") = py::none(), py::arg("chains") = py::none(),
         "Structure.from_arrays(atom_names, residue_names, residue_numbers, xyz, *,\n"
-        "                      serial_numbers=None, chains=None)\n\n"
+        "                      serial_numbers=None, chains=None)\n"
+        "\n"
         "A molecule from arrays in memory (a trajectory frame, a gemmi or MDAnalysis\n"
         "selection): n atom names and residue names (PDB names, e.g. 'HN', 'LYS'), n residue\n"
-        "numbers and an (n, 3) array of coordinates. Names are looked up in the program's\n"
+        "numbers, an (n, 3) array of coordinates in Angstrom (Å) and, optionally, n serial\n"
+        "numbers and n one-character chain identifiers. Names are looked up in the program's\n"
         "tables; an atom whose atom or residue name is unknown is left out, with the\n"
         "reader's messages in `diagnostics`, exactly as when the file is read. Serial\n"
         "numbers default to 1..n. Wrong shapes, non-finite coordinates or no known atom\n"
-        "raise ValueError; more atoms than a structure may hold raise kavo.Error.");
+        "raise ValueError; more atoms than a structure may hold raise kavo.Error.\n"
+        "\n"
+        "Example:\n"
+        "\n"
+        ">>> frame = kavo.Structure.from_arrays(\n"
+        "...     [\"N\", \"HN\", \"CA\"], [\"ALA\"] * 3, [1, 1, 1],\n"
+        "...     [[0.0, 0.0, 0.0], [1.0, 0.0, 0.0], [-0.5, 1.4, 0.0]])\n"
+        ">>> len(frame), frame.atom_type_names\n"
+        "(3, ['N', 'H', 'CA'])");
     cls.def_property_readonly(
         "n_atoms", [](const StructureObject& s) { return s.atoms.n(); }, "Number of atoms kept.");
     cls.def("__len__", [](const StructureObject& s) { return s.atoms.n(); });
@@ -167,7 +184,7 @@ void bind_structure(py::module_& m) {
             }
             return out;
         },
-        "Coordinates, Angstrom, shape (n, 3) (a copy).");
+        "Coordinates, Angstrom (Å), shape (n, 3) (a copy).");
     cls.def_property_readonly(
         "atom_types", [](const StructureObject& s) { return column(s.atoms.atom); },
         "Atom-type indices of the name table (their names: atom_type_names).");
@@ -200,10 +217,12 @@ void bind_structure(py::module_& m) {
             return per_atom(s.labels.size(), [&](std::size_t i) { return s.labels[i].residue; });
         },
         "Each atom's residue name as the file or the arrays give it.");
-    cls.def_property_readonly("residue_numbers",
-                              [](const StructureObject& s) { return column(s.atoms.res_nr); });
-    cls.def_property_readonly("serial_numbers",
-                              [](const StructureObject& s) { return column(s.atoms.atomno); });
+    cls.def_property_readonly(
+        "residue_numbers", [](const StructureObject& s) { return column(s.atoms.res_nr); },
+        "Each atom's residue number.");
+    cls.def_property_readonly(
+        "serial_numbers", [](const StructureObject& s) { return column(s.atoms.atomno); },
+        "Each atom's serial number (1..n for from_arrays without them).");
     cls.def_property_readonly(
         "chains",
         [](const StructureObject& s) {
@@ -239,7 +258,9 @@ void bind_structure(py::module_& m) {
     cls.def_property_readonly(
         "format", [](const StructureObject& s) { return s.format; },
         "'pdb' or 'mmcif' as the file's content showed, 'arrays' for from_arrays.");
-    cls.def_property_readonly("gzipped", [](const StructureObject& s) { return s.gzipped; });
+    cls.def_property_readonly(
+        "gzipped", [](const StructureObject& s) { return s.gzipped; },
+        "Whether the file was gzip-compressed.");
     cls.def_property_readonly(
         "model",
         [](const StructureObject& s) -> py::object {
@@ -281,11 +302,18 @@ void bind_structure(py::module_& m) {
         },
         py::arg("path"), py::kw_only(), py::arg("model") = py::none(),
         py::arg("chain") = py::none(),
-        "read_structure(path, *, model=None, chain=None) -> Structure\n\n"
+        "read_structure(path, *, model=None, chain=None) -> Structure\n"
+        "\n"
         "Reads a structure file as the command line does: PDB format or mmCIF, either\n"
         "of them gzip-compressed, told apart by content. model picks one model of an\n"
         "ensemble (as --model), chain one chain or a list of chains (as --chain); by\n"
-        "default every atom record is read. The reader's messages are in `diagnostics`.");
+        "default every atom record is read. The reader's messages are in `diagnostics`.\n"
+        "\n"
+        "Example:\n"
+        "\n"
+        ">>> second = kavo.read_structure(\"2MJB.pdb.gz\", model=2)\n"
+        ">>> len(second), second.model, len(second.models), second.gzipped\n"
+        "(1204, 2, 20, True)");
 }
 
 }  // namespace kavo::python

@@ -44,10 +44,23 @@ void bind_tensor(py::module_& m) {
     py::class_<TensorObject> cls(
         m, "Tensor",
         "An alignment tensor and its analysis (the report's magnitude, orientation and\n"
-        "eigen-system sections, at full precision).");
+        "eigen-system sections, at full precision), in the axes of the structure file.\n"
+        "The order matrix and Da, Dr are dimensionless; Da(NH) = Da x 21523.11 Hz (an N-H\n"
+        "bond along the tensor's z axis couples by 2 Da(NH)), and R = Dr/Da. The angles\n"
+        "(euler) are z-y-z Euler angles in degrees: R = Rz(alpha) Ry(beta) Rz(gamma), with\n"
+        "Rz and Ry the right-handed rotations about z and y, has the tensor's x, y and z\n"
+        "axes (in the structure's coordinates) as its rows, so v_tensor = R v_structure;\n"
+        "beta lies in [0, 180], alpha and gamma in [0, 360]. Four equivalent frames are\n"
+        "given (an axis has no sign).\n"
+        "\n"
+        "Example:\n"
+        "\n"
+        ">>> r = kavo.predict(kavo.read_structure(\"2MJB.model1.kavo-pdb\"), kavo.Settings())\n"
+        ">>> r.order_matrix.shape, r.euler.shape, f\"{r.da_nh_hz:.1f} Hz\"\n"
+        "((3, 3), (4, 3), '13.0 Hz')");
     cls.def_property_readonly(
         "saupe", [](const TensorObject& t) { return py::array_t<double>(5, t.saupe.data()); },
-        "The order vector Szz, Sxx - Syy, Sxy, Sxz, Syz.");
+        "The order vector Szz, Sxx - Syy, Sxy, Sxz, Syz (dimensionless).");
     cls.def_property_readonly(
         "order_matrix",
         [](const TensorObject& t) {
@@ -74,16 +87,21 @@ void bind_tensor(py::module_& m) {
             }
             return matrix(&e[0][0], 4, 3);
         },
-        "Euler angles alpha, beta, gamma (degrees) of the four equivalent frames, 4 x 3.");
+        "Euler angles alpha, beta, gamma (z-y-z, degrees) of the four equivalent frames,\n"
+        "4 x 3: R = Rz(alpha) Ry(beta) Rz(gamma), with Rz and Ry the\n"
+        "right-handed rotations about z and y, has the tensor's x, y and z axes (in the\n"
+        "structure's coordinates) as its rows, so v_tensor = R v_structure; beta lies in\n"
+        "[0, 180], alpha and gamma in [0, 360]. The four rows are the four equivalent frames\n"
+        "(an axis has no sign).");
     cls.def_property_readonly(
         "da", [](const TensorObject& t) { return t.tensor.da; },
-        "Axial component Da of the order matrix.");
+        "Axial component Da of the order matrix, Azz/2 (dimensionless).");
     cls.def_property_readonly(
         "dr", [](const TensorObject& t) { return t.tensor.dr; },
-        "Rhombic component Dr of the order matrix.");
+        "Rhombic component Dr of the order matrix, (Axx - Ayy)/3 (dimensionless).");
     cls.def_property_readonly(
         "da_nh_hz", [](const TensorObject& t) { return t.tensor.da_nh_hz; },
-        "Da as an N-H coupling, Hz.");
+        "Da as an N-H coupling, Hz (Da x 21523.11 Hz).");
     cls.def_property_readonly(
         "r", [](const TensorObject& t) { return t.tensor.r; },
         "Rhombicity R = Dr/Da (0 when Da is 0).");

@@ -67,7 +67,15 @@ def correlation_svg(*comparisons, labels=(), size=3.0):
     """An inline SVG of predicted against measured couplings (N-H scale, Hz), one
     series per comparison (labels: their legend), the line of equality drawn; None
     without matplotlib or without a measured coupling. size: inches. Series k is
-    the group with id kavo-series-k."""
+    the group with id kavo-series-k.
+
+    >>> ubiquitin = kavo.read_structure("2MJB.model1.kavo-pdb")
+    >>> couplings = kavo.read_couplings("2MJB.tensor501.Nflip.kavo-dc")
+    >>> r = kavo.predict(ubiquitin, kavo.Settings(), couplings)
+    >>> svg = kavo.correlation_svg(r.comparison, r.fit.comparison, labels=("steric", "SVD"))
+    >>> svg is None or svg.startswith("<svg")
+    True
+    """
     named = list(zip(comparisons, list(labels) + [None] * len(comparisons)))
     series = [(c, label) for c, label in named if c is not None and len(c.measured_nh) > 0]
     if not series:
@@ -161,7 +169,18 @@ def _statistics(prefix, c):
 
 
 def result_dict(r):
-    """One result as a flat dict of numbers: a row of a per-frame table."""
+    """One result as a flat dict of numbers: a row of a per-frame table. Da(NH) and
+    the rmsd in Hz, the Euler angles alpha, beta, gamma of the first frame in degrees
+    (z-y-z, as Tensor.euler), the order vector szz ... syz; with couplings the
+    comparison's q, pearson_r, rmsd, slope, offset and the fit's (fit_...).
+
+    >>> ubiquitin = kavo.read_structure("2MJB.model1.kavo-pdb")
+    >>> couplings = kavo.read_couplings("2MJB.tensor501.Nflip.kavo-dc")
+    >>> r = kavo.predict(ubiquitin, kavo.Settings(), couplings)
+    >>> row = r.to_dict()
+    >>> f"{row['da_nh_hz']:.1f} Hz, fit {row['fit_da_nh_hz']:.1f} Hz", row["atoms_in_model"]
+    ('13.0 Hz, fit 15.7 Hz', 167)
+    """
     a, b, g = (float(v) for v in r.euler[0])
     out = {"da_nh_hz": r.da_nh_hz, "r": r.r, "da": r.da, "dr": r.dr,
            "alpha": a, "beta": b, "gamma": g,
@@ -183,7 +202,14 @@ def result_dict(r):
 
 def results_to_dict(results):
     """A list of results (predict_many, the members of an ensemble, the frames of a
-    trajectory) as columns: {name: list}, one entry per result, `frame` counting from 1."""
+    trajectory) as columns: {name: list}, one entry per result, `frame` counting from
+    1; the names and units of Result.to_dict(), None where a result has no value.
+
+    >>> models = [kavo.read_structure("2MJB.pdb.gz", model=k) for k in (1, 2, 3)]
+    >>> table = kavo.results_to_dict(kavo.predict_many(models, kavo.Settings()))
+    >>> table["frame"], [round(v, 1) for v in table["da_nh_hz"]]
+    ([1, 2, 3], [13.0, 16.5, 15.5])
+    """
     rows = [result_dict(r) for r in results]
     names = ["frame"] + [n for n in (rows[0] if rows else {})]
     for row in rows[1:]:
@@ -197,21 +223,44 @@ def results_to_dict(results):
 
 
 def results_to_pandas(results):
-    """results_to_dict() as a pandas DataFrame indexed by frame (needs pandas)."""
+    """results_to_dict() as a pandas DataFrame indexed by frame (needs pandas).
+
+    >>> models = [kavo.read_structure("2MJB.pdb.gz", model=k) for k in (1, 2, 3)]
+    >>> frame = kavo.results_to_pandas(kavo.predict_many(models, kavo.Settings()))
+    >>> frame.index.tolist(), f"{frame['da_nh_hz'].mean():.1f} Hz"
+    ([1, 2, 3], '15.0 Hz')
+    """
     pandas = _pandas("results_to_pandas")
     return pandas.DataFrame(results_to_dict(results)).set_index("frame")
 
 
 def comparison_dict(c):
-    """One entry per coupling in file order: residue, type, measured and predicted (Hz),
-    has_vector."""
+    """One entry per coupling in file order: residue, type, measured and predicted (Hz;
+    NaN where not measured or without a bond vector), has_vector.
+
+    >>> ubiquitin = kavo.read_structure("2MJB.model1.kavo-pdb")
+    >>> couplings = kavo.read_couplings("2MJB.tensor501.Nflip.kavo-dc")
+    >>> r = kavo.predict(ubiquitin, kavo.Settings(), couplings)
+    >>> columns = r.comparison.to_dict()
+    >>> list(columns), columns["residue"][:3]
+    (['residue', 'type', 'measured', 'predicted', 'has_vector'], [2, 3, 4])
+    """
     return {"residue": c.residues.tolist(), "type": c.types.tolist(),
             "measured": c.measured.tolist(), "predicted": c.predicted.tolist(),
             "has_vector": c.has_vector.tolist()}
 
 
 def comparison_pandas(c):
-    """to_dict() as a pandas DataFrame, the statistics in .attrs["statistics"]."""
+    """to_dict() as a pandas DataFrame, the statistics in .attrs["statistics"]
+    (needs pandas).
+
+    >>> ubiquitin = kavo.read_structure("2MJB.model1.kavo-pdb")
+    >>> couplings = kavo.read_couplings("2MJB.tensor501.Nflip.kavo-dc")
+    >>> r = kavo.predict(ubiquitin, kavo.Settings(), couplings)
+    >>> frame = r.comparison.to_pandas()
+    >>> frame.shape, frame.attrs["statistics"]["n"]
+    ((301, 5), 301)
+    """
     pandas = _pandas("Comparison.to_pandas")
     frame = pandas.DataFrame({k: np.asarray(v) for k, v in comparison_dict(c).items()})
     frame.attrs["statistics"] = c.statistics
@@ -231,12 +280,23 @@ def ensemble_html(e):
 
 
 def ensemble_dict(e):
-    """The models as columns, one entry per model (results_to_dict)."""
+    """The models as columns, one entry per model (results_to_dict).
+
+    >>> models = [kavo.read_structure("2MJB.pdb.gz", model=k) for k in (1, 2, 3)]
+    >>> kavo.predict_ensemble(models, kavo.Settings()).to_dict()["frame"]
+    [1, 2, 3]
+    """
     return results_to_dict(e.members)
 
 
 def ensemble_pandas(e):
-    """The models as a pandas DataFrame indexed by model (results_to_pandas)."""
+    """The models as a pandas DataFrame indexed by model (results_to_pandas; needs
+    pandas).
+
+    >>> models = [kavo.read_structure("2MJB.pdb.gz", model=k) for k in (1, 2, 3)]
+    >>> kavo.predict_ensemble(models, kavo.Settings()).to_pandas().shape[0]
+    3
+    """
     return results_to_pandas(e.members)
 
 
