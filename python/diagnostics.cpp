@@ -45,8 +45,18 @@ void bind_diagnostics(py::module_& m) {
     py::class_<D> cls(m, "Diagnostic",
                       "A message of the library: its text as the command line prints it, what it\n"
                       "says (code) and what it is about (file, line, key, name, residue; None\n"
-                      "where not known).");
-    cls.def_property_readonly("text", [](const D& d) { return d.text; });
+                      "where not known).\n"
+                      "\n"
+                      "Example:\n"
+                      "\n"
+                      ">>> frame = kavo.Structure.from_arrays([\"N\", \"XX\", \"CA\"], [\"ALA\"] * "
+                      "3, [1, 1, 1],\n"
+                      "...                                    [[0.0, 0.0, 0.0], [1.0, 0.0, 0.0], "
+                      "[0.0, 1.0, 0.0]])\n"
+                      ">>> [(d.code, d.name) for d in frame.diagnostic_records][:1]\n"
+                      "[('unknown_atom_name', 'XX')]");
+    cls.def_property_readonly(
+        "text", [](const D& d) { return d.text; }, "The message as the command line prints it.");
     cls.def_property_readonly(
         "code", [](const D& d) { return std::string(kavo::diagnostic_code_name(d.code)); },
         "What the message says, whatever its words: 'unknown_atom_name',\n"
@@ -57,16 +67,20 @@ void bind_diagnostics(py::module_& m) {
     cls.def_property_readonly(
         "stream", [](const D& d) { return d.stream == kavo::Stream::out ? "stdout" : "stderr"; },
         "The stream the command line writes it to.");
-    cls.def_property_readonly("file", [](const D& d) { return text_or_none(d.subject.file); });
-    cls.def_property_readonly("line", [](const D& d) { return number_or_none(d.subject.line); });
+    cls.def_property_readonly(
+        "file", [](const D& d) { return text_or_none(d.subject.file); }, "The file it is about.");
+    cls.def_property_readonly(
+        "line", [](const D& d) { return number_or_none(d.subject.line); },
+        "The line of that file, counting from 1.");
     cls.def_property_readonly(
         "key", [](const D& d) { return text_or_none(d.subject.key); },
         "A parameter-file key (colon included), or the word read as one.");
     cls.def_property_readonly(
         "name", [](const D& d) { return text_or_none(d.subject.name); },
         "An atom or residue name.");
-    cls.def_property_readonly("residue",
-                              [](const D& d) { return number_or_none(d.subject.residue); });
+    cls.def_property_readonly(
+        "residue", [](const D& d) { return number_or_none(d.subject.residue); },
+        "A residue number.");
     cls.def("__str__", [](const D& d) { return d.text; });
     cls.def("__repr__", [](const D& d) {
         return "<kavo.Diagnostic " + std::string(kavo::diagnostic_code_name(d.code)) + ": " +
