@@ -7,7 +7,9 @@
 
 #include "bindings.h"
 #include "core/error.h"
+#include "core/fatal_texts.h"
 #include "core/file.h"
+#include "core/limits.h"
 #include "input/name_tables.h"
 #include "input/structure_reader.h"
 
@@ -15,7 +17,6 @@ namespace kavo::python {
 namespace {
 
 // The atom record's capacity, as for a structure file.
-constexpr int max_atoms = 4998;
 
 std::vector<std::string> names(const py::handle& seq, const char* what, py::ssize_t n) {
     std::vector<std::string> out;
@@ -104,7 +105,7 @@ StructureObject from_arrays(const py::handle& atom_names, const py::handle& resi
             kavo::record_left_out(diagnostics);
             continue;
         }
-        if (++count > max_atoms) kavo::nerror("Too many atoms ...");
+        if (++count > kavo::max_structure_atoms) kavo::nerror(kavo::fatal_text::too_many_atoms);
         s.atoms.push(atom_type, aa_type, serial[k], number[k], c(i, 0), c(i, 1), c(i, 2),
                      chain[k].empty() ? ' ' : chain[k][0]);
         s.labels.push_back({atom[k], residue[k], chain[k]});

@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "core/numeric_error.h"
+#include "core/error.h"
+#include "core/fatal_texts.h"
 
 namespace kavo {
 
@@ -82,7 +83,7 @@ void jacobirx(double a[4][4], double d[4], double v[4][4], int& nrot) {
             z[ip] = 0.0;
         }
     }
-    nrerror("Too many iterations in routine jacobi");
+    nrerror(fatal_text::jacobi_iterations);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/fatal_texts.h"
 #include "core/file.h"  // nerror
 #include "core/numbers.h"
 #include "core/setting_keys.h"
@@ -81,8 +82,8 @@ SelectionLists ask_selection_lists(const KeyedSettings& settings, std::FILE* in)
     if (uses_residue_list(flag)) {
         lists.excluded_residues =
             read_list(in, "Number of residues which should be excluded: ",
-                      "Residues which should be excluded: ", "Invalid number of residues ...",
-                      "Invalid residue number ...");
+                      "Residues which should be excluded: ", fatal_text::invalid_residue_count,
+                      fatal_text::invalid_residue);
         for (const int r : lists.excluded_residues) std::printf("%d  ", r);
         std::printf("\n");
     }
@@ -90,7 +91,7 @@ SelectionLists ask_selection_lists(const KeyedSettings& settings, std::FILE* in)
         lists.atom_types =
             read_list(in, "Number of atom types which should be taken into account: ",
                       "Indices for atom types which should be taken into account: ",
-                      "Invalid number of atom types ...", "Invalid atom type index ...");
+                      fatal_text::invalid_atom_type_count, fatal_text::invalid_atom_type);
     }
     return lists;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/limits.h"
 #include "input/name_tables.h"
 #include "input/parameter_notes.h"
 
@@ -107,9 +108,9 @@ void note_structure_scan(const std::string& file_name, const StructureScan& scan
                    "are read as one model",
                    file_name.c_str(), serial, lines.size(), where.c_str()));
     }
-    if (scan.atom_lines > 4998)
-        notes.note(format("%s holds %lld ATOM records; a run reads at most 4998 atoms",
-                          file_name.c_str(), scan.atom_lines),
+    if (scan.atom_lines > max_structure_atoms)
+        notes.note(format("%s holds %lld ATOM records; a run reads at most %d atoms",
+                          file_name.c_str(), scan.atom_lines, max_structure_atoms),
                    DiagnosticCode::atom_capacity, DiagnosticSubject::at(file_name));
 }
 

@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "core/numeric_error.h"
+#include "core/error.h"
+#include "core/fatal_texts.h"
 
 namespace kavo {
 
@@ -78,7 +79,7 @@ void pearsn(const float x[], const float y[], int n, float& r, float& prob, floa
 }
 
 float betai(float a, float b, float x) {
-    if (x < 0.0f || x > 1.0f) nrerror("Bad x in routine betai");
+    if (x < 0.0f || x > 1.0f) nrerror(fatal_text::betai_range);
     float bt;
     if (x == 0.0f || x == 1.0f) {
         bt = 0.0f;
@@ -119,7 +120,7 @@ float betacf(float a, float b, float x) {
         // A NaN never passes this test, so it ends in the error below.
         if (std::fabs(del - 1.0) < EPS) break;
     }
-    if (m > MAXIT) nrerror("a or b too big, or MAXIT too small in betacf");
+    if (m > MAXIT) nrerror(fatal_text::betacf_iterations);
     return h;
 }
 

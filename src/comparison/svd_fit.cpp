@@ -8,8 +8,8 @@
 
 #include "comparison/coupling_comparison.h"
 #include "core/allocate.h"
+#include "core/error.h"
 #include "core/lazy_library.h"
-#include "core/numeric_error.h"
 #include "input/coupling_types.h"
 
 namespace kavo {

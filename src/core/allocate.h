@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/numeric_error.h"
+#include "core/error.h"
 
 namespace kavo {
 

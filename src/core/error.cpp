@@ -1,6 +1,5 @@
 #include "core/error.h"
 #include "core/file.h"
-#include "core/numeric_error.h"
 
 #include <cstdarg>
 #include <vector>

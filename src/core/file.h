@@ -1,17 +1,13 @@
-// Fatal exits of the run and the checked file opening.
+// The checked file opening; a file that cannot be opened ends the run.
 #pragma once
 
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "core/error.h"  // nerror, nerror_datei
+
 namespace kavo {
-
-// "run-time error...\n" TEXT "\n" "...now exiting to system...\n" on stderr.
-[[noreturn]] void nerror(const std::string& error_text);
-
-// "run-time errror...\n" "'NAME' - There is no such file!\n" "...now exiting to system...\n".
-[[noreturn]] void nerror_datei(const std::string& error_txt);
 
 struct FileCloser {
     void operator()(std::FILE* f) const noexcept {

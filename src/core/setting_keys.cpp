@@ -1,4 +1,5 @@
 #include "core/setting_keys.h"
+#include "core/fatal_texts.h"
 
 #include <cctype>
 #include <cmath>
@@ -32,7 +33,7 @@ ValueRange above(double low) {
 std::string number(double v) { return format("%g", v); }
 
 std::vector<SettingKey> make_keys() {
-    const char* digits_refusal = "DIGIT_BETA, DIGIT_ALPHA and DIGIT_GAMMA must be at least 1 ...";
+    const char* digits_refusal = fatal_text::no_orientations;
     std::vector<SettingKey> keys = {
         {"ANISOTROPIC_MEDIUM:",
          &KeyedSettings::liquid_type,

@@ -9,7 +9,9 @@
 
 #include "core/constants.h"
 #include "core/error.h"
+#include "core/fatal_texts.h"
 #include "core/file.h"
+#include "core/limits.h"
 #include "input/bounded_input.h"
 #include "input/dc_reader.h"
 #include "input/listed_support.h"
@@ -21,8 +23,6 @@
 namespace kavo {
 
 namespace {
-
-constexpr int max_couplings = 4998;
 
 // Atom-type indices of the backbone atoms that the five types join.
 constexpr int type_C = atom_type_C, type_CA = atom_type_CA, type_N = atom_type_N,
@@ -284,8 +284,7 @@ Couplings couplings_from_listed(const std::vector<ListedCoupling>& all, const st
                          " listed again with the same value and kept once (the first repeat on "
                          "line " +
                          std::to_string(first_repeat_line) + ")");
-    if (static_cast<int>(kept.size()) > max_couplings)
-        nerror("Too many measured dipolar couplings ...");
+    if (static_cast<int>(kept.size()) > max_couplings) nerror(fatal_text::too_many_couplings);
 
     Couplings out;
     for (const auto& [c, tr] : kept) {
@@ -311,7 +310,7 @@ Couplings read_coupling_content(const std::string& content, const std::string& n
         if (!content.empty()) {
             // Today's reader, on the same bytes.
             FilePtr memory(fmemopen(const_cast<char*>(content.data()), content.size(), "r"));
-            if (!memory) nerror("Not enough memory ...");
+            if (!memory) nerror(fatal_text::not_enough_memory);
             note_malformed_coupling_line(content, name, diagnostics);
             check_own_couplings(content, name, diagnostics);
             reading_DCfile(memory.get(), couplings);

@@ -9,7 +9,9 @@
 
 #include "core/constants.h"
 #include "core/error.h"
+#include "core/fatal_texts.h"
 #include "core/file.h"
+#include "core/limits.h"
 #include "core/numbers.h"
 #include "input/coupling_types.h"
 #include "input/listed_support.h"
@@ -17,8 +19,6 @@
 namespace kavo {
 
 namespace {
-
-constexpr int max_couplings = 4998;
 
 // Buffer of getline, which grows it as long lines need.
 struct LineBuffer {
@@ -65,7 +65,7 @@ int reading_DCfile(std::FILE* file, Couplings& couplings) {
         if (++count == max_couplings + 1) break;
     }
 
-    if (count == max_couplings + 1) nerror("Too many measured dipolar couplings ...");
+    if (count == max_couplings + 1) nerror(fatal_text::too_many_couplings);
     return count;
 }
 

@@ -6,14 +6,11 @@
 #include <string>
 
 #include "core/diagnostics.h"
+#include "core/limits.h"
 #include "core/setting_keys.h"
 #include "core/settings.h"
 
 namespace kavo {
-
-// A line longer than this is no parameter-file line (a key and a number);
-// the reader stops there instead of growing one endless line.
-inline constexpr std::size_t max_parameter_line = 4096;
 
 // A line read as "%s %lf": the first word (up to white space or NUL), then a
 // number; `rest` is what follows the number, up to the first NUL.

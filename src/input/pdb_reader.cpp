@@ -13,15 +13,15 @@
 #include <tuple>
 #include <vector>
 
+#include "core/fatal_texts.h"
 #include "core/file.h"
+#include "core/limits.h"
 #include "core/numbers.h"
 #include "input/name_tables.h"
 
 namespace kavo {
 
 namespace {
-
-constexpr int max_atoms = 4998;
 
 // The whole file, read at once so that every stream position can be mapped
 // back to its line.
@@ -246,8 +246,9 @@ namespace {
 
 void limit_hint(Diagnostics& diagnostics) {
     diagnostics.note(
-        "a PDB-format file is read up to 4998 atoms; choose one model with "
-        "--model=N or chains with --chain=IDS, or give the structure as mmCIF");
+        format("a PDB-format file is read up to %d atoms; choose one model with "
+               "--model=N or chains with --chain=IDS, or give the structure as mmCIF",
+               max_structure_atoms));
 }
 
 }  // namespace
@@ -301,7 +302,7 @@ int reading_PDBtext(std::string& text, Atoms& atoms, Diagnostics& diagnostics,
     // is searched for once however many records stand on it.
     size_t line_start = 0, line_end = 0;
     bool have_line = false;
-    while (word && *word == "ATOM" && count <= max_atoms) {
+    while (word && *word == "ATOM" && count <= max_structure_atoms) {
         const size_t atom_at = in.last_word_start();
         if (!have_line || atom_at > line_end) {
             line_start = atom_at;
@@ -368,10 +369,10 @@ int reading_PDBtext(std::string& text, Atoms& atoms, Diagnostics& diagnostics,
         } while (word && *word != "ATOM" && *word != "END");
     }
 
-    if (count == max_atoms + 1) {
+    if (count == max_structure_atoms + 1) {
         multi_model_note_once();
         limit_hint(diagnostics);
-        nerror("Too many atoms ...");
+        nerror(fatal_text::too_many_atoms);
     }
     if (!selection.chains.empty() && !chains_seen.empty())
         for (const std::string& c : selection.chains)

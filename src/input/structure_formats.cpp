@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "core/error.h"
+#include "core/fatal_texts.h"
 #include "core/file.h"
 
 namespace kavo {
@@ -112,7 +113,7 @@ std::string gunzip(std::string_view bytes, const std::string& name, const InputL
 }
 
 std::string no_atoms_text(const std::string& name, int nonfinite_records) {
-    std::string text = "No atoms found in the PDB file ...";
+    std::string text = fatal_text::no_atoms_found;
     if (name.empty()) return text;
     text += " (" + name;
     if (nonfinite_records > 0)

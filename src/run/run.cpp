@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/fatal_texts.h"
 #include "core/file.h"  // nerror
 #include "core/progress.h"
 #include "input/bond_vectors.h"
@@ -98,7 +99,7 @@ void simulate_model(const RunInput& input, Atoms atoms, Diagnostics& diagnostics
         r.residues = choose_residues(atoms, prepare.residues, leave_out);
         if (r.residues->used.empty()) {
             diagnostics.note("the structure has the residues " + residue_list(r.residues->all));
-            nerror("No residue left for the steric model ...");
+            nerror(fatal_text::no_residue_left);
         }
         diagnostics.note(model_residues_note(*r.residues));
         kept = atom_mask(atoms, r.residues->used);
@@ -116,7 +117,7 @@ void simulate_model(const RunInput& input, Atoms atoms, Diagnostics& diagnostics
     if (ask) asked = input.ask_lists(settings);
     const int no_of_atoms =
         select_atoms(atoms, settings, ask ? asked : input.lists, diagnostics, &pool);
-    if (no_of_atoms <= 0) nerror("No atoms left for the steric model ...");
+    if (no_of_atoms <= 0) nerror(fatal_text::no_atoms_left);
     r.counts.atoms_in_model = no_of_atoms;
 
     SimulationSetup setup;

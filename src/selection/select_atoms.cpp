@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/fatal_texts.h"
 #include "core/file.h"
 #include "selection/surface_filter.h"
 
@@ -70,7 +71,8 @@ int select_atoms(Atoms& atoms, const EffectiveSettings& settings, const Selectio
         n = select_atomtypes(n, atoms, static_cast<int>(list.size()), one_based(list));
     }
     if (flag == 0 || flag == 1) {
-        if (routine_calling_NSC(n, atoms, diagnostics, pool) != 0) nerror("NSC error occured");
+        if (routine_calling_NSC(n, atoms, diagnostics, pool) != 0)
+            nerror(fatal_text::surface_failed);
     }
     atoms.truncate(n);
     return n;

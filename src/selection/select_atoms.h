@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/diagnostics.h"
+#include "core/limits.h"
 #include "core/parallel.h"
 #include "core/records.h"
 #include "core/settings.h"
@@ -29,8 +30,6 @@ int select_atoms(Atoms& atoms, const EffectiveSettings& settings, const Selectio
 
 // Highest atom-type index of a heavy atom; hydrogens lie above it.
 inline constexpr int MAX_HEAVY_ATOM_TYPE = max_heavy_atom_type;
-// Capacity of the user's list (entries 1..499).
-inline constexpr int MAX_SELECT = 499;
 
 // Compactions of atoms 1..n in place, order kept; each returns the number kept.
 // `select` holds the user's list at entries 1..no_select.

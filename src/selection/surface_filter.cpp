@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "core/allocate.h"
-#include "core/numeric_error.h"
+#include "core/error.h"
+#include "core/fatal_texts.h"
 #include "input/name_tables.h"
 #include "selection/dot_surface.h"
 
@@ -38,7 +39,7 @@ int routine_calling_NSC(int& no_atom, Atoms& atoms, Diagnostics& diagnostics, Th
     try {
         temp = atoms;
     } catch (const std::bad_alloc&) {
-        nrerror("allocation failure for atom_temp");
+        nrerror(fatal_text::atom_temp_allocation);
     }
 
     for (std::size_t k = 0; k < un; ++k) {

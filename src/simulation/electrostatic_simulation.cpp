@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/fatal_texts.h"
 #include "core/file.h"
 #include "simulation/electrostatic_lookups.h"
 #include "simulation/electrostatic_stage.h"
@@ -131,16 +132,17 @@ double weighted_divisor(bool phage, int o_pts, int no_add_orient, int no_add_ph_
                         const WeightedPart& bilayer, const WeightedPart& rod) {
     double add_pts = 0.0;
     if (phage) {
-        if (no_add_ph_orient <= 0) nerror(too_dense_message);
+        if (no_add_ph_orient <= 0) nerror(fatal_text::too_dense);
         add_pts = static_cast<double>(no_add_ph_orient) + rod.excess;
     } else {
         const double listed = bilayer.total / o_pts;
-        if (!(listed < 9e15)) nerror(too_strong);
+        if (!(listed < 9e15)) nerror(fatal_text::too_strong);
         const long long n = static_cast<long long>(listed) + no_add_orient - bilayer.added;
-        if (n <= 0) nerror(too_dense_message);
+        if (n <= 0) nerror(fatal_text::too_dense);
         add_pts = static_cast<double>(n);
     }
-    if (!(add_pts > 0.0 && add_pts < std::numeric_limits<double>::infinity())) nerror(too_strong);
+    if (!(add_pts > 0.0 && add_pts < std::numeric_limits<double>::infinity()))
+        nerror(fatal_text::too_strong);
     return add_pts;
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/constants.h"
+#include "core/fatal_texts.h"
 #include "core/file.h"
 
 namespace kavo {
@@ -35,7 +36,7 @@ int make_grid(double min_protein_length, double max_protein_length, double max_o
     const double steps = (max_protein_length - min_protein_length) / spacing;
     // Compared before the conversion, so 999.9 still fits; NaN is refused too.
     if (!(steps < static_cast<double>(max_obstacle_positions))) {
-        nerror("Too many obstacle positions: increase GRID_SPACING ...");
+        nerror(fatal_text::too_many_obstacle_positions);
     }
     // A negative span only arises without atoms (maximum 0, minimum 316.2 A).
     const int n = steps > 0.0 ? static_cast<int>(steps) : 0;
@@ -55,11 +56,11 @@ int make_grid(double min_protein_length, double max_protein_length, double max_o
 
 BicelleRefinement refine_bicelle(const Settings& s, double max_obs_dim) {
     if (s.liquid_type == 2 && !(s.concentration > 0.0)) {
-        nerror("LIPID_CONCENTRATION must be greater than 0 ...");
+        nerror(fatal_text::phage_concentration);
     }
     const double mol_DHPC = s.concentration * 1000.0 / (s.molar_ratio * mw_DMPC + mw_DHPC);
     if (s.liquid_type == 1 && !(mol_DHPC > mol_DHPC_free / 1000.0)) {
-        nerror("LIPID_CONCENTRATION too low: no bicelles can form ...");
+        nerror(fatal_text::no_bicelles);
     }
     const double mol_DMPC = s.molar_ratio * mol_DHPC;
     const double molar_ratio_eff = mol_DMPC / (mol_DHPC - mol_DHPC_free / 1000.0);

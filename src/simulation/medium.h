@@ -1,13 +1,11 @@
 // Medium model: derived bicelle quantities and the obstacle position lists.
 #pragma once
 
+#include "core/limits.h"
 #include "core/records.h"
 #include "core/settings.h"
 
 namespace kavo {
-
-// The position lists hold at most this many rows (last index 999).
-inline constexpr int max_obstacle_positions = 1000;
 
 // The bicelle quantities derived from the given settings and the obstacle
 // dimension: the effective molar ratio, radius_bic, step_out_length and

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/error.h"
+#include "core/fatal_texts.h"
 #include "core/file.h"
 
 namespace kavo {
@@ -45,7 +46,7 @@ int phi_step_count(double t) {
 int grid_orientation_sampling(int digit_theta, int digit_phi, int digit_psi, Orientations& o) {
     // The table is sized to the set, so the set is counted before it is filled.
     const long long count = requested_orientations(digit_theta, digit_phi, digit_psi);
-    if (count >= max_orientations) nerror("Too many requested orientations ...");
+    if (count >= max_orientations) nerror(fatal_text::too_many_orientations);
     o.eulerangle.assign(static_cast<size_t>(count) + 1, std::array<double, 4>{});
     if (count == 0) return 0;
 

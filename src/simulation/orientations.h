@@ -8,13 +8,11 @@
 #include <vector>
 
 #include "core/constants.h"
+#include "core/limits.h"
 #include "core/parallel.h"
 #include "core/records.h"
 
 namespace kavo {
-
-// A requested set of this many orientations or more ends the run.
-inline constexpr int max_orientations = 279999;
 
 // Degrees to radians with the simulation's ten-digit pi.
 inline constexpr double pi_simulation = pi_ten_digits;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/allocate.h"
+#include "core/fatal_texts.h"
 #include "core/file.h"
 #include "simulation/orientation_blocks.h"
 #include "simulation/simulate_reference.h"
@@ -142,7 +143,7 @@ void scale_by_positions(const EffectiveSettings& settings, bool phage, int o_pts
                         Saupe& saupe_weight) {
     const long long add_pts =
         phage ? no_add_ph_orient : static_cast<long long>(total_bic / o_pts) + no_add_orient;
-    if (add_pts <= 0) nerror(too_dense_message);
+    if (add_pts <= 0) nerror(fatal_text::too_dense);
     for (size_t e = 0; e < 5; ++e)
         saupe_weight[e] = result[e] / (static_cast<double>(add_pts) * settings.scale_down_ok);
 }
@@ -172,7 +173,7 @@ void simulate(const StageKernels& kernels, const EffectiveSettings& settings, in
 
 Saupe bicelle_with_rim(const EffectiveSettings& settings, const Saupe& bilayer,
                        int bilayer_positions, const Saupe& rim, int rim_positions) {
-    if (rim_positions == 0) nerror(too_dense_message);
+    if (rim_positions == 0) nerror(fatal_text::too_dense);
     const double ratio = static_cast<double>(bilayer_positions) / rim_positions;
     Saupe result{};
     for (size_t e = 0; e < 5; ++e) {
@@ -241,7 +242,7 @@ std::optional<SimulationPlan> simulation_plan(const EffectiveSettings& settings,
     p.rim = p.bicelle && settings.bic_phage == 1.0;
     if (!p.bicelle && !p.phage) return std::nullopt;
     p.o_pts = orient.n();
-    if (p.o_pts < 1) nerror("DIGIT_BETA, DIGIT_ALPHA and DIGIT_GAMMA must be at least 1 ...");
+    if (p.o_pts < 1) nerror(fatal_text::no_orientations);
     p.t_pts = std::min(model.no_of_grid_points, static_cast<int>(model.model_grid.size()) - 1);
     p.no_pt_ph =
         std::min(model.no_of_grid_ph_pts, static_cast<int>(model.model_grid_ph.size()) - 1);

@@ -23,10 +23,6 @@
 
 namespace kavo {
 
-// The end of a run whose medium leaves the molecule no room.
-inline constexpr const char* too_dense_message =
-    "Medium too dense for this molecule: no free positions ...";
-
 // What a run simulates: the media, the orientations and the obstacle
 // positions of each list (never more than the list holds). None for a grid
 // type other than 2 or a medium other than bicelle and phage; too few

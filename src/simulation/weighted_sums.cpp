@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/allocate.h"
+#include "core/fatal_texts.h"
 #include "core/file.h"
 #include "simulation/electrostatic_lookups.h"
 #include "simulation/electrostatic_simulation.h"
@@ -16,7 +17,7 @@ namespace kavo::electrostatic {
 
 double boltzmann_weight(double u) {
     const double w = std::exp(-u);
-    if (!(w <= std::numeric_limits<double>::max())) nerror(too_strong);
+    if (!(w <= std::numeric_limits<double>::max())) nerror(fatal_text::too_strong);
     return w;
 }
 

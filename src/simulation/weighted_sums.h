@@ -14,11 +14,6 @@
 
 namespace kavo::electrostatic {
 
-// The end of a run whose weights leave the range of a double.
-inline constexpr const char* too_strong =
-    "Electrostatic energy too large for a Boltzmann weight: lower MEDIUM_CHARGE or raise "
-    "IONIC_STRENGTH ...";
-
 // Per position: w-weighted sum of the order vector, sum of w, and the number
 // of allowed orientations (for the rim's count of usable positions).
 // w2 (the sum of w squared) is kept for the listed positions only: how few
