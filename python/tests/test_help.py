@@ -46,7 +46,7 @@ def documented():
 
 def test_every_class_and_function_has_an_example_and_every_property_a_text():
     for name, doc in documented():
-        assert doc and ">>> " in doc, f"{name}: no example"
+        assert doc and ">>> " in doc, f"{name}: its docstring (python/*.cpp) has no example"
     for cls in public_classes():
         for name, member in vars(cls).items():
             if isinstance(member, property) and not name.startswith("_"):
