@@ -20,6 +20,7 @@
 #include "core/settings.h"
 #include "core/version.h"
 #include "input/coupling_formats.h"
+#include "input/model_calphas.h"
 #include "input/model_confidence.h"
 #include "input/parameter_file.h"
 #include "input/structure_reader.h"
@@ -102,17 +103,7 @@ std::optional<ResidueMeasure> flexibility_of(StructureSource& source,
     if (read.size() > 1) {
         for (const EnsembleModel& m : read) models.push_back(m.atoms);
     } else {
-        const std::vector<int> numbers = structure_models(source);
-        if (numbers.size() < 2) return std::nullopt;
-        StructureSelection one = selection;
-        one.ensemble = true;  // no notes on the models
-        for (int number : numbers) {
-            one.model = number;
-            Diagnostics quiet;
-            StructureSummary summary;
-            models.emplace_back();
-            read_structure(source, one, models.back(), summary, quiet);
-        }
+        models = calphas_of_models(source, selection);
     }
     ResidueMeasure spread = ensemble_spread(models);
     if (spread.residues.empty()) return std::nullopt;

@@ -207,6 +207,13 @@ TEST(TrimFlexible, EnsembleSpreadOfUbiquitin) {
                                "A:74-76)"),
               std::string::npos);
     EXPECT_GE(printed_r(trimmed.out), 0.90);
+    // The models of the mmCIF file give the same spread as those of the PDB file.
+    const std::string tail =
+        "residues A:74-76 at the chain ends look flexible (CA spread of the 10 models";
+    for (const char* dz : {"1D3Z.pdb.gz", "1D3Z.cif.gz"}) {
+        const auto r = run_kavo({bicelle, "--model=1", structure(dz)});
+        EXPECT_NE(r.err.find(tail), std::string::npos) << dz << r.err;
+    }
 }
 
 // One NMR model (2LTM, NFU1): the burial finds the disordered N-terminal tag;
