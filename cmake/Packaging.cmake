@@ -27,6 +27,14 @@ Files: examples/*
 Copyright: public archive data of the Protein Data Bank (wwPDB); see examples/PROVENANCE.md
 License: CC0-1.0
 
+Files: third_party/3dmol/*
+Copyright: 2014 University of Pittsburgh and contributors (3Dmol.js); the authors named in its
+ licence files for the code it incorporates and bundles
+License: BSD-3-Clause and MIT and Zlib
+ 3Dmol.js 2.5.5 is built into the program for the --html page. Its licence and those of the
+ code it incorporates and bundles are installed beside this file, in third_party/3dmol
+ (LICENSE, LICENSE.bundled).
+
 License: BSD-3-Clause
 ${_kavo_license}
 
@@ -42,6 +50,10 @@ install(FILES README.md LICENSE THIRD_PARTY.md CHANGELOG.md CITATION.cff
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The documents the README links to, the JSON schema among them.
 install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+# The viewer built into the program for --html pages, with its licences.
+install(FILES third_party/3dmol/README.md third_party/3dmol/LICENSE
+          third_party/3dmol/LICENSE.bundled
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/third_party/3dmol)
 install(FILES examples/python/ubiquitin_ensemble.py
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/python)
 install(FILES

@@ -61,6 +61,8 @@ std::span<const LongOption> long_option_table() {
          text<&O::chimerax>},
         {"plot-residuals", "FILE", "measured - predicted along the sequence (.svg, .png or .pdf)",
          text<&O::plot_residuals>},
+        {"html", "FILE", "one page of the run for the browser: tensors, plots, the molecule in 3-D",
+         text<&O::html>},
         // scale
         {"threads", "N", "threads to use (default: the cores available; 1: none)",
          whole_number<&O::threads>},

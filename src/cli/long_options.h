@@ -56,6 +56,7 @@ struct LongOptions {
     std::string rotated_frame;  // empty: predicted
     std::string pymol, chimerax;
     std::string plot_residuals;
+    std::string html;
 
     // scale
     int threads = 0;  // 0: the cores the process may use

@@ -104,7 +104,7 @@ void RunOutputs::finish(const RunResult& r, const EnsembleResult* ensemble) {
     if (request_.views.any()) {
         if (!request_.plot.empty() && r.comparison)
             files.push_back({{"option", "plot"}, {"path", request_.plot}});
-        write_views(request_.views, molecule_, r, diagnostics_, files);
+        write_views(request_.views, molecule_, r, inputs_, diagnostics_, files);
     }
     if (!request_.json.empty() || keep_) {
         nlohmann::json doc = ensemble

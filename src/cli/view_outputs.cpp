@@ -7,6 +7,7 @@
 #include "comparison/svd_fit.h"
 #include "core/error.h"
 #include "input/secondary_structure.h"
+#include "report/html_report.h"
 #include "report/molecule_scripts.h"
 #include "report/molecule_view.h"
 #include "report/output_file.h"
@@ -80,24 +81,35 @@ ViewRequest check_view_options(const LongOptions& o, bool couplings) {
                               v.plot_residuals.c_str()));
         check_output_path("plot-residuals", v.plot_residuals);
     }
-    const std::pair<const char*, const std::string*> scripts[] = {{"pymol", &v.pymol},
-                                                                  {"chimerax", &v.chimerax}};
-    for (const auto& [name, path] : scripts) {
-        if (path->empty()) continue;
-        const std::string ending = std::string(name) == "pymol" ? ".pml" : ".cxc";
-        if (path->size() <= ending.size() ||
-            path->compare(path->size() - ending.size(), ending.size(), ending) != 0)
-            fatal_exit(format("kavo: --%s file '%s' must end in %s\n", name, path->c_str(),
-                              ending.c_str()));
-        check_output_path(name, *path);
+    v.html = o.html;
+    struct Ending {
+        const char* option;
+        const std::string* path;
+        std::vector<std::string> endings;
+        const char* accepted;
+    };
+    const Ending endings[] = {{"pymol", &v.pymol, {".pml"}, ".pml"},
+                              {"chimerax", &v.chimerax, {".cxc"}, ".cxc"},
+                              {"html", &v.html, {".html", ".htm"}, ".html or .htm"}};
+    for (const Ending& e : endings) {
+        if (e.path->empty()) continue;
+        const std::string& p = *e.path;
+        const bool ok = std::any_of(e.endings.begin(), e.endings.end(), [&p](const std::string& x) {
+            return p.size() > x.size() && p.compare(p.size() - x.size(), x.size(), x) == 0;
+        });
+        if (!ok)
+            fatal_exit(
+                format("kavo: --%s file '%s' must end in %s\n", e.option, p.c_str(), e.accepted));
+        check_output_path(e.option, p);
     }
     if (v.molecule() && o.ensemble)
         fatal_exit(
             format("kavo: --%s shows one structure; with --ensemble, choose one model with "
                    "--model=N\n",
-                   !v.rotated.empty() ? "rotated"
-                   : !v.pymol.empty() ? "pymol"
-                                      : "chimerax"));
+                   !v.rotated.empty()    ? "rotated"
+                   : !v.pymol.empty()    ? "pymol"
+                   : !v.chimerax.empty() ? "chimerax"
+                                         : "html"));
     return v;
 }
 
@@ -106,6 +118,7 @@ void add_view_files(const LongOptions& o, std::vector<RunFile>& files) {
     if (!o.pymol.empty()) files.push_back({"pymol", o.pymol});
     if (!o.chimerax.empty()) files.push_back({"chimerax", o.chimerax});
     if (!o.plot_residuals.empty()) files.push_back({"plot-residuals", o.plot_residuals});
+    if (!o.html.empty()) files.push_back({"html", o.html});
 }
 
 void refuse_views_in_batch(const LongOptions& o) {
@@ -113,7 +126,8 @@ void refuse_views_in_batch(const LongOptions& o) {
         {"rotated", &o.rotated},
         {"pymol", &o.pymol},
         {"chimerax", &o.chimerax},
-        {"plot-residuals", &o.plot_residuals}};
+        {"plot-residuals", &o.plot_residuals},
+        {"html", &o.html}};
     for (const auto& [name, value] : views)
         if (!value->empty())
             fatal_exit(format("kavo: --%s shows one run; it does not go with --batch\n", name));
@@ -142,7 +156,7 @@ Molecule molecule_of(const std::string& name, const StructureSource& source,
 }
 
 void write_views(const ViewRequest& request, const Molecule& molecule, const RunResult& r,
-                 Diagnostics& diagnostics, nlohmann::json& files) {
+                 const JsonInputs& inputs, Diagnostics& diagnostics, nlohmann::json& files) {
     if (!request.rotated.empty()) {
         const TensorChoice choice =
             request.rotated_fit ? TensorChoice::fit : TensorChoice::predicted;
@@ -184,6 +198,10 @@ void write_views(const ViewRequest& request, const Molecule& molecule, const Run
                              "as read)");
         write_chimerax_script(request.chimerax, molecule, r);
         files.push_back({{"option", "chimerax"}, {"path", request.chimerax}});
+    }
+    if (!request.html.empty()) {
+        write_html_report(request.html, molecule, r, run_json(r, inputs, diagnostics.entries()));
+        files.push_back({{"option", "html"}, {"path", request.html}});
     }
 }
 

@@ -1,5 +1,5 @@
 // The outputs that show the run on the molecule or along the sequence:
-// --rotated, --rotated-frame, --pymol, --chimerax, --plot-residuals, checked
+// --rotated, --rotated-frame, --pymol, --chimerax, --plot-residuals, --html, checked
 // before the run and written when it ends.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include "cli/long_options.h"
 #include "core/diagnostics.h"
 #include "input/structure_reader.h"
+#include "report/json_report.h"
 #include "report/molecule.h"
 #include "report/output_file.h"
 #include "run/run.h"
@@ -21,9 +22,12 @@ struct ViewRequest {
     bool rotated_fit = false;
     std::string pymol, chimerax;
     std::string plot_residuals;
+    std::string html;
 
     // These show one structure.
-    bool molecule() const { return !rotated.empty() || !pymol.empty() || !chimerax.empty(); }
+    bool molecule() const {
+        return !rotated.empty() || !pymol.empty() || !chimerax.empty() || !html.empty();
+    }
     bool any() const { return molecule() || !plot_residuals.empty(); }
 };
 
@@ -47,8 +51,9 @@ Molecule molecule_of(const std::string& name, const StructureSource& source,
 
 // Writes each file asked for; a view that needs what the run did not make
 // (a fit) gets a note instead. Each file written is appended to `files`
-// ({"option", "path", ...}).
+// ({"option", "path", ...}). The page (--html) comes last, with the run's
+// document (`inputs` and every message so far).
 void write_views(const ViewRequest& request, const Molecule& molecule, const RunResult& r,
-                 Diagnostics& diagnostics, nlohmann::json& files);
+                 const JsonInputs& inputs, Diagnostics& diagnostics, nlohmann::json& files);
 
 }  // namespace kavo

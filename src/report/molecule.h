@@ -37,6 +37,13 @@ struct Placement {
     double rows[3][3]{{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}};
 };
 
+// out = rows · (in − centre).
+inline void place(const Placement& p, const double in[3], double out[3]) {
+    const double d[3] = {in[0] - p.centre[0], in[1] - p.centre[1], in[2] - p.centre[2]};
+    for (int k = 0; k < 3; ++k)
+        out[k] = p.rows[k][0] * d[0] + p.rows[k][1] * d[1] + p.rows[k][2] * d[2];
+}
+
 enum class StructureFileFormat { pdb, mmcif };
 
 // The atoms of `m` as a PDB-format or mmCIF text, written by gemmi. Each

@@ -13,47 +13,8 @@ namespace kavo {
 
 namespace {
 
-// Arrow sizes in Angstrom: the shaft's radius, the head's radius and length.
-struct ArrowSize {
-    double shaft, head, head_length;
-};
-
-ArrowSize arrow_size(TensorChoice t) {
-    return t == TensorChoice::predicted ? ArrowSize{0.35, 0.9, 2.6} : ArrowSize{0.22, 0.65, 2.2};
-}
-
-// Where the shaft ends and the head begins, and where the label goes.
-struct ArrowPoints {
-    double base[3], label[3];
-    bool drawn = false;  // a zero principal value draws nothing
-};
-
-ArrowPoints arrow_points(const AxisArrow& a, TensorChoice t) {
-    ArrowPoints p{};
-    double d[3], len2 = 0.0;
-    for (int k = 0; k < 3; ++k) {
-        d[k] = a.head[k] - a.tail[k];
-        len2 += d[k] * d[k];
-    }
-    const double len = std::sqrt(len2);
-    if (!(len > 0.0)) return p;
-    const double head = std::min(arrow_size(t).head_length, 0.5 * len);
-    for (int k = 0; k < 3; ++k) {
-        p.base[k] = a.head[k] - head * d[k] / len;
-        p.label[k] = a.head[k] + 1.6 * d[k] / len;
-    }
-    p.drawn = true;
-    return p;
-}
-
 std::string point(const double p[3], const char* sep) {
     return format("%.3f%s%.3f%s%.3f", p[0], sep, p[1], sep, p[2]);
-}
-
-std::string label_text(const AxisArrow& a, TensorChoice t) {
-    std::string s(1, a.name);
-    if (t == TensorChoice::fit) s += " (fit)";
-    return s;
 }
 
 // A file name inside a comment line: PyMOL ends a command, comments too, at
@@ -62,6 +23,29 @@ std::string comment_text(std::string s) {
     for (char& c : s)
         if (c == ';' || static_cast<unsigned char>(c) < 0x20) c = '?';
     return s;
+}
+
+// A paragraph as comment lines of at most 78 columns.
+std::string wrapped_comment(const std::string& text) {
+    std::string out;
+    size_t width = 0, i = 0;  // width: the current line's, 0 before its first word
+    while (i < text.size()) {
+        const size_t end = std::min(text.find(' ', i), text.size());
+        if (width > 0 && width + 1 + (end - i) > 78) {
+            out.push_back('\n');
+            width = 0;
+        }
+        if (width == 0) {
+            out.push_back('#');
+            width = 1;
+        }
+        out.push_back(' ');
+        out.append(text, i, end - i);
+        width += 1 + (end - i);
+        i = end + 1;
+    }
+    out.push_back('\n');
+    return out;
 }
 
 // The comment lines both scripts begin with (no semicolons, see above).
@@ -76,21 +60,9 @@ std::string preamble(const Molecule& m, const RunResult& r, double top) {
     };
     tensor_line("steric prediction", r.tensor);
     if (r.svd) tensor_line("SVD fit", r.svd->tensor);
-    s += format("#\n# Axes: arrows through the centre of the steric model (%.2f, %.2f, %.2f):\n",
-                r.frame.centre[0], r.frame.centre[1], r.frame.centre[2]);
-    s += r.svd ? "# x red, y green, z blue, the SVD fit's lighter and thinner. Each reaches as\n"
-                 "# far on either side of the centre as its |principal value|, on one scale for\n"
-                 "# both tensors: the longest 4 A beyond the outermost model atom.\n"
-               : "# x red, y green, z blue. Each reaches as far on either side of the centre as\n"
-                 "# its |principal value|: the longest 4 A beyond the outermost model atom.\n";
-    if (r.comparison)
-        s += format(
-            "# Residues: the largest |measured - predicted| of their couplings (N-H scale,\n"
-            "# steric prediction): blue 0 Hz, white %g Hz, red %g Hz and above, grey where\n"
-            "# nothing was measured.\n",
-            top / 2.0, top);
-    else
-        s += "# Residues: grey (no measured couplings in this run).\n";
+    s.append("#\n")
+        .append(wrapped_comment("Axes: " + axes_description(r)))
+        .append(wrapped_comment("Residues: " + misfit_description(r, top)));
     return s + "\n";
 }
 
@@ -175,7 +147,7 @@ std::string pymol_script(const Molecule& m, const RunResult& r) {
     const std::vector<TensorAxes> axes = tensor_axes(r);
     s += "python\nfrom pymol.cgo import CYLINDER, CONE\n";
     for (const TensorAxes& t : axes) {
-        const ArrowSize size = arrow_size(t.tensor);
+        const ArrowShape size = arrow_shape(t.tensor);
         s += "cmd.load_cgo([\n";
         for (const AxisArrow& a : t.axes) {
             const ArrowPoints p = arrow_points(a, t.tensor);
@@ -200,7 +172,7 @@ std::string pymol_script(const Molecule& m, const RunResult& r) {
             const std::string colour =
                 "kavo_axis_" + name.substr(std::string("kavo_label_").size());
             s += "pseudoatom " + name + ", pos=[" + point(p.label, ", ") + "], label=\"" +
-                 label_text(a, t.tensor) + "\"\n";
+                 axis_label(a, t.tensor) + "\"\n";
             s += "set_color " + colour + ", " + pymol_colour(axis_colour(a.name, t.tensor)) + "\n";
             s += "set label_color, " + colour + ", " + name + "\n";
         }
@@ -242,7 +214,7 @@ std::string chimerax_script(const Molecule& m, const RunResult& r) {
 
     int model = 10;
     for (const TensorAxes& t : tensor_axes(r)) {
-        const ArrowSize size = arrow_size(t.tensor);
+        const ArrowShape size = arrow_shape(t.tensor);
         const std::string group = t.tensor == TensorChoice::fit ? "fit" : "steric";
         for (const AxisArrow& a : t.axes) {
             const ArrowPoints p = arrow_points(a, t.tensor);
@@ -257,7 +229,7 @@ std::string chimerax_script(const Molecule& m, const RunResult& r) {
             s += "marker #" + std::to_string(model) + " position " + point(p.label, ",") +
                  " color " + c + " radius 0.05\n";
             s += "label #" + std::to_string(model) + " atoms text " +
-                 quoted(label_text(a, t.tensor)) + " color " + c + " height 2.5\n";
+                 quoted(axis_label(a, t.tensor)) + " color " + c + " height 2.5\n";
             ++model;
         }
     }

@@ -64,6 +64,58 @@ std::vector<TensorAxes> tensor_axes(const RunResult& r) {
     return out;
 }
 
+ArrowShape arrow_shape(TensorChoice t) {
+    return t == TensorChoice::predicted ? ArrowShape{0.35, 0.9, 2.6} : ArrowShape{0.22, 0.65, 2.2};
+}
+
+ArrowPoints arrow_points(const AxisArrow& a, TensorChoice t) {
+    ArrowPoints p;
+    double d[3], len2 = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        d[k] = a.head[k] - a.tail[k];
+        len2 += d[k] * d[k];
+    }
+    const double len = std::sqrt(len2);
+    if (!(len > 0.0)) return p;
+    const double head = std::min(arrow_shape(t).head_length, 0.5 * len);
+    for (int k = 0; k < 3; ++k) {
+        p.base[k] = a.head[k] - head * d[k] / len;
+        p.label[k] = a.head[k] + 1.6 * d[k] / len;
+    }
+    p.drawn = true;
+    return p;
+}
+
+std::string axis_label(const AxisArrow& a, TensorChoice t) {
+    std::string s(1, a.name);
+    if (t == TensorChoice::fit) s += " (fit)";
+    return s;
+}
+
+std::string axes_description(const RunResult& r) {
+    char centre[96];
+    std::snprintf(centre, sizeof centre, "(%.2f, %.2f, %.2f)", r.frame.centre[0], r.frame.centre[1],
+                  r.frame.centre[2]);
+    std::string s = "arrows through the centre of the steric model " + std::string(centre) +
+                    ", x red, y green, z blue";
+    s += r.svd ? ", the SVD fit's lighter and thinner. Each reaches as far on either side of the "
+                 "centre as its |principal value|, on one scale for both tensors: the longest 4 A "
+                 "beyond the outermost model atom."
+               : ". Each reaches as far on either side of the centre as its |principal value|: "
+                 "the longest 4 A beyond the outermost model atom.";
+    return s;
+}
+
+std::string misfit_description(const RunResult& r, double top) {
+    if (!r.comparison) return "grey (no measured couplings in this run).";
+    char scale[128];
+    std::snprintf(scale, sizeof scale, "blue 0 Hz, white %g Hz, red %g Hz and above", top / 2.0,
+                  top);
+    return "the largest |measured - predicted| of their couplings (N-H scale, steric "
+           "prediction): " +
+           std::string(scale) + ", grey where nothing was measured.";
+}
+
 ViewFrame view_frame(const RunResult& r) {
     const PrincipalFrame f = principal_frame(r.tensor);
     // Right x, up z, towards the viewer -y: a right-handed screen frame.

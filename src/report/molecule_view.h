@@ -51,6 +51,31 @@ struct TensorAxes {
 // either side of the centre.
 std::vector<TensorAxes> tensor_axes(const RunResult& r);
 
+// How the arrows are drawn, in Angstrom: the shaft's radius, the head's
+// radius and length (the fit's thinner than the prediction's).
+struct ArrowShape {
+    double shaft, head, head_length;
+};
+
+ArrowShape arrow_shape(TensorChoice t);
+
+// Where an arrow's shaft ends and its head begins, and where its label goes
+// (beyond the head).
+struct ArrowPoints {
+    double base[3]{}, label[3]{};
+    bool drawn = false;  // a zero principal value draws nothing
+};
+
+ArrowPoints arrow_points(const AxisArrow& a, TensorChoice t);
+
+// "x", or "x (fit)".
+std::string axis_label(const AxisArrow& a, TensorChoice t);
+
+// What the arrows and the colours of the residues mean, in a sentence or
+// two (no semicolons: PyMOL would end a comment there).
+std::string axes_description(const RunResult& r);
+std::string misfit_description(const RunResult& r, double top);
+
 // Where the scripts and the page look from: the predicted tensor's z axis up,
 // its x and y axes turned 35 degrees about it and the whole tilted 20 degrees
 // towards the viewer, so that all three axes show. Rows: the screen's right,

@@ -522,6 +522,16 @@ bool render(std::string& bytes, PlotFormat format, double width, double height, 
 
 }  // namespace
 
+std::string coupling_type_label(int t) { return type_label[t >= 0 && t < 6 ? t : 5]; }
+
+std::string coupling_type_colour(int t) {
+    const Rgb c = type_colour[t >= 0 && t < 6 ? t : 5];
+    auto byte = [](double v) { return static_cast<int>(std::lround(v * 255.0)); };
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "#%02x%02x%02x", byte(c.r), byte(c.g), byte(c.b));
+    return buf;
+}
+
 std::optional<PlotFormat> plot_format_of(const std::string& path) {
     const size_t dot = path.rfind('.');
     if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return std::nullopt;

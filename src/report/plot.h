@@ -38,6 +38,10 @@ struct PlotData {
 std::string plot_title(const std::string& structure, const EffectiveSettings& settings);
 // The prediction panel's title: the model that made the prediction.
 std::string prediction_panel_title(bool charged_medium_weighting);
+// The name and the colour ("#rrggbb") the plots give coupling type t (0..5;
+// any other as 5).
+std::string coupling_type_label(int t);
+std::string coupling_type_colour(int t);
 
 // Draws the panels into `path` (as write_output_file writes). Throws Fatal
 // naming the file when it cannot be written.

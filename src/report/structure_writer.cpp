@@ -59,10 +59,9 @@ gemmi::Structure structure_of(const Molecule& m, const Placement& p, StructureFi
             chain->residues.push_back(r);
             residue = &chain->residues.back();
         }
-        const double d[3] = {a.x[i] - p.centre[0], a.y[i] - p.centre[1], a.z[i] - p.centre[2]};
+        const double at[3] = {a.x[i], a.y[i], a.z[i]};
         double q[3];
-        for (int k = 0; k < 3; ++k)
-            q[k] = p.rows[k][0] * d[0] + p.rows[k][1] * d[1] + p.rows[k][2] * d[2];
+        place(p, at, q);
         gemmi::Atom atom;
         atom.name = label.atom;
         atom.element = element_of(label);

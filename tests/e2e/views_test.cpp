@@ -208,6 +208,12 @@ TEST(Views, RefusedBeforeTheRun) {
         {{params, d, "--plot-residuals=" + (dir / "r.gif").string()},
          "kavo: --plot-residuals file '" + (dir / "r.gif").string() +
              "' must end in .svg, .png or .pdf\n"},
+        {{params, "--html=" + (dir / "r.txt").string()},
+         "kavo: --html file '" + (dir / "r.txt").string() + "' must end in .html or .htm\n"},
+        {{params, "--html=" + (dir / "r.html").string(), "--ensemble"},
+         "kavo: --html shows one structure; with --ensemble, choose one model with --model=N\n"},
+        {{params, "--html=" + (dir / "r.html").string(), "--batch"},
+         "kavo: --html shows one run; it does not go with --batch\n"},
         {{params, "--pymol=" + (dir / "v.pml").string(), "--batch"},
          "kavo: --pymol shows one run; it does not go with --batch\n"},
     };
@@ -280,6 +286,25 @@ TEST(Views, ResidualPlotOfEachTensor) {
                   source_path("tests/data/structures/2MJB.pdb.gz")});
     ASSERT_EQ(e.status, 0) << e.err;
     EXPECT_EQ(markers(slurp(residuals)), 2 * measured);
+}
+
+// The page of a run without couplings: the predicted tensor alone, in the
+// document's list of files.
+TEST(Views, HtmlPageWithoutCouplings) {
+    kavo_test::TempDir dir("kavo_views");
+    const std::string page = (dir / "r.htm").string(), doc_path = (dir / "run.json").string();
+    const auto r =
+        run_kavo({params, "--model=1", "--html=" + page, "--json=" + doc_path, structure});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json doc = json::parse(slurp(doc_path));
+    EXPECT_EQ(doc["files"], (json{{{"option", "html"}, {"path", page}}}));
+    const std::string text = slurp(page);
+    const std::string open = "<script type=\"application/json\" id=\"kavo-data\">";
+    const size_t from = text.find(open) + open.size();
+    const json data = json::parse(text.substr(from, text.find("</script>", from) - from));
+    EXPECT_EQ(data["view"]["tensors"].size(), 1u);
+    EXPECT_TRUE(data["view"]["tensors"][0]["points"].empty());
+    EXPECT_EQ(data["report"]["tensor"], doc["tensor"]);
 }
 
 // Too few couplings for a fit: a note, and no file.

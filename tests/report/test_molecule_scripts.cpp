@@ -14,6 +14,7 @@
 #include "analysis/tensor_analysis.h"
 #include "comparison/coupling_comparison.h"
 #include "input/name_tables.h"
+#include "report/html_report.h"
 #include "report/molecule_scripts.h"
 #include "report/molecule_view.h"
 
@@ -203,6 +204,54 @@ TEST(MoleculeScripts, PymolHoldsTheAtomsAxesAndColours) {
     EXPECT_EQ(b.find("kavo_misfit_"), std::string::npos);
     EXPECT_EQ(b.find("kavo_fit_axes"), std::string::npos);
     EXPECT_NE(b.find("grey (no measured couplings in this run)"), std::string::npos);
+}
+
+// The page holds all it shows: no file or address it would load, the viewer
+// with its licences, and the run's data in one script element that no name
+// or message can end.
+TEST(HtmlReport, SelfContainedPage) {
+    Molecule m = molecule();
+    m.name = "two</script><script>alert(1)</script>.pdb";
+    const RunResult r = result(true);
+    const nlohmann::json report = {{"diagnostics", {{{"kind", "note"}, {"text", "<!-- a </b>"}}}}};
+    const std::string page = html_page(m, r, report);
+    int scripts = 0;
+    for (size_t i = page.find("<script"); i != std::string::npos; i = page.find("<script", i + 1))
+        ++scripts;
+    EXPECT_EQ(scripts, 3);  // the data, the viewer, the page's own code
+    EXPECT_EQ(page.find("@KAVO_"), std::string::npos);
+    EXPECT_NE(
+        page.find(
+            "<title>KAVO: two&lt;/script&gt;&lt;script&gt;alert(1)&lt;/script&gt;.pdb</title>"),
+        std::string::npos);
+    for (const char* outside : {" src=", "<link", "@import", "url(http", "<iframe"})
+        EXPECT_EQ(page.find(outside), std::string::npos) << outside;
+    EXPECT_NE(page.find("University of Pittsburgh"), std::string::npos);
+    EXPECT_NE(page.find("Vitaly Puzrin"), std::string::npos);  // pako, bundled in the viewer
+    EXPECT_NE(page.find("$3Dmol"), std::string::npos);
+
+    const std::string open = "<script type=\"application/json\" id=\"kavo-data\">";
+    const size_t from = page.find(open) + open.size();
+    const std::string text = page.substr(from, page.find("</script>", from) - from);
+    EXPECT_EQ(text.find('<'), std::string::npos);
+    const nlohmann::json data = nlohmann::json::parse(text);
+    EXPECT_EQ(data["report"], report);
+    const nlohmann::json& v = data["view"];
+    EXPECT_EQ(v["structure"], m.name);
+    ASSERT_EQ(v["tensors"].size(), 2u);
+    EXPECT_EQ(v["tensors"][0]["arrows"].size(), 3u);
+    EXPECT_EQ(v["tensors"][1]["points"].size(), 2u);  // two measured couplings
+    EXPECT_EQ(v["misfit"]["residues"].size(), 2u);
+    int atoms = 0;
+    const std::string pdb = v["pdb"];
+    for (size_t i = pdb.find("\nATOM"); i != std::string::npos; i = pdb.find("\nATOM", i + 1))
+        ++atoms;
+    EXPECT_EQ(atoms, m.atoms.n());
+    // The page turns the molecule into the view frame: the centre at the
+    // origin, the arrows through it.
+    for (const auto& a : v["tensors"][0]["arrows"])
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(a["tail"][k].get<double>() + a["head"][k].get<double>(), 0.0, 1e-9);
 }
 
 TEST(MoleculeView, MisfitScale) {

@@ -1,0 +1,211 @@
+"""The --html page in a real browser: headless Chromium opens it from file://
+(no network), and the test checks that
+
+- the page logs no console error and finishes drawing;
+- the 3-D view is drawn: a screenshot of the viewer holds the molecule and the
+  axes (many pixels that are not background, among them red, green and blue);
+- each correlation plot and residual plot holds one mark per measured coupling
+  with a vector, as the page's own data lists them;
+- a hover over a mark shows its residue in the tooltip;
+- a click on a coupling type hides its marks and a second click shows them;
+- the tables hold the tensors, every setting and every message of the run.
+
+    python3 html_browser_test.py KAVO_BINARY SOURCE_DIR
+
+Chromium and its driver come from Debian (chromium, chromium-driver,
+python3-selenium); KAVO_CHROMIUM and KAVO_CHROMEDRIVER name others. Exit
+status 77 (skipped) when one of them is missing."""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from png_pixels import pixels  # noqa: E402
+
+
+def skip(why):
+    print("skipped: " + why + " (scripts/setup.sh installs chromium, chromium-driver and "
+          "python3-selenium with the test packages)")
+    return 77
+
+
+def browser(chromium, chromedriver, profile):
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+
+    options = webdriver.ChromeOptions()
+    options.binary_location = chromium
+    for flag in ("--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update",
+                 "--disable-sync", "--enable-unsafe-swiftshader", "--use-angle=swiftshader",
+                 "--window-size=1400,1000", "--user-data-dir=" + profile):
+        options.add_argument(flag)
+    # Chromium refuses to start as root without it; users are not root.
+    if hasattr(os, "geteuid") and os.geteuid() == 0:
+        options.add_argument("--no-sandbox")
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    return webdriver.Chrome(service=Service(executable_path=chromedriver), options=options)
+
+
+def check(condition, what, failures):
+    print(("ok    " if condition else "FAIL  ") + what)
+    if not condition:
+        failures.append(what)
+
+
+def main():
+    kavo, source = sys.argv[1], sys.argv[2]
+    chromium = os.environ.get("KAVO_CHROMIUM") or shutil.which("chromium") or \
+        shutil.which("chromium-browser")
+    chromedriver = os.environ.get("KAVO_CHROMEDRIVER") or shutil.which("chromedriver")
+    if not chromium:
+        return skip("Chromium is not installed")
+    if not chromedriver:
+        return skip("ChromeDriver is not installed")
+    try:
+        import selenium  # noqa: F401
+    except ImportError:
+        return skip("Selenium for Python is not installed")
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.support.ui import WebDriverWait
+
+    examples = os.path.join(source, "examples")
+    failures = []
+    with tempfile.TemporaryDirectory(prefix="kavo_html.") as tmp:
+        page = os.path.join(tmp, "report.html")
+        run = subprocess.run(
+            [kavo, "-A" + os.path.join(examples, "bicelle.params"),
+             "-D" + os.path.join(examples, "2MJB.tensor501.Nflip.kavo-dc"), "--model=1",
+             "--html=" + page, os.path.join(examples, "2MJB.pdb.gz")],
+            capture_output=True, text=True)
+        if run.returncode != 0:
+            print(run.stderr)
+            return 1
+        driver = browser(chromium, chromedriver, os.path.join(tmp, "profile"))
+        try:
+            driver.get("file://" + page)
+            WebDriverWait(driver, 60).until(
+                lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-kavo-ready"))
+            data = json.loads(driver.execute_script(
+                "return document.getElementById('kavo-data').textContent"))
+            report = data["report"]
+
+            # The viewer draws on its next frames: give it a moment.
+            driver.execute_script("return new Promise(r => setTimeout(r, 1500))")
+            shot = os.path.join(tmp, "viewer.png")
+            with open(shot, "wb") as f:
+                f.write(driver.find_element(By.ID, "kavo-viewer").screenshot_as_png)
+            drawn = red = green = blue = total = 0
+            for r, g, b in pixels(shot):
+                total += 1
+                drawn += r < 235 or g < 235 or b < 235
+                red += r > 160 and g < 80 and b < 80
+                green += g > 110 and r < 90 and b < 90
+                blue += b > 160 and r < 90 and g < 110
+            print(f"viewer: {drawn / total:.1%} drawn; red {red}, green {green}, blue {blue}")
+            check(driver.find_elements(By.CSS_SELECTOR, "#kavo-viewer canvas"),
+                  "the 3-D view has its canvas", failures)
+            check(drawn > 0.05 * total, "the 3-D view shows the molecule", failures)
+            check(min(red, green, blue) > 30, "the 3-D view shows the x, y and z axes", failures)
+
+            def measured(rows):
+                return [c for c in rows if c["measured"] is not None and c["has_vector"]]
+            expected = {"steric": measured(report["comparison"]["couplings"]),
+                        "fit": measured(report["fit"]["comparison"]["couplings"])}
+            for key, rows in expected.items():
+                for plot in ("correlation", "residuals"):
+                    marks = driver.find_elements(
+                        By.CSS_SELECTOR, f'.kavo-mark[data-panel="{plot}-{key}"]')
+                    check(len(marks) == len(rows) > 0,
+                          f"{plot} plot of {key}: {len(marks)} marks for {len(rows)} couplings",
+                          failures)
+                    residues = sorted(int(m.get_attribute("data-residue")) for m in marks)
+                    check(residues == sorted(c["residue"] for c in rows),
+                          f"{plot} plot of {key}: the marks' residues are the couplings'",
+                          failures)
+
+            # A hover over a mark shows its residue: marks that no other covers
+            # at their centre, from both ends of the list.
+            driver.execute_script(
+                "document.getElementById('kavo-correlation').scrollIntoView({block: 'center'})")
+            marks = driver.execute_script("""
+                const all = [...document.querySelectorAll(
+                    '.kavo-mark[data-panel="correlation-steric"]')];
+                const free = all.filter(m => {
+                    const b = m.getBoundingClientRect();
+                    return document.elementFromPoint(b.x + b.width / 2, b.y + b.height / 2) === m;
+                });
+                return [free[0], free[free.length - 1]];""")
+            tip = driver.find_element(By.ID, "kavo-tooltip")
+            for mark in marks:
+                ActionChains(driver).move_to_element(mark).perform()
+                residue = mark.get_attribute("data-residue")
+                text = tip.text
+                check(tip.is_displayed() and text.startswith("residue " + residue + " "),
+                      f"a hover over the mark of residue {residue} shows it: {text!r}",
+                      failures)
+                check("measured" in text and "predicted" in text,
+                      "the tooltip gives measured and predicted", failures)
+
+            # A click on a type hides its marks in every plot, a second shows them.
+            def shown(t):
+                return sum(1 for m in driver.find_elements(
+                    By.CSS_SELECTOR, f'.kavo-mark[data-type="{t}"]') if m.is_displayed())
+            before = shown(0)
+            button = driver.find_element(By.CSS_SELECTOR, '#kavo-legend button[data-type="0"]')
+            driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", button)
+            button.click()
+            check(before > 0 and shown(0) == 0 and shown(1) > 0,
+                  f"a click on N-H hides its {before} marks and no others", failures)
+            button.click()
+            check(shown(0) == before, "a second click shows them again", failures)
+
+            settings = driver.find_elements(By.CSS_SELECTOR, "#kavo-settings tr")
+            check(len(settings) == len(report["effective_settings"]),
+                  f"every setting used is listed ({len(settings)})", failures)
+            notes = driver.find_elements(By.CSS_SELECTOR, "#kavo-notes li.kavo-note")
+            distinct = {(d["kind"], d["text"]) for d in report["diagnostics"]}
+            check(len(notes) == len(distinct) > 0, f"every message is listed ({len(notes)})",
+                  failures)
+            tensor = driver.find_element(By.ID, "kavo-tensor-steric").text
+            check(f"{report['tensor']['da_nh_hz']:.2f} Hz" in tensor,
+                  "the tensor table gives Da(NH)", failures)
+            check(driver.find_elements(By.ID, "kavo-tensor-fit"), "the fit has its table",
+                  failures)
+
+            def console_errors():
+                errors = [e for e in driver.get_log("browser") if e.get("level") == "SEVERE"]
+                for e in errors:
+                    print("console:", e.get("message"))
+                return errors
+            check(not console_errors(), "no console errors", failures)
+
+            # A run without couplings: the predicted tensor alone, no marks.
+            bare = os.path.join(tmp, "bare.html")
+            run = subprocess.run(
+                [kavo, "-A" + os.path.join(examples, "bicelle.params"), "--html=" + bare,
+                 os.path.join(examples, "2MJB.model1.kavo-pdb")], capture_output=True, text=True)
+            check(run.returncode == 0, "a run without couplings writes its page", failures)
+            driver.get("file://" + bare)
+            WebDriverWait(driver, 60).until(
+                lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-kavo-ready"))
+            check(not driver.find_elements(By.CSS_SELECTOR, ".kavo-mark") and
+                  not driver.find_elements(By.ID, "kavo-tensor-fit") and
+                  driver.find_elements(By.CSS_SELECTOR, "#kavo-viewer canvas"),
+                  "without couplings: the 3-D view and the predicted tensor, no marks", failures)
+            check(not console_errors(), "no console errors without couplings", failures)
+        finally:
+            driver.quit()
+    if failures:
+        print(f"{len(failures)} checks failed")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
