@@ -138,7 +138,8 @@ json view_json(const Molecule& m, const RunResult& r) {
         json statistics = nullptr;
         if (stats) statistics = {{"r", static_cast<double>(stats->r)}, {"q", stats->q_factor}};
         tensors.push_back({{"key", fit ? "fit" : "steric"},
-                           {"title", fit ? "SVD fit" : "Steric prediction"},
+                           {"title", fit ? std::string("SVD fit")
+                                         : prediction_panel_title(r.electrostatics.has_value())},
                            {"arrows", arrows},
                            {"points", points},
                            {"statistics", statistics}});
