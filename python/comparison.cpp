@@ -192,6 +192,10 @@ void bind_comparison(py::module_& m) {
         },
         "Whether the 15N couplings look negated against this tensor (a SignConvention);\n"
         "None for the comparison of a fit.");
+    cls.def_property_readonly(
+        "diagnostics", [](const ComparisonObject& c) { return text_list(c.diagnostics); },
+        "Messages of compare() (bond vectors not found, notes on the couplings), as\n"
+        "Result.diagnostics holds a run's; empty for a comparison inside a Result or Fit.");
 }
 
 }  // namespace kavo::python

@@ -131,6 +131,10 @@ void bind_fit(py::module_& m) {
         "comparison", [](const FitObject& f) { return f.comparison; },
         "The fitted tensor's couplings against the measured ones (a Comparison).");
     cls.def_property_readonly(
+        "diagnostics", [](const FitObject& f) { return text_list(f.diagnostics); },
+        "Messages of fit() (bond vectors not found, notes on the couplings and the fit);\n"
+        "empty for the fit inside a Result, whose diagnostics hold them.");
+    cls.def_property_readonly(
         "uncertainty",
         [](const FitObject& f) -> py::object {
             if (!f.uncertainty) return py::none();

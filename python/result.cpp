@@ -16,8 +16,14 @@ ResultObject result_of(kavo::RunResult&& r, const kavo::Diagnostics& diagnostics
     if (r.comparison)
         out.comparison = ComparisonObject{std::move(*r.comparison), r.sign_convention};
     if (r.svd) out.fit = fit_of(std::move(*r.svd));
-    for (const kavo::Diagnostic& e : diagnostics.entries()) out.diagnostics.push_back(e.text);
+    out.diagnostics = texts_of(diagnostics);
     return out;
+}
+
+std::vector<std::string> texts_of(const kavo::Diagnostics& diagnostics) {
+    std::vector<std::string> texts;
+    for (const kavo::Diagnostic& e : diagnostics.entries()) texts.push_back(e.text);
+    return texts;
 }
 
 void bind_result(py::module_& m) {

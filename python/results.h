@@ -25,12 +25,16 @@ struct ComparisonObject {
     kavo::Comparison comparison;
     // Of a prediction or a given tensor against the couplings; none for a fit's.
     std::optional<kavo::SignConventionCheck> sign_convention;
+    // Messages of the call that made it (compare()); inside a Result, the
+    // Result holds them.
+    std::vector<std::string> diagnostics;
 };
 
 struct FitObject : TensorObject {
     kavo::SvdFit fit;
     ComparisonObject comparison;
     std::optional<kavo::FitUncertainty> uncertainty;
+    std::vector<std::string> diagnostics;  // of fit(); inside a Result, the Result holds them
 };
 
 struct ResultObject : TensorObject {
@@ -44,6 +48,7 @@ struct ResultObject : TensorObject {
 
 // The figures of a run's result and the texts of its messages.
 ResultObject result_of(kavo::RunResult&& r, const kavo::Diagnostics& diagnostics);
+std::vector<std::string> texts_of(const kavo::Diagnostics& diagnostics);
 FitObject fit_of(kavo::FittedTensor&& f);
 
 // An order vector from a result, a 3x3 order matrix or the five values.

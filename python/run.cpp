@@ -25,6 +25,13 @@ int thread_count(int threads) {
     return threads > 0 ? threads : kavo::available_cores();
 }
 
+// The command line's range of --errors, 0 (none) included.
+void check_replicas(int errors) {
+    if (errors < 0 || errors > kavo::max_error_replicas)
+        throw py::value_error(
+            kavo::format("errors must be 0 (none) or up to %d replicas", kavo::max_error_replicas));
+}
+
 // The run's input from the module's objects; without settings, the defaults.
 kavo::RunInput input_of(const SettingsObject* settings, const CouplingsObject* couplings,
                         int threads) {
@@ -71,7 +78,7 @@ void bind_run(py::module_& m) {
         [](const StructureObject& s, const SettingsObject& settings,
            const CouplingsObject* couplings, int threads, int errors, std::uint64_t seed) {
             const int n = thread_count(threads);
-            if (errors < 0) throw py::value_error("errors must be 0 (none) or more replicas");
+            check_replicas(errors);
             Interruptible interruptible;
             return interruptible([&] {
                 return run(s, settings, couplings, n, interruptible.cancellation(), errors, seed);
@@ -166,7 +173,7 @@ void bind_run(py::module_& m) {
                     models[i]->model > 0 ? models[i]->model : static_cast<int>(i + 1);
                 in.push_back({number, models[i]->atoms});
             }
-            if (errors < 0) throw py::value_error("errors must be 0 (none) or more replicas");
+            check_replicas(errors);
             const int n = thread_count(threads);
             Interruptible interruptible;
             return interruptible([&] {
@@ -209,7 +216,8 @@ void bind_run(py::module_& m) {
             py::gil_scoped_release release;
             kavo::Diagnostics diagnostics;
             kavo::RunResult r = kavo::compare_tensor(saupe, input, diagnostics);
-            return ComparisonObject{std::move(*r.comparison), r.sign_convention};
+            return ComparisonObject{std::move(*r.comparison), r.sign_convention,
+                                    texts_of(diagnostics)};
         },
         py::arg("tensor"), py::arg("structure"), py::arg("couplings"),
         py::arg("settings") = py::none(),
@@ -234,21 +242,22 @@ void bind_run(py::module_& m) {
         "fit",
         [](const StructureObject& s, const CouplingsObject& couplings,
            const SettingsObject* settings, int errors, std::uint64_t seed) {
-            if (errors < 0) throw py::value_error("errors must be 0 (none) or more replicas");
+            check_replicas(errors);
             kavo::RunInput input = input_of(settings, &couplings, kavo::available_cores());
             input.atoms = s.atoms;
             input.uncertainty = {errors, seed};
             Interruptible interruptible;
             input.cancel = interruptible.cancellation();
-            kavo::RunResult r = interruptible([&] {
-                kavo::Diagnostics diagnostics;
-                return kavo::fit_couplings(input, diagnostics);
-            });
+            kavo::Diagnostics diagnostics;
+            kavo::RunResult r =
+                interruptible([&] { return kavo::fit_couplings(input, diagnostics); });
             if (!r.svd)
                 throw py::value_error(kavo::format(
                     "the fit needs at least %d measured couplings with a bond vector; found %d",
                     kavo::min_svd_couplings, r.svd_couplings));
-            return fit_of(std::move(*r.svd));
+            FitObject fit = fit_of(std::move(*r.svd));
+            fit.diagnostics = texts_of(diagnostics);
+            return fit;
         },
         py::arg("structure"), py::arg("couplings"), py::arg("settings") = py::none(), py::kw_only(),
         py::arg("errors") = 0, py::arg("seed") = kavo::default_replica_seed,

@@ -176,8 +176,9 @@ def test_deposited_couplings_with_the_other_sign(tmp_path):
     same_sign_convention(doc["comparison"]["sign_convention"], r.sign_convention)
     note = [d for d in r.diagnostics if "15N couplings negated" in d]
     assert len(note) == 1 and note[0] in err and note[0].startswith(f"note: {deposited}: ")
-    same_sign_convention(doc["comparison"]["sign_convention"],
-                         kavo.compare(r, s, c, settings).sign_convention)
+    compared = kavo.compare(r, s, c, settings)
+    same_sign_convention(doc["comparison"]["sign_convention"], compared.sign_convention)
+    assert note[0] in compared.diagnostics  # compare() keeps its messages as predict() does
     fitted = kavo.fit(s, c, settings, errors=10, seed=3)
     same_fit(doc["fit"], fitted)
     same_uncertainty(doc["fit"]["uncertainty"], fitted.uncertainty, 10, 3)
@@ -200,6 +201,10 @@ def test_uncertainty_and_sign_convention_are_typed(ubiquitin, coarse):
     with pytest.raises(AttributeError):
         u.replicas = 3  # a result, read only
     assert kavo.fit(ubiquitin, c, coarse).uncertainty is None
+    # The command line's range of --errors.
+    for errors in (-1, 1000001):
+        with pytest.raises(ValueError, match="up to 1000000 replicas"):
+            kavo.fit(ubiquitin, c, coarse, errors=errors)
     check = kavo.predict(ubiquitin, coarse, c).sign_convention
     assert repr(check).startswith("<kavo.SignConvention as_read: N-H r ")
     assert kavo.predict(ubiquitin, coarse).sign_convention is None

@@ -19,13 +19,10 @@
 #include <string_view>
 #include <vector>
 
+#include "comparison/uncertainty.h"  // max_error_replicas
 #include "selection/residue_selection.h"
 
 namespace kavo {
-
-// Replicas of --errors per method: far more than the spread needs for its
-// printed digits; beyond it memory and time grow without use.
-constexpr int max_error_replicas = 1000000;
 
 struct LongOptions {
     bool help = false;

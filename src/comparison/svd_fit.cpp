@@ -103,11 +103,16 @@ int setup_svd(const Couplings& couplings, const EffectiveSettings& settings, Svd
 }
 
 // The design matrix (m x 5, column by column): one row per coupling from its
-// unit vector, each square rounded to float as the rows have always been built.
+// unit vector, each square rounded to float.
 std::vector<double> design_matrix(const SvdInput& in) {
     const int m = in.count();
     const auto mm = static_cast<size_t>(m);
     std::vector<double> a = alloc(mm * ncol, "a");
+    if (!in.design.empty()) {
+        for (int i = 0; i < m; ++i)
+            for (int j = 0; j < ncol; ++j) a[i + mm * j] = in.design[i][j];
+        return a;
+    }
     for (int i = 0; i < m; ++i) {
         const double cx = static_cast<double>(in.x1[i]) - in.x2[i];
         const double cy = static_cast<double>(in.y1[i]) - in.y2[i];
@@ -121,6 +126,14 @@ std::vector<double> design_matrix(const SvdInput& in) {
         a[i + mm * 4] = 2.0 * n * k;
     }
     return a;
+}
+
+std::vector<DesignRow> design_rows(const std::vector<double>& design, int count) {
+    const auto mm = static_cast<size_t>(count);
+    std::vector<DesignRow> rows(mm);
+    for (size_t i = 0; i < mm; ++i)
+        for (size_t j = 0; j < ncol; ++j) rows[i][j] = design[i + mm * j];
+    return rows;
 }
 
 namespace {

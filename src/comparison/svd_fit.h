@@ -12,9 +12,16 @@ namespace kavo {
 
 inline constexpr int min_svd_couplings = 6;
 
+// One row of the design matrix: (n^2 - l^2, k^2 - l^2, 2ln, 2lk, 2nk) of a
+// unit bond vector (l, n, k).
+using DesignRow = std::array<double, 5>;
+
 // Measured couplings gathered for the fit, positions 0..count-1.
 struct SvdInput {
     std::vector<float> x1, y1, z1, x2, y2, z2, dc2, dcmax_val, error;
+    // The rows the fit uses when they are not those of the bond vectors (an
+    // ensemble's rows averaged over its models); empty: from the vectors.
+    std::vector<DesignRow> design;
     int count() const { return static_cast<int>(x1.size()); }
 };
 
@@ -41,9 +48,13 @@ struct SvdFit {
 // The fit in steps: design matrix, decomposition, cut-off, solution, check.
 SvdFit svd_fit(const SvdInput& in);
 
-// The design matrix of the fit (count() x 5, column by column), and the fit
-// to a given one of that shape (an ensemble's rows averaged over its models).
+// The design matrix of the fit (count() x 5, column by column): in.design
+// when given, else the rows of the bond vectors; and the fit to a given one
+// of that shape.
 std::vector<double> design_matrix(const SvdInput& in);
 SvdFit svd_fit(const SvdInput& in, std::vector<double> design);
+
+// The rows of a design matrix of design_matrix's shape.
+std::vector<DesignRow> design_rows(const std::vector<double>& design, int count);
 
 }  // namespace kavo

@@ -167,6 +167,7 @@ SvdInput pick_row(const SvdInput& in, int i, SvdInput out) {
     out.dc2.push_back(in.dc2[i]);
     out.dcmax_val.push_back(in.dcmax_val[i]);
     out.error.push_back(in.error[i]);
+    if (!in.design.empty()) out.design.push_back(in.design[i]);
     return out;
 }
 
@@ -218,13 +219,20 @@ FitFigures fit_figures(const Saupe& saupe, const SvdInput& in) {
     // Q on the N-H scale: each coupling times the N-H over its own maximal coupling.
     const double nh = maxDIPCOUP[0] * radiusInCubeDCTypes[0];
     double diff2 = 0.0, meas2 = 0.0;
+    // With rows of their own (an ensemble's), the couplings come from them:
+    // x = (Syy, Szz, Sxy, Sxz, Syz) of the order vector.
+    const double x[5] = {-0.5 * (saupe[0] + saupe[1]), saupe[0], saupe[2], saupe[3], saupe[4]};
     for (int i = 0; i < in.count(); ++i) {
         const double scale = nh / in.dcmax_val[i];
-        const double back =
-            findD(static_cast<double>(in.x1[i]) - in.x2[i],
-                  static_cast<double>(in.y1[i]) - in.y2[i],
-                  static_cast<double>(in.z1[i]) - in.z2[i], in.dcmax_val[i], saupe) *
-            scale;
+        double unit = 0.0;
+        if (!in.design.empty())
+            for (int j = 0; j < 5; ++j) unit += in.design[i][j] * x[j];
+        const double back = (in.design.empty() ? findD(static_cast<double>(in.x1[i]) - in.x2[i],
+                                                       static_cast<double>(in.y1[i]) - in.y2[i],
+                                                       static_cast<double>(in.z1[i]) - in.z2[i],
+                                                       in.dcmax_val[i], saupe)
+                                               : in.dcmax_val[i] * unit) *
+                            scale;
         const double meas = in.dc2[i] * scale;
         diff2 += (back - meas) * (back - meas);
         meas2 += meas * meas;

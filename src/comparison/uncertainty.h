@@ -40,6 +40,10 @@ struct FitUncertainty {
 // Default seed of the replicas when none is given.
 inline constexpr std::uint64_t default_replica_seed = 1;
 
+// Replicas per method at most: far more than the spread needs for its
+// printed digits; beyond it memory and time grow without use.
+inline constexpr int max_error_replicas = 1000000;
+
 // A reproducible random stream: std::mt19937_64 (its sequence is fixed by
 // the C++ standard) with its own mapping to uniform and Gaussian numbers,
 // since the standard distributions differ between libraries.

@@ -45,6 +45,9 @@ void fit_ensemble(const std::vector<EnsembleMember>& members, const std::vector<
         }
     }
     for (double& a : design) a /= n;
+    // The input carries the averaged rows, so that whatever refits it (the
+    // replicas of the uncertainty) fits what this fit fitted.
+    first.design = design_rows(design, first.count());
 
     e.svd.emplace();
     FittedTensor& f = *e.svd;

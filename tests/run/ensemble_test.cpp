@@ -137,6 +137,26 @@ TEST(Ensemble, AveragesAreTheMeansOfTheModelsOwnRuns) {
     EXPECT_LT(gradient, 1e-9 * scale);
 }
 
+// The fit's input carries the rows averaged over the models: refitting it
+// gives the ensemble's fit, and replicas without noise reproduce that fit
+// (no spread, cones of 0), as they would not with one model's bond vectors.
+TEST(Ensemble, TheUncertaintyRefitsTheAveragedRows) {
+    const RunInput base = base_input();
+    Diagnostics notes;
+    const EnsembleResult r = run_ensemble(base, {model_of_2mjb(1), model_of_2mjb(9)}, notes);
+    ASSERT_TRUE(r.ensemble.svd);
+    const FittedTensor& f = *r.ensemble.svd;
+    ASSERT_EQ(f.input.design.size(), static_cast<size_t>(f.input.count()));
+    EXPECT_EQ(svd_fit(f.input).saupe, f.fit.saupe);
+    const FitUncertainty u =
+        fit_uncertainty(f.input, std::vector<double>(static_cast<size_t>(f.input.count()), 0.0),
+                        f.fit.saupe, 3, 1, [](const SvdInput& in) { return svd_fit(in).saupe; });
+    EXPECT_EQ(u.monte_carlo.used, 3);
+    EXPECT_LT(u.monte_carlo.sd_da_nh_hz, 1e-9);
+    EXPECT_LT(u.monte_carlo.sd_r, 1e-9);
+    for (double cone : u.monte_carlo.cone_deg) EXPECT_LT(cone, 1e-5);
+}
+
 TEST(Ensemble, OneModelAndARepeatedModelGiveThePlainRunsNumbers) {
     const RunInput base = base_input();
     const EnsembleModel m = model_of_2mjb(7);
