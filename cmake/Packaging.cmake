@@ -95,7 +95,8 @@ if(BUILD_TESTING)
            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/deb_roundtrip.sh
                    ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR} $<TARGET_FILE:kavo>
                    ${PROJECT_VERSION} $<IF:$<OR:$<BOOL:${KAVO_SANITIZE}>,$<BOOL:${KAVO_TSAN}>>,0,1>)
-  set_tests_properties(Package.DebInstallsAndRunsTheExample PROPERTIES TIMEOUT 600)
+  set_tests_properties(Package.DebInstallsAndRunsTheExample PROPERTIES TIMEOUT 600
+                       LABELS "package;slow")
   add_test(NAME Package.OneVersionEverywhere
            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/version_check.sh
                    ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION} $<TARGET_FILE:kavo>)
@@ -106,4 +107,6 @@ if(BUILD_TESTING)
   add_test(NAME Scripts.ConfiguresWithoutGoogleTest
            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/configure_without_gtest_test.sh
                    ${PROJECT_SOURCE_DIR} ${CMAKE_COMMAND})
+  set_tests_properties(Package.OneVersionEverywhere Scripts.SetupInstallsWhatEachCommandNeeds
+                       Scripts.ConfiguresWithoutGoogleTest PROPERTIES LABELS package)
 endif()
