@@ -125,12 +125,15 @@ TEST(Report, AxialAndEqualMagnitudeEigenSystems) {
 }
 
 TEST(Report, PcaTensorOrdersAndSigns) {
+    // Eigenvalues ordered |zz| >= |yy| >= |xx|: -0.6, 0.4, 0.2. By hand:
+    // Da = (Azz - (Axx + Ayy) / 2) / 3 = (-0.6 - 0.3) / 3 = -0.3,
+    // Dr = (Axx - Ayy) / 3 = (0.2 - 0.4) / 3 = -1/15.
     double da = 0, dr = 0;
     const double sorted[3] = {-0.6, 0.4, 0.2};
     pca_tensor(sorted, da, dr);
-    EXPECT_DOUBLE_EQ(da, (-0.6 - 0.5 * (0.2 + 0.4)) / 3.0);
-    EXPECT_DOUBLE_EQ(dr, (0.2 - 0.4) / 3.0);
-    // unsorted input is ordered the same way first
+    EXPECT_DOUBLE_EQ(da, -0.3);
+    EXPECT_DOUBLE_EQ(dr, -1.0 / 15.0);
+    // Unsorted input is ordered the same way first.
     const double unsorted[3] = {0.2, -0.6, 0.4};
     double da2 = 0, dr2 = 0;
     pca_tensor(unsorted, da2, dr2);

@@ -20,7 +20,10 @@ TEST(Electrostatics, WaterAndScreeningLengths) {
     EXPECT_NEAR(bjerrum_length(298.15), 7.16, 0.01);
     EXPECT_NEAR(debye_length(0.1, 298.15), 9.62, 0.02);
     EXPECT_NEAR(debye_length(0.4, 298.15), debye_length(0.1, 298.15) / 2.0, 1e-12);
-    EXPECT_NEAR(condensed_rod_charge(298.15), -10.0 / bjerrum_length(298.15), 1e-15);
+    // python: e^2 / (4 pi eps0 epsr kB T) with epsr of the fit above is
+    // 7.1575401 A at 298.15 K; one charge per Bjerrum length is -10 / 7.1575401 e/nm.
+    EXPECT_NEAR(bjerrum_length(298.15), 7.1575401, 1e-7);
+    EXPECT_NEAR(condensed_rod_charge(298.15), -1.3971280, 1e-7);
 }
 
 TEST(Electrostatics, MediumChargeDefaults) {
@@ -59,12 +62,11 @@ TEST(Electrostatics, HendersonHasselbalchOnTitratingAtoms) {
                               {"N", "GLY", 3, 7.0},
                               {"O", "GLY", 3, 8.0},
                               {"OXT", "GLY", 3, 9.0}});
-    const double ph = 7.0;
-    const double nterm = 1.0 / (1.0 + std::pow(10.0, ph - 8.0));
-    const double lys = 1.0 / (1.0 + std::pow(10.0, ph - 10.5));
-    const double asp = -1.0 / (1.0 + std::pow(10.0, 3.8 - ph));
-    const double cterm = -1.0 / (1.0 + std::pow(10.0, 3.2 - ph));
-    const ProteinCharges c = protein_charges(a, ph);
+    // At pH 7 (python, 1 / (1 + 10^(pH - pKa)) for a base, minus 1 / (1 + 10^(pKa - pH))
+    // for an acid): N-terminus pKa 8 10/11, Lys 10.5, Asp 3.8, C-terminus 3.2.
+    const double nterm = 0.9090909090909091, lys = 0.9996838722023703;
+    const double asp = -0.99936944051166, cterm = -0.9998415357956377;
+    const ProteinCharges c = protein_charges(a, 7.0);
     EXPECT_EQ(c.groups, 4);
     EXPECT_NEAR(c.net, nterm + lys + asp + cterm, 1e-15);
     // Charge by x position (each atom sits at its own x).
@@ -91,9 +93,9 @@ TEST(Electrostatics, ChainsDisulfidesAndMissingAtoms) {
                               {"SG", "CYS", 2, 12.0},
                               {"OXT", "CYS", 2, 13.0}});
     const ProteinCharges c = protein_charges(a, 7.0);
-    const double nterm = 1.0 / (1.0 + std::pow(10.0, 7.0 - 8.0));
-    const double arg = 1.0 / (1.0 + std::pow(10.0, 7.0 - 12.5));
-    const double cterm = -1.0 / (1.0 + std::pow(10.0, 3.2 - 7.0));
+    // At pH 7 as above; Arg pKa 12.5 (python: 1 / (1 + 10^-5.5)).
+    const double nterm = 0.9090909090909091, arg = 0.9999968377323398;
+    const double cterm = -0.9998415357956377;
     // Per chain: N-terminus, Arg (on its one present atom), C-terminus.
     EXPECT_EQ(c.groups, 6);
     EXPECT_NEAR(c.net, 2.0 * (nterm + arg + cterm), 1e-14);
@@ -131,9 +133,8 @@ TEST(Electrostatics, ChargesOfTheResiduesKeptOnly) {
                               {"OD1", "ASP", 2, 4.0},
                               {"N", "GLY", 3, 5.0},
                               {"O", "GLY", 3, 6.0}});
-    const double asp = -1.0 / (1.0 + std::pow(10.0, 3.8 - 7.0));
-    const double cterm = -1.0 / (1.0 + std::pow(10.0, 3.2 - 7.0));
-    const std::vector<char> kept{0, 0, 0, 1, 1, 1, 1};  // residues 2 and 3
+    const double asp = -0.99936944051166, cterm = -0.9998415357956377;  // pH 7, as above
+    const std::vector<char> kept{0, 0, 0, 1, 1, 1, 1};                  // residues 2 and 3
     const ProteinCharges c = protein_charges(a, 7.0, &kept);
     EXPECT_EQ(c.groups, 2);
     EXPECT_NEAR(c.net, asp + cterm, 1e-15);
@@ -147,8 +148,8 @@ TEST(Electrostatics, ChargesOfTheResiduesKeptOnly) {
 // oxygens, under the current names as under the older ones; a terminal
 // phosphate (OP3 present) takes its second charge with pKa 6.5.
 TEST(Electrostatics, PhosphatesOfNucleicAcids) {
-    const double diester = -1.0 / (1.0 + std::pow(10.0, 1.0 - 7.0));
-    const double second = -1.0 / (1.0 + std::pow(10.0, 6.5 - 7.0));
+    // At pH 7 (python): -1 / (1 + 10^-6) and -1 / (1 + 10^-0.5).
+    const double diester = -0.9999990000010001, second = -0.7597469266479578;
     const Atoms dna = atoms_of({{"P", "DA", 1, 0.0},
                                 {"OP1", "DA", 1, 1.0},
                                 {"OP2", "DA", 1, 2.0},
@@ -173,25 +174,29 @@ TEST(Electrostatics, PhosphatesOfNucleicAcids) {
 }
 
 TEST(Electrostatics, PotentialForms) {
+    // Independent values at 298 K and 0.1 M (python, SI constants of 2019 and
+    // the permittivity fit above): lB = 7.1562645 A, Debye length 9.6086290 A,
+    // so k = 0.10407312 / A; the Bessel functions from their integral
+    // K_n(x) = int_0^inf exp(-x cosh t) cosh(n t) dt.
     EffectiveSettings s;
     s.ionic_strength = 0.1;
-    const double lb = bjerrum_length(s.temperature), k = 1.0 / debye_length(0.1, s.temperature);
-    // Rod: 2 lambda lB K0(k r) / (k a K1(k a)), lambda in e/A.
+    EXPECT_NEAR(bjerrum_length(298.0), 7.1562645049, 1e-9);
+    EXPECT_NEAR(debye_length(0.1, 298.0), 9.6086290379, 1e-9);
+    // Rod of radius 30 A with -2 e/nm: 2 lambda lB K0(k (a + d)) / (k a K1(k a)).
     const Potential rod = rod_potential(-2.0, 30.0, s);
-    for (double d : {0.0, 5.0, 40.0}) {
-        const double expect = 2.0 * -0.2 * lb * std::cyl_bessel_k(0.0, k * (30.0 + d)) /
-                              (k * 30.0 * std::cyl_bessel_k(1.0, k * 30.0));
-        EXPECT_NEAR(rod.at(d), expect, 1e-12 * std::fabs(expect) + 1e-300) << d;
-    }
+    const double rod_at[][2] = {
+        {0.0, -0.7971352861795514}, {5.0, -0.4405864370282934}, {40.0, -0.008276559133035608}};
+    for (const auto& [d, expect] : rod_at)
+        EXPECT_NEAR(rod.at(d), expect, 1e-10 * std::fabs(expect)) << d;
     EXPECT_EQ(rod.at(-3.0), rod.at(0.0));  // inside the rod: the surface value
-    // Plane, weakly charged: Gouy-Chapman tends to Debye-Hueckel 4 pi lB sigma / k e^(-k x).
+    // Plane, weakly charged (1e-4 e/nm^2): Gouy-Chapman tends to Debye-Hueckel,
+    // 4 pi lB sigma / k e^(-7 k) = 4.1703164e-4 at 7 A.
     const Potential weak = plane_potential(1e-4, s);
-    const double linear = 4.0 * pi_electro * lb * 1e-6 / k * std::exp(-k * 7.0);
-    EXPECT_NEAR(weak.at(7.0), linear, 1e-6 * linear);
-    // Strongly charged: the surface value of the Grahame equation, sinh(psi0/2) = 2 pi lB sigma /
-    // k.
+    EXPECT_NEAR(weak.at(7.0), 4.170316380656833e-4, 1e-6 * 4.17e-4);
+    // Strongly charged (-1 e/nm^2): the surface value of the Grahame equation,
+    // 2 asinh(2 pi lB sigma / k) = -4.3392712.
     const Potential strong = plane_potential(-1.0, s);
-    EXPECT_NEAR(std::sinh(strong.at(0.0) / 2.0), -2.0 * pi_electro * lb * 0.01 / k, 1e-12);
+    EXPECT_NEAR(strong.at(0.0), -4.3392712411375935, 1e-10);
     // Odd in the charge, exactly.
     for (double d : {0.0, 3.3, 50.0}) {
         EXPECT_EQ(plane_potential(0.7, s).at(d), -plane_potential(-0.7, s).at(d));
