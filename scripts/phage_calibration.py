@@ -2,7 +2,10 @@
 """Correlation of the electrostatic phage prediction with measured couplings against
 MEDIUM_CHARGE (the calibration curve of docs/electrostatics.md).
 
-    scripts/phage_calibration.py KAVO_BINARY [charge ...]
+    KAVO_DATA=DATA_DIR scripts/phage_calibration.py KAVO_BINARY [charge ...]
+
+DATA_DIR is the folder of the data sets, laid out as its PROVENANCE.md describes
+(ubiquitin/, gb3/, msrb-2kzn/, nfu1-2ltm/).
 
 Runs the program on each structure/coupling pair below with ELECTROSTATIC: 1 and prints, for
 every MEDIUM_CHARGE given (default: a scan from 0 to -12; "default" is the built-in value):
@@ -17,7 +20,7 @@ import subprocess
 import sys
 import tempfile
 
-DATA = os.environ.get("KAVO_DATA", "/work/shared/data")
+DATA = os.environ.get("KAVO_DATA", "")
 # Phage concentration of the runs, g/ml (LIPID_CONCENTRATION): 15 mg/ml, a usual Pf1
 # concentration for protein RDCs.
 CONCENTRATION = 0.015
@@ -67,6 +70,9 @@ def run(kavo, structure, couplings, flip, charge, ionic, ph, tmp):
 
 
 def main():
+    if len(sys.argv) < 2 or not DATA:
+        sys.exit("usage: KAVO_DATA=DATA_DIR phage_calibration.py KAVO_BINARY [charge ...]\n"
+                 "(KAVO_DATA: the folder of the data sets)")
     kavo = sys.argv[1]
     charges = [float(c) for c in sys.argv[2:]] or [0, -0.5, -1, -1.4, -2, -3, -4, -5, -5.5, -6,
                                                    -6.5, -7, -8, -10, -12]

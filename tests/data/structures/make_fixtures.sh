@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Makes the structure fixtures of this folder from the archive files in
-# ../../../../shared/data (or $KAVO_DATA): copies, gzip, mmCIF written by
+# Makes the structure fixtures of this folder from the archive files in the
+# folder of the data sets named by $KAVO_DATA: copies, gzip, mmCIF written by
 # `gemmi convert`, and files that hold only one model's or one chain's ATOM
 # lines (cut by line, not by hand). Needs the Debian package gemmi.
 set -euo pipefail
 cd "$(dirname "$0")"
-data=${KAVO_DATA:-/work/shared/data}
+data=${KAVO_DATA:?set KAVO_DATA to the folder of the data sets (ubiquitin/, hafp-2lwa/, nucleic/)}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
