@@ -78,10 +78,65 @@ bool match_rest(Source& s, const char* rest, std::string& buf) {
     return true;
 }
 
+// "nan", "inf" or "infinity" after its first letter `c`, which is in `buf`
+// already; false when the word does not go on as one of them.
+template <class Source>
+bool collect_word(Source& s, int c, std::string& buf) {
+    if (lower(c) == 'n') return match_rest(s, "an", buf);
+    if (!match_rest(s, "nf", buf)) return false;
+    const int d = s.get();
+    if (lower(d) != 'i') {
+        s.unget(d);
+        return true;
+    }
+    buf.push_back(static_cast<char>(d));
+    return match_rest(s, "nity", buf);
+}
+
+// From `c` on: "0x" and hexadecimal digits with a "p" exponent, or decimal
+// digits, one point and an "e" exponent; the first character that cannot
+// belong to them is put back. Returns whether it was hexadecimal.
+template <class Source>
+bool collect_digits(Source& s, int c, std::string& buf) {
+    bool got_digit = false, got_dot = false, got_e = false, hexa = false;
+    char exp_char = 'e';
+    if (c == '0') {
+        buf.push_back('0');
+        c = s.get();
+        if (lower(c) == 'x') {
+            buf.push_back(static_cast<char>(c));
+            hexa = true;
+            exp_char = 'p';
+            c = s.get();
+        } else {
+            got_digit = true;
+        }
+    }
+    while (true) {
+        if (is_digit(c) || (!got_e && hexa && is_xdigit(c))) {
+            buf.push_back(static_cast<char>(c));
+            got_digit = true;
+        } else if (got_e && lower(buf.back()) == exp_char && (c == '-' || c == '+')) {
+            buf.push_back(static_cast<char>(c));
+        } else if (got_digit && !got_e && lower(c) == exp_char) {
+            buf.push_back(exp_char);
+            got_e = got_dot = true;
+        } else if (!got_dot && c == '.') {
+            buf.push_back('.');
+            got_dot = true;
+        } else {
+            s.unget(c);
+            break;
+        }
+        c = s.get();
+        if (c == EOF) break;
+    }
+    return hexa;
+}
+
 // "%lf": collects the characters that can form a number (sign; "nan",
-// "inf" or "infinity"; "0x" and hexadecimal digits with a "p" exponent; or
-// decimal digits, one point and an "e" exponent), puts back the first one
-// that cannot, and converts the longest number at the start of what was
+// "inf" or "infinity"; or the digits of collect_digits), puts back the first
+// one that cannot, and converts the longest number at the start of what was
 // collected, as strtod in the C locale does.
 template <class Source>
 Got read_double(Source& s, double& value) {
@@ -95,54 +150,11 @@ Got read_double(Source& s, double& value) {
         c = s.get();
         if (c == EOF) return Got::mismatch;
     }
-    bool hexa = false;
-    if (lower(c) == 'n') {
+    if (lower(c) == 'n' || lower(c) == 'i') {
         buf.push_back(static_cast<char>(c));
-        if (!match_rest(s, "an", buf)) return Got::mismatch;
-    } else if (lower(c) == 'i') {
-        buf.push_back(static_cast<char>(c));
-        if (!match_rest(s, "nf", buf)) return Got::mismatch;
-        const int d = s.get();
-        if (lower(d) == 'i') {
-            buf.push_back(static_cast<char>(d));
-            if (!match_rest(s, "nity", buf)) return Got::mismatch;
-        } else {
-            s.unget(d);
-        }
+        if (!collect_word(s, c, buf)) return Got::mismatch;
     } else {
-        bool got_digit = false, got_dot = false, got_e = false;
-        char exp_char = 'e';
-        if (c == '0') {
-            buf.push_back('0');
-            c = s.get();
-            if (lower(c) == 'x') {
-                buf.push_back(static_cast<char>(c));
-                hexa = true;
-                exp_char = 'p';
-                c = s.get();
-            } else {
-                got_digit = true;
-            }
-        }
-        while (true) {
-            if (is_digit(c) || (!got_e && hexa && is_xdigit(c))) {
-                buf.push_back(static_cast<char>(c));
-                got_digit = true;
-            } else if (got_e && lower(buf.back()) == exp_char && (c == '-' || c == '+')) {
-                buf.push_back(static_cast<char>(c));
-            } else if (got_digit && !got_e && lower(c) == exp_char) {
-                buf.push_back(exp_char);
-                got_e = got_dot = true;
-            } else if (!got_dot && c == '.') {
-                buf.push_back('.');
-                got_dot = true;
-            } else {
-                s.unget(c);
-                break;
-            }
-            c = s.get();
-            if (c == EOF) break;
-        }
+        const bool hexa = collect_digits(s, c, buf);
         // A sign alone, or "0x" without digits, is no number.
         if (buf.size() == static_cast<std::size_t>(got_sign) + (hexa ? 2u : 0u))
             return Got::mismatch;

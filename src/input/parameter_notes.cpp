@@ -98,48 +98,56 @@ void ParameterFileNotes::line(const ParameterLine& p, const Settings& settings) 
         note_at(line_no_, "the line is empty and is ignored", DiagnosticCode::parameter_empty_line);
         return;
     }
-    const std::string& word = p.word;
-    const SettingKey* key = word.size() <= 49 ? find_setting_key(word) : nullptr;
-    if (key) {
-        const std::string value_used = number(key->value(settings));
-        if (p.has_number) {
-            given_[key->name].push_back({line_no_, p.value});
-            if (key->whole_number() && std::trunc(p.value) != p.value)
-                note_at(line_no_,
-                        key->name + " " + number(p.value) + " is not a whole number; " +
-                            value_used + " is used",
-                        DiagnosticCode::parameter_not_whole, key->name);
-            // Newer keys refuse such a line before it gets here.
-            if (p.trailing_text())
-                note_at(line_no_,
-                        key->name + " " + value_used + " is used and the rest of the line, " +
-                            quoted(p.trailing()) + ", is ignored" +
-                            (key->unit.empty() ? "" : " (the value is in " + key->unit + ")"),
-                        DiagnosticCode::parameter_rest_ignored, key->name);
-            return;
-        }
-        const std::string& rest = p.rest;
-        size_t v = 0;
-        while (v < rest.size() && is_space(rest[v])) ++v;
-        size_t e = v;
-        while (e < rest.size() && !is_space(rest[e]) && rest[e] != '\0') ++e;
-        const std::string given = rest.substr(v, e - v);
+    const SettingKey* key = p.word.size() <= 49 ? find_setting_key(p.word) : nullptr;
+    if (!key)
+        note_unknown_word(p.word);
+    else if (p.has_number)
+        note_value(*key, p, settings);
+    else
+        note_no_number(*key, p, settings);
+}
+
+void ParameterFileNotes::note_value(const SettingKey& key, const ParameterLine& p,
+                                    const Settings& settings) {
+    given_[key.name].push_back({line_no_, p.value});
+    const std::string value_used = number(key.value(settings));
+    if (key.whole_number() && std::trunc(p.value) != p.value)
+        note_at(
+            line_no_,
+            key.name + " " + number(p.value) + " is not a whole number; " + value_used + " is used",
+            DiagnosticCode::parameter_not_whole, key.name);
+    // Newer keys refuse such a line before it gets here.
+    if (p.trailing_text())
         note_at(line_no_,
-                (given.empty()
-                     ? key->name + " has no value"
-                     : "the value " + quoted(given) + " of " + key->name + " is not a number") +
-                    " and the line is ignored; " + key->name + " stays " + value_used,
-                DiagnosticCode::parameter_no_number, key->name);
-        return;
-    }
+                key.name + " " + value_used + " is used and the rest of the line, " +
+                    quoted(p.trailing()) + ", is ignored" +
+                    (key.unit.empty() ? "" : " (the value is in " + key.unit + ")"),
+                DiagnosticCode::parameter_rest_ignored, key.name);
+}
+
+void ParameterFileNotes::note_no_number(const SettingKey& key, const ParameterLine& p,
+                                        const Settings& settings) {
+    const std::string& rest = p.rest;
+    size_t v = 0;
+    while (v < rest.size() && is_space(rest[v])) ++v;
+    size_t e = v;
+    while (e < rest.size() && !is_space(rest[e]) && rest[e] != '\0') ++e;
+    const std::string given = rest.substr(v, e - v);
+    note_at(
+        line_no_,
+        (given.empty() ? key.name + " has no value"
+                       : "the value " + quoted(given) + " of " + key.name + " is not a number") +
+            " and the line is ignored; " + key.name + " stays " + number(key.value(settings)),
+        DiagnosticCode::parameter_no_number, key.name);
+}
+
+void ParameterFileNotes::note_unknown_word(const std::string& word) {
     const KeyGuess guess = guess_key(word);
     const std::string head = quoted(word) + " is not a key";
     switch (guess.kind) {
     case KeyGuess::no_blank:
         note_at(line_no_,
-                quoted(word) +
-                    " has no blank after the key and the line is ignored: "
-                    "write " +
+                quoted(word) + " has no blank after the key and the line is ignored: write " +
                     guess.key + " " + printable(guess.value),
                 DiagnosticCode::parameter_key_guess, guess.key);
         break;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/diagnostics.h"
+#include "core/setting_keys.h"
 #include "core/settings.h"
 #include "input/parameter_file.h"
 
@@ -50,6 +51,9 @@ private:
     void note_at(int line, const std::string& text, DiagnosticCode code,
                  const std::string& key = {});
     void no_effect(int line, const std::string& key, const std::string& text);
+    void note_value(const SettingKey& key, const ParameterLine& p, const Settings& settings);
+    void note_no_number(const SettingKey& key, const ParameterLine& p, const Settings& settings);
+    void note_unknown_word(const std::string& word);
     const Given* last(const std::string& key) const;
     void note_medium_keys(const Settings& settings);
     void note_unusual_values(const Settings& settings);
