@@ -19,7 +19,7 @@ struct OptionLetter {
     const char* open_failure;  // text before the quoted file name
 };
 
-// The -A text carries its historical "nrun-time" spelling.
+// The -A text is spelled "nrun-time"; the message is kept letter for letter.
 constexpr OptionLetter option_letters[] = {
     {'A', 1, "r", "\n\nnrun-time error:   unable to open file '"},
     {'O', 2, "w", "\n\nrun-time error:   unable to open file '"},

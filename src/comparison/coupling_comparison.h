@@ -22,8 +22,8 @@ struct ComparisonRow {
     double value = 0.0;       // the value of the file, Hz
 };
 
-// Statistics over the couplings brought to the N-H scale (single precision
-// as the report has always printed them).
+// Statistics over the couplings brought to the N-H scale (single precision,
+// as the report prints them).
 struct ComparisonStatistics {
     float rmsd = 0.0f;
     float r = 0.0f, prob = 0.0f, z = 0.0f;  // Pearson's r, its significance, Fisher's z

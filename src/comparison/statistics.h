@@ -1,5 +1,5 @@
 // Straight-line fit, linear correlation and the special functions they need.
-// Single precision as the comparison report has always printed it: every
+// Single precision, as the comparison report prints it: every
 // stored value is a float, each expression is evaluated in double and rounded
 // where it is assigned. Arrays are read at positions 1..n (slot 0 untouched).
 // Failures end the run through nrerror.

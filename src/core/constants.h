@@ -8,8 +8,8 @@ namespace kavo {
 // it is kept, not replaced by a more precise value.
 inline constexpr double pi_ten_digits = 3.141592654;
 
-// pi of the tensor angles (eight digits), as their printed degrees have
-// always been converted.
+// pi of the tensor angles (eight digits), with which their printed degrees
+// are converted.
 inline constexpr double pi_eight_digits = 3.14159265;
 
 // pi to double precision, for the computations added later (charged media,

@@ -308,7 +308,7 @@ Couplings read_coupling_content(const std::string& content, const std::string& n
     case CouplingFormat::own: {
         Couplings couplings;
         if (!content.empty()) {
-            // Today's reader, on the same bytes.
+            // The own format's line reader, on the same bytes.
             FilePtr memory(fmemopen(const_cast<char*>(content.data()), content.size(), "r"));
             if (!memory) nerror(fatal_text::not_enough_memory);
             note_malformed_coupling_line(content, name, diagnostics);

@@ -1,6 +1,6 @@
-// The text report of a run, byte for byte as the program has always printed
-// it. As an observer it prints each section the moment its stage is done, so
-// that a fatal error later in the run leaves the earlier sections standing.
+// The text report of a run, byte for byte: its formats, roundings and blanks
+// are part of what the program prints. As an observer it prints each section the moment its stage
+// is done, so that a fatal error later in the run leaves the earlier sections standing.
 #pragma once
 
 #include <cstdio>

@@ -19,7 +19,7 @@ struct Group {
     bool disulfide = false;  // the group is lost when its atom bonds to another SG
 };
 
-// Model pKa values of free groups in water (the table).
+// Model pKa values of free groups in water.
 const Group side_chains[] = {
     {{"ASP", "ASPP"}, {"OD1", "OD2"}, 3.80, true},
     {{"GLU", "GLUP"}, {"OE1", "OE2"}, 4.50, true},

@@ -13,8 +13,8 @@ namespace {
 constexpr double mol_DHPC_free = 5.0;  // free short-chain lipid, mM
 constexpr double mw_DMPC = 677.94;     // g/mol
 constexpr double mw_DHPC = 453.51;     // g/mol
-// Both forms of pi stand side by side in the bicelle radius; the ten-digit one
-// keeps the printed figures of the established results.
+// Both forms of pi stand side by side in the bicelle radius; the printed
+// figures depend on the ten-digit one.
 constexpr double pi10 = pi_ten_digits;
 constexpr double pi_squared = 9.869604403666765;
 

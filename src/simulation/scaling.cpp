@@ -7,7 +7,7 @@ namespace kavo {
 
 namespace {
 
-// Phage density, g/ml; kept in single precision as the established figures use it.
+// Phage density, g/ml, in single precision: the printed figures depend on it.
 constexpr float density = 1.46f;
 
 // Truncation toward zero that saturates instead of overflowing (absurd

@@ -167,7 +167,7 @@ std::vector<Row> rows() {
          "?"
          "?"
          "?'\n"},
-        // Content of no format: today's reader reports the first line.
+        // Content of no format: the own-format reader reports the first line.
         {"dc_binary", ok, binary, "", answers, 1, true, dc_format},
         {"dc_absent_residue", ok, dc_ok + "999 3.0 0\n", "", answers, 0, true,
          "No bond vector for residue 999 (coupling type 0): left out of the comparison and "

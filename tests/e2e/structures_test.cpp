@@ -151,7 +151,7 @@ TEST(Structures, NotesErrorsAndTheAtomLimitHint) {
         const auto r = run_kavo(args);
         EXPECT_EQ(r.status, c.status) << c.args[0];
         EXPECT_EQ(without_notes(r.err), c.err) << c.args[0];
-        std::string mine;  // this notes, in the order they came
+        std::string mine;  // the notes of the model choice, in the order they came
         for (const std::string& line :
              {note(c.args.back(), 3), note(c.args.back(), 10), note(c.args.back(), 20), hint}) {
             const size_t at = r.err.find(line);

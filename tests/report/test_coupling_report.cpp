@@ -90,8 +90,7 @@ TEST(FindD, EqualsQuadraticFormOfOrderMatrix) {
 // 9.2007 predicted. Differences (1.5231, -0.7616, 1.5458, 11.6963) give
 // rmsd 4.82 and Q = sqrt(142.10 / 650.23) = 0.47; pearsn gives r = 0.936 and
 // the line 3.51 +/- 3.42 + (1.01 +/- 0.27) x (computed with a float32 script
-// written from the description, which also gives the old 20.02/0.37/1.72 when
-// it divides).
+// written from the description; dividing instead gives 20.02/0.37/1.72).
 TEST(CompMeasPred, CompleteSection) {
     EXPECT_EQ(report(szz_only, five_records()),
               header +

@@ -153,7 +153,7 @@ TEST(DotSets, SafeAsinClampsToHalfPi) {
 TEST(DotSets, DivarcRejectsDegenerateArcs) {
     struct Case {
         std::array<double, 6> v;
-        int line;  // the line each report has always named
+        int line;  // the line each report names
         const char* message;
     } cases[] = {
         {{1, 0, 0, 2, 0, 0}, 180, "divarc: rotation axis of length 0.000000"},
@@ -182,7 +182,7 @@ TEST(DotSets, UnknownSchemeWarnsAndFails) {
         EXPECT_EQ(set.n_dot, 0);
         ASSERT_EQ(d.entries().size(), 1u);
         EXPECT_EQ(d.entries()[0].kind, DiagnosticKind::warning);
-        // The line the report has always named.
+        // The line the report names.
         EXPECT_EQ(d.text(Stream::err),
                   std::string("\n---> WARNING : line 326 in file nsc\n") + text + " ...!\n\n");
     }

@@ -226,7 +226,7 @@ TEST(DotSurface, NoSpheresWarnsAndLeavesOutputsAlone) {
     EXPECT_EQ(nsc_dclm(co, radius, 0, 700, FLAG_ATOM_AREA, total, a, d), 1);
     ASSERT_EQ(d.entries().size(), 1u);
     EXPECT_EQ(d.entries()[0].kind, DiagnosticKind::warning);
-    // The line the report has always named.
+    // The line the report names.
     EXPECT_EQ(
         d.text(Stream::err),
         "\n---> WARNING : line 414 in file nsc\nnsc_dclm: no surface atoms selected ...!\n\n");
