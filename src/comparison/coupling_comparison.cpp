@@ -9,22 +9,36 @@
 
 namespace kavo {
 
-double findD(double x, double y, double z, double diVal, const Saupe& saupe) {
+DipolarProducts dipolar_products(double x, double y, double z) {
     const double r = std::sqrt(x * x + y * y + z * z);
     if (r != 0.0) {
         x /= r;
         y /= r;
         z /= r;
     }
-    const double c0 = 0.5 * (3.0 * z * z - 1.0);
-    const double c1 = 0.5 * (x * x - y * y);
-    const double c2 = 2.0 * x * y;
-    const double c3 = 2.0 * x * z;
-    const double c4 = 2.0 * y * z;
-    return diVal * (c0 * saupe[0] + c1 * saupe[1] + c2 * saupe[2] + c3 * saupe[3] + c4 * saupe[4]);
+    return {0.5 * (3.0 * z * z - 1.0), 0.5 * (x * x - y * y), 2.0 * x * y, 2.0 * x * z,
+            2.0 * y * z};
 }
 
-Comparison predict_couplings(const Saupe& saupe, const Couplings& couplings) {
+namespace {
+
+double weighed(const DipolarProducts& c, double diVal, const Saupe& saupe) {
+    return diVal * (c[0] * saupe[0] + c[1] * saupe[1] + c[2] * saupe[2] + c[3] * saupe[3] +
+                    c[4] * saupe[4]);
+}
+
+}  // namespace
+
+double findD(double x, double y, double z, double diVal, const Saupe& saupe) {
+    return weighed(dipolar_products(x, y, z), diVal, saupe);
+}
+
+float coupling_from_products(const DipolarProducts& p, int type, const Saupe& saupe) {
+    const float diVal = static_cast<float>(maxDIPCOUP[type] * radiusInCubeDCTypes[type]);
+    return static_cast<float>(weighed(p, diVal, saupe));
+}
+
+Comparison comparison_rows(const Couplings& couplings, const std::function<float(int)>& predicted) {
     const int nodc = couplings.n();
     Comparison c;
     c.rows.reserve(static_cast<size_t>(std::max(nodc, 0)));
@@ -35,16 +49,19 @@ Comparison predict_couplings(const Saupe& saupe, const Couplings& couplings) {
         row.has_vector = couplings.has_vector[i] != 0;
         row.value = couplings.dc[i];
         row.measured = row.value < not_measured;
-        if (row.has_vector) {
-            const int t = row.type;
-            const float diVal = static_cast<float>(maxDIPCOUP[t] * radiusInCubeDCTypes[t]);
-            row.predicted = static_cast<float>(
-                findD(couplings.coor_x[i], couplings.coor_y[i], couplings.coor_z[i], diVal, saupe));
-        }
+        if (row.has_vector) row.predicted = predicted(i);
         c.rows.push_back(row);
     }
     scale_to_nh(c);
     return c;
+}
+
+Comparison predict_couplings(const Saupe& saupe, const Couplings& couplings) {
+    return comparison_rows(couplings, [&](int i) {
+        return coupling_from_products(
+            dipolar_products(couplings.coor_x[i], couplings.coor_y[i], couplings.coor_z[i]),
+            couplings.dcmax[i], saupe);
+    });
 }
 
 void scale_to_nh(Comparison& c) {

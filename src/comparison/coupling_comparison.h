@@ -2,6 +2,8 @@
 // measured couplings: per-coupling rows and the statistics on the N-H scale.
 #pragma once
 
+#include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -11,6 +13,16 @@
 namespace kavo {
 
 double findD(double x, double y, double z, double diVal, const Saupe& saupe);
+
+// The five products of a bond's unit vector that the order vector weighs:
+// (3z^2 - 1)/2, (x^2 - y^2)/2, 2xy, 2xz, 2yz. A coupling is linear in them,
+// so an ensemble's couplings under one tensor follow from their average.
+using DipolarProducts = std::array<double, 5>;
+DipolarProducts dipolar_products(double x, double y, double z);
+
+// The coupling of type `type` (single precision, as predicted) of a bond with
+// these products under an order vector.
+float coupling_from_products(const DipolarProducts& p, int type, const Saupe& saupe);
 
 // One coupling record, in file order.
 struct ComparisonRow {
@@ -46,6 +58,10 @@ struct Comparison {
 
 // The rows and the N-H scaled couplings; no statistics yet.
 Comparison predict_couplings(const Saupe& saupe, const Couplings& couplings);
+
+// The same rows with the prediction of each coupling with a vector (record i)
+// given by `predicted(i)`.
+Comparison comparison_rows(const Couplings& couplings, const std::function<float(int)>& predicted);
 
 // The N-H scaled couplings and sums of the rows (predict_couplings does it).
 void scale_to_nh(Comparison& c);

@@ -209,5 +209,46 @@ TEST(Ensemble, ACouplingWithoutAVectorInOneModelIsLeftOut) {
     EXPECT_EQ(r.ensemble.svd_couplings, plain_a.svd_couplings - lost);
 }
 
+TEST(Ensemble, SumsOfPartsAddUpToTheWholesAverages) {
+    const RunInput base = base_input();
+    std::vector<RunResult> own;
+    for (int k : {2, 5, 9, 13, 20}) own.push_back(plain_run(base, model_of_2mjb(k).atoms));
+    EnsembleSums whole, first, second;
+    for (size_t k = 0; k < own.size(); ++k) {
+        add_member(whole, own[k]);
+        add_member(k < 2 ? first : second, own[k]);
+    }
+    add_sums(first, second);
+    Diagnostics notes;
+    const EnsembleAverages a = average_ensemble(whole, base, nullptr, notes);
+    const EnsembleAverages b = average_ensemble(first, base, nullptr, notes);
+    EXPECT_EQ(b.ensemble.counts.orientations, own[0].counts.orientations);
+    EXPECT_EQ(b.ensemble.counts.atoms_read, 5 * own[0].counts.atoms_read);
+    for (size_t j = 0; j < 5; ++j)
+        EXPECT_NEAR(b.ensemble.saupe[j], a.ensemble.saupe[j], 1e-15) << j;
+    ASSERT_TRUE(a.ensemble.svd && b.ensemble.svd && a.under_mean_tensor);
+    EXPECT_NEAR(b.ensemble.svd->tensor.da_nh_hz, a.ensemble.svd->tensor.da_nh_hz, 1e-9);
+    EXPECT_NEAR(b.ensemble.comparison->statistics->q_factor,
+                a.ensemble.comparison->statistics->q_factor, 1e-9);
+
+    // The averaged tensor's and the fit's couplings: the mean over the models
+    // of each model's own prediction under that one tensor.
+    const Saupe& mean = a.ensemble.saupe;
+    const Saupe& fitted = a.ensemble.svd->fit.saupe;
+    int checked = 0;
+    for (size_t i = 0; i < a.under_mean_tensor->rows.size(); ++i) {
+        if (!a.under_mean_tensor->rows[i].has_vector) continue;
+        double under_mean = 0.0, under_fit = 0.0;
+        for (const auto& o : own) {
+            under_mean += predict_couplings(mean, o.couplings).rows[i].predicted;
+            under_fit += predict_couplings(fitted, o.couplings).rows[i].predicted;
+        }
+        EXPECT_NEAR(a.under_mean_tensor->rows[i].predicted, under_mean / 5.0, 1e-4) << i;
+        EXPECT_NEAR(a.ensemble.svd->comparison.rows[i].predicted, under_fit / 5.0, 1e-4) << i;
+        ++checked;
+    }
+    EXPECT_GT(checked, 250);
+}
+
 }  // namespace
 }  // namespace kavo
