@@ -22,6 +22,8 @@ PYBIND11_MODULE(_kavo, m) {
         "compare(tensor, structure, couplings)    predicted against measured couplings\n"
         "fit(structure, couplings, errors=)       SVD fit of a tensor, with its spread\n"
         "results_to_dict(results), ...pandas      a list of results as a table\n"
+        "read_trajectory(topology, trajectory)    the frames of an MD trajectory (MDAnalysis)\n"
+        "predict_trajectory(trajectory, settings) every frame's own tensor, and their average\n"
         "Error                                    a fatal condition, with the program's text\n"
         "\n"
         "Units: couplings, Da(NH) and their errors in Hz; coordinates and lengths in Angstrom\n"
@@ -50,4 +52,5 @@ PYBIND11_MODULE(_kavo, m) {
     kp::bind_structure(m);
     kp::bind_couplings(m);
     kp::bind_run(m);
+    kp::bind_trajectory(m);
 }

@@ -109,7 +109,9 @@ StructureObject from_arrays(const py::handle& atom_names, const py::handle& resi
         s.atoms.push(atom_type, aa_type, serial[k], number[k], c(i, 0), c(i, 1), c(i, 2),
                      chain[k].empty() ? ' ' : chain[k][0]);
         s.labels.push_back({atom[k], residue[k], chain[k]});
+        s.rows.push_back(static_cast<int>(i));
     }
+    s.rows_given = static_cast<int>(n);
     if (count == 0) throw py::value_error("no atom with a known atom and residue name");
     s.diagnostics = diagnostics.entries();
     return s;

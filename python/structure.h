@@ -19,6 +19,11 @@ struct StructureObject {
     std::vector<int> models;  // model numbers of the file, in file order
     // The names of each atom as given (file or arrays), positions 1..n.
     std::vector<kavo::AtomLabel> labels{kavo::AtomLabel{}};
+    // from_arrays: the row of xyz that each atom (1..n, in order) came from,
+    // and the number of rows given; a trajectory's frames fill the atoms
+    // from rows of the same layout.
+    std::vector<int> rows;
+    int rows_given = 0;
 };
 
 }  // namespace kavo::python

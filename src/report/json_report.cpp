@@ -34,18 +34,6 @@ double coupling_error(const Couplings& c, int i, const EffectiveSettings& s) {
     return static_cast<float>(std::fabs(s.nherror / dcNORMFACTORS[t]));
 }
 
-json statistics_json(const std::optional<ComparisonStatistics>& st, int n) {
-    if (!st) return nullptr;
-    return {{"n", n},
-            {"rmsd", json_number(st->rmsd)},
-            {"r", json_number(st->r)},
-            {"q", json_number(st->q_factor)},
-            {"offset", json_number(st->offset)},
-            {"offset_sd", json_number(st->offset_error)},
-            {"slope", json_number(st->slope)},
-            {"slope_sd", json_number(st->slope_error)}};
-}
-
 json saupe_json(const Saupe& s) {
     json a = json::array();
     for (double e : s) a.push_back(json_number(e));
@@ -113,6 +101,18 @@ const char* kind_name(DiagnosticKind k) {
 }  // namespace
 
 json json_number(double v) { return std::isfinite(v) ? json(v) : json(nullptr); }
+
+json statistics_json(const std::optional<ComparisonStatistics>& st, int n) {
+    if (!st) return nullptr;
+    return {{"n", n},
+            {"rmsd", json_number(st->rmsd)},
+            {"r", json_number(st->r)},
+            {"q", json_number(st->q_factor)},
+            {"offset", json_number(st->offset)},
+            {"offset_sd", json_number(st->offset_error)},
+            {"slope", json_number(st->slope)},
+            {"slope_sd", json_number(st->slope_error)}};
+}
 
 json tensor_json(const TensorAnalysis& t) {
     json eigenvectors = json::array(), euler = json::array();
@@ -217,6 +217,47 @@ json sign_convention_json(const SignConventionCheck& c) {
             {"q_flipped", optional_number(c.q_flipped)}};
 }
 
+json simulation_json(const RunResult& r) {
+    const bool phage = r.settings.liquid_type == 2;
+    json sim = {{"atoms_in_model", r.counts.atoms_in_model},
+                {"positions", r.counts.bilayer_positions + r.counts.rod_positions},
+                {"bilayer_positions", r.counts.bilayer_positions},
+                {"rod_positions", r.counts.rod_positions},
+                {"orientations", r.counts.orientations},
+                {"free_orientations", phage ? r.counts.no_ph_free_orient : r.counts.no_free_orient},
+                {"order_matrix", order_matrix_json(r.saupe)},
+                {"saupe", saupe_json(r.saupe)},
+                {"tensor", tensor_json(r.tensor)}};
+    if (r.hydrogens)
+        sim["hydrogens_built"] = {{"amide", r.hydrogens->amide}, {"alpha", r.hydrogens->alpha}};
+    if (r.residues)
+        sim["model_residues"] = {{"used", residue_list(r.residues->used)},
+                                 {"left_out", residue_list(r.residues->left_out)},
+                                 {"count", r.residues->used.size()},
+                                 {"of", r.residues->all.size()}};
+    if (r.electrostatics && r.charges) {
+        const ElectrostaticSummary& e = *r.electrostatics;
+        sim["electrostatics"] = {{"net_charge", json_number(r.charges->net)},
+                                 {"titrating_groups", r.charges->groups},
+                                 {"debye_length", json_number(e.debye_length)},
+                                 {"medium_charge", json_number(e.medium_charge)},
+                                 {"added_positions", e.added_positions},
+                                 {"partition_ratio", json_number(e.partition_ratio)},
+                                 {"effective_share", json_number(e.effective_share)},
+                                 {"contact_pairs", e.contact_pairs}};
+    }
+    if (const FlexibleEnds& f = r.flexible_ends; !f.residues.empty() || f.asked) {
+        const char* measure = f.kind == FlexibilityMeasure::ensemble_spread ? "ensemble_spread"
+                              : f.kind == FlexibilityMeasure::confidence    ? "confidence"
+                                                                            : "burial";
+        sim["flexible_ends"] = {{"measure", measure},
+                                {"threshold", json_number(f.threshold)},
+                                {"residues", residue_list(f.residues)},
+                                {"left_out", f.asked && !f.residues.empty()}};
+    }
+    return sim;
+}
+
 json run_json(const RunResult& r, const JsonInputs& in,
               const std::vector<Diagnostic>& diagnostics) {
     const bool with_couplings = r.comparison.has_value();
@@ -236,45 +277,7 @@ json run_json(const RunResult& r, const JsonInputs& in,
                     {"flip_15n", in.flip_15n}};
     doc["settings"] = settings_json(r.given);
     doc["effective_settings"] = effective_settings_json(r.settings);
-    const bool phage = r.settings.liquid_type == 2;
-    doc["simulation"] = {
-        {"atoms_in_model", r.counts.atoms_in_model},
-        {"positions", r.counts.bilayer_positions + r.counts.rod_positions},
-        {"bilayer_positions", r.counts.bilayer_positions},
-        {"rod_positions", r.counts.rod_positions},
-        {"orientations", r.counts.orientations},
-        {"free_orientations", phage ? r.counts.no_ph_free_orient : r.counts.no_free_orient},
-        {"order_matrix", order_matrix_json(r.saupe)},
-        {"saupe", saupe_json(r.saupe)},
-        {"tensor", tensor_json(r.tensor)}};
-    if (r.hydrogens)
-        doc["simulation"]["hydrogens_built"] = {{"amide", r.hydrogens->amide},
-                                                {"alpha", r.hydrogens->alpha}};
-    if (r.residues)
-        doc["simulation"]["model_residues"] = {{"used", residue_list(r.residues->used)},
-                                               {"left_out", residue_list(r.residues->left_out)},
-                                               {"count", r.residues->used.size()},
-                                               {"of", r.residues->all.size()}};
-    if (r.electrostatics && r.charges) {
-        const ElectrostaticSummary& e = *r.electrostatics;
-        doc["simulation"]["electrostatics"] = {{"net_charge", json_number(r.charges->net)},
-                                               {"titrating_groups", r.charges->groups},
-                                               {"debye_length", json_number(e.debye_length)},
-                                               {"medium_charge", json_number(e.medium_charge)},
-                                               {"added_positions", e.added_positions},
-                                               {"partition_ratio", json_number(e.partition_ratio)},
-                                               {"effective_share", json_number(e.effective_share)},
-                                               {"contact_pairs", e.contact_pairs}};
-    }
-    if (const FlexibleEnds& f = r.flexible_ends; !f.residues.empty() || f.asked) {
-        const char* measure = f.kind == FlexibilityMeasure::ensemble_spread ? "ensemble_spread"
-                              : f.kind == FlexibilityMeasure::confidence    ? "confidence"
-                                                                            : "burial";
-        doc["simulation"]["flexible_ends"] = {{"measure", measure},
-                                              {"threshold", json_number(f.threshold)},
-                                              {"residues", residue_list(f.residues)},
-                                              {"left_out", f.asked && !f.residues.empty()}};
-    }
+    doc["simulation"] = simulation_json(r);
     doc["tensor"] = tensor_json(r.tensor);
     if (with_couplings) {
         doc["comparison"] = comparison_json(*r.comparison, r.couplings, r.settings);

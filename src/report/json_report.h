@@ -26,6 +26,9 @@ inline constexpr int json_format_version = 2;
 // A number, or null when it is not finite.
 nlohmann::json json_number(double v);
 
+// The statistics of a comparison with n couplings (null below 3).
+nlohmann::json statistics_json(const std::optional<ComparisonStatistics>& st, int n);
+
 // Da(NH), R, Da, Dr, eigenvalues, eigenvectors (one row per axis z, y, x)
 // and the four Euler-angle triples.
 nlohmann::json tensor_json(const TensorAnalysis& t);
@@ -61,6 +64,10 @@ nlohmann::json ensemble_json(const EnsembleResult& e);
 
 // The verdict on the 15N couplings' sign and its figures.
 nlohmann::json sign_convention_json(const SignConventionCheck& check);
+
+// The run's simulation: counts, order matrix, order vector, tensor and what
+// the structure's preparation and the charged medium found.
+nlohmann::json simulation_json(const RunResult& r);
 
 // The whole document of a finished run.
 nlohmann::json run_json(const RunResult& r, const JsonInputs& inputs,

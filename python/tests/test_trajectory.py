@@ -1,0 +1,208 @@
+# Trajectories: every frame's own tensor against the command line's run of the
+# same model, the averages against the models' own predictions, the command
+# line kavo-trajectory with its merge of frame ranges, Ctrl-C, and the message
+# when MDAnalysis is missing.
+import json
+import os
+import signal
+import subprocess
+import sys
+import threading
+import warnings
+
+import numpy as np
+import pytest
+
+import kavo
+from conftest import EXAMPLES, run_cli
+from kavo import trajectory as kt
+
+mda = pytest.importorskip("MDAnalysis", reason="trajectories need MDAnalysis (python3-mdanalysis)")
+
+TOPOLOGY = str(EXAMPLES / "2MJB.pdb.gz")
+PARAMS = str(EXAMPLES / "bicelle.params")
+COUPLINGS = str(EXAMPLES / "2MJB.tensor501.Nflip.kavo-dc")
+# XTC keeps coordinates on a grid of 0.001 nm: atoms move by up to 0.005 A,
+# which moves Da(NH) of these models by a few hundredths of a Hz.
+XTC_DA_HZ = 0.2
+
+
+def script():
+    path = os.environ.get("KAVO_TRAJECTORY")
+    if not path:
+        pytest.skip("KAVO_TRAJECTORY is not set (run through CTest)")
+    return path
+
+
+@pytest.fixture(scope="module")
+def files(tmp_path_factory):
+    """The 20 models of 2MJB written as DCD and XTC frames."""
+    folder = tmp_path_factory.mktemp("trajectory")
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        u = mda.Universe(TOPOLOGY)
+        out = {}
+        for kind in ("dcd", "xtc"):
+            out[kind] = str(folder / f"2mjb.{kind}")
+            with mda.Writer(out[kind], u.atoms.n_atoms) as w:
+                for _ in u.trajectory:
+                    w.write(u.atoms)
+    out["folder"] = folder
+    return out
+
+
+@pytest.fixture(scope="module")
+def models():
+    """kavo --model=k --json of each model: the command line's own figures."""
+    docs = []
+    for k in range(1, 21):
+        status, out, err = run_cli(f"--model={k}", "--json=-", f"-A{PARAMS}", f"-D{COUPLINGS}",
+                                   TOPOLOGY)
+        assert status == 0, err
+        docs.append(json.loads(out))
+    return docs
+
+
+@pytest.fixture(scope="module")
+def inputs():
+    return kavo.Settings.from_file(PARAMS), kavo.read_couplings(COUPLINGS)
+
+
+@pytest.fixture(scope="module")
+def dcd_run(files, inputs):
+    return kt.predict_trajectory(TOPOLOGY, files["dcd"], *inputs, threads=4, progress=False)
+
+
+def predicted(comparison_json):
+    return np.array([np.nan if c["predicted"] is None else c["predicted"]
+                     for c in comparison_json["couplings"]])
+
+
+def test_each_frame_is_the_command_lines_run_of_that_model(files, models, inputs, dcd_run):
+    da = np.array([d["simulation"]["tensor"]["da_nh_hz"] for d in models])
+    r = np.array([d["simulation"]["tensor"]["r"] for d in models])
+    assert list(dcd_run.frames) == list(range(20))
+    np.testing.assert_allclose(dcd_run.da_nh_hz, da, rtol=0, atol=1e-4)
+    np.testing.assert_allclose(dcd_run.r, r, rtol=0, atol=1e-5)
+    euler = np.array([d["simulation"]["tensor"]["euler"] for d in models])
+    np.testing.assert_allclose(dcd_run.euler, euler, rtol=0, atol=1e-3)
+    order = np.array([d["simulation"]["order_matrix"] for d in models])
+    np.testing.assert_allclose(dcd_run.order_matrix, order, rtol=0, atol=1e-12)
+    q = np.array([d["comparison"]["statistics"]["q"] for d in models])
+    np.testing.assert_allclose(dcd_run.q, q, rtol=0, atol=1e-6)
+
+    xtc = kt.predict_trajectory(TOPOLOGY, files["xtc"], *inputs, threads=4, progress=False)
+    assert np.max(np.abs(xtc.da_nh_hz - da)) < XTC_DA_HZ
+    # The models of the PDB file read as frames are the DCD frames.
+    pdb = kt.predict_trajectory(TOPOLOGY, None, *inputs, threads=2, progress=False)
+    np.testing.assert_array_equal(pdb.saupe, dcd_run.saupe)
+
+
+def test_averages_are_the_means_of_the_models_predictions(files, models, inputs, dcd_run):
+    settings, couplings = inputs
+    own = np.array([predicted(d["comparison"]) for d in models])
+    measured = ~np.isnan(own).any(axis=0)
+    mean = dcd_run.mean
+    np.testing.assert_allclose(mean.comparison.predicted[measured], own.mean(axis=0)[measured],
+                               rtol=0, atol=1e-4)
+    order = np.array([d["simulation"]["order_matrix"] for d in models]).mean(axis=0)
+    np.testing.assert_allclose(mean.order_matrix, order, rtol=0, atol=1e-15)
+
+    # Under one tensor (the averaged one, the fitted one): the mean over the
+    # models of that tensor's prediction with each model's bond vectors.
+    structures = [kavo.read_structure(TOPOLOGY, model=k) for k in range(1, 21)]
+    for tensor, got in ((mean, dcd_run.under_mean_tensor), (mean.fit, mean.fit.comparison)):
+        each = np.array([kavo.compare(tensor, s, couplings, settings).predicted
+                         for s in structures])
+        np.testing.assert_allclose(got.predicted[measured], each.mean(axis=0)[measured],
+                                   rtol=0, atol=1e-4)
+    # The ensemble fit is a least-squares fit: no worse than the averaged prediction.
+    assert mean.fit.comparison.q < mean.comparison.q
+
+    # Threads and chunks do not change a figure.
+    one = kt.predict_trajectory(TOPOLOGY, files["dcd"], settings, couplings, threads=1, chunk=3,
+                                progress=False)
+    np.testing.assert_array_equal(one.saupe, dcd_run.saupe)
+    np.testing.assert_array_equal(one.mean.saupe, dcd_run.mean.saupe)
+    np.testing.assert_array_equal(one.mean.fit.saupe, dcd_run.mean.fit.saupe)
+
+
+def read_lines(text):
+    docs = [json.loads(line) for line in text.splitlines() if line.strip()]
+    return [d for d in docs if "frame" in d], [d for d in docs if "trajectory" in d]
+
+
+def test_command_line_writes_a_line_per_frame_and_merges_frame_ranges(files, models):
+    base = [f"-A{PARAMS}", f"-D{COUPLINGS}", "--threads=2", "--quiet"]
+    folder = files["folder"]
+    whole = subprocess.run([script(), TOPOLOGY, files["dcd"], *base,
+                            f"--table={folder / 'whole.tsv'}"],
+                           capture_output=True, text=True, check=False)
+    assert whole.returncode == 0, whole.stderr
+    frames, summaries = read_lines(whole.stdout)
+    assert [f["frame"] for f in frames] == list(range(20)) and len(summaries) == 1
+    for line, doc in zip(frames, models):
+        # A file of models also tells the flexible ends by the models' spread.
+        doc["simulation"].pop("flexible_ends", None)
+        line["simulation"].pop("flexible_ends", None)
+        assert line["simulation"] == doc["simulation"]
+    assert summaries[0]["trajectory"]["frames"] == 20
+
+    parts = []
+    for k, (start, stop) in enumerate(((0, 7), (7, 14), (14, 20))):
+        parts.append(str(folder / f"part{k}.jsonl"))
+        r = subprocess.run([script(), TOPOLOGY, files["dcd"], *base, f"--start={start}",
+                            f"--stop={stop}", f"--output={parts[-1]}"],
+                           capture_output=True, text=True, check=False)
+        assert r.returncode == 0, r.stderr
+    merged = subprocess.run([script(), "--merge", *base, *parts,
+                             f"--table={folder / 'merged.tsv'}", f"--json={folder / 'm.json'}"],
+                            capture_output=True, text=True, check=False)
+    assert merged.returncode == 0, merged.stderr
+    merged_frames, merged_summary = read_lines(merged.stdout)
+    assert merged_frames == frames
+    assert (folder / "merged.tsv").read_text() == (folder / "whole.tsv").read_text()
+    assert json.loads((folder / "m.json").read_text())["trajectory"]["frames"] == 20
+    np.testing.assert_allclose(merged_summary[0]["fit"]["tensor"]["da_nh_hz"],
+                               summaries[0]["fit"]["tensor"]["da_nh_hz"], rtol=1e-12)
+
+    # A part made with other settings is refused.
+    other = subprocess.run([script(), "--merge", f"-A{EXAMPLES / 'phage.params'}",
+                            f"-D{COUPLINGS}", *parts],
+                           capture_output=True, text=True, check=False)
+    assert other.returncode == 1 and "other settings" in other.stderr
+
+
+def test_without_mdanalysis_the_script_names_the_package(tmp_path, files):
+    (tmp_path / "sitecustomize.py").write_text(
+        "import sys\nsys.modules['MDAnalysis'] = None  # import MDAnalysis fails\n")
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(
+        [str(tmp_path), os.environ.get("PYTHONPATH", "")]))
+    r = subprocess.run([script(), TOPOLOGY, files["dcd"]], capture_output=True, text=True,
+                       env=env, check=False)
+    assert r.returncode == 1
+    assert "python3-mdanalysis" in r.stderr and r.stdout == ""
+
+
+def test_ctrl_c_keeps_the_frames_done(files, inputs):
+    settings = kavo.Settings(digit_beta=30, digit_alpha=60, digit_gamma=30)
+    t = kt.read_trajectory(TOPOLOGY, files["dcd"])
+    many = str(files["folder"] / "long.dcd")
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        with mda.Writer(many, len(t.atoms)) as w:
+            for _ in range(50):
+                for _ in t.universe.trajectory:
+                    w.write(t.atoms)
+    timer = threading.Timer(1.0, os.kill, (os.getpid(), signal.SIGINT))
+    timer.start()
+    try:
+        r = kt.predict_trajectory(TOPOLOGY, many, settings, threads=2, chunk=4, progress=False)
+    finally:
+        timer.cancel()
+    assert r.interrupted
+    assert 0 < len(r) < 1000
+    assert list(r.frames) == list(range(len(r)))
+    summary = json.loads(r.summary_json)
+    assert summary["trajectory"]["frames"] == len(r) and summary["trajectory"]["interrupted"]
+    np.testing.assert_allclose(r.mean.saupe, r.saupe.mean(axis=0), rtol=0, atol=1e-15)
