@@ -43,8 +43,13 @@ MISSING_MDANALYSIS = (
 
 
 def _mdanalysis():
+    import warnings  # noqa: PLC0415
+
     try:
-        import MDAnalysis  # noqa: PLC0415  (only when a trajectory is read)
+        # Its own modules' deprecations are none of the caller's business.
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", DeprecationWarning)
+            import MDAnalysis  # noqa: PLC0415  (only when a trajectory is read)
     except ImportError as e:
         raise ImportError(MISSING_MDANALYSIS) from e
     return MDAnalysis
