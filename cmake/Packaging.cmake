@@ -81,7 +81,8 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "liblapack3, libcairo2")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 # The Python module in the package needs an interpreter of the version it was built for.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3, python3-numpy")
+# kavo-trajectory reads trajectories with MDAnalysis and plots with matplotlib.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3, python3-numpy, python3-mdanalysis, python3-matplotlib")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 
 set(CPACK_GENERATOR "DEB;TGZ")

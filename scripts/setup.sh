@@ -11,7 +11,7 @@ build=(g++ cmake make pkg-config liblapack-dev gemmi-dev tao-pegtl-dev zlib1g-de
 tests=(libgtest-dev libbenchmark-dev python3-dev pybind11-dev python3-numpy python3-scipy
   python3-pytest python3-matplotlib python3-jsonschema snakemake dpkg-dev man-db clang-format
   python3-venv python3-build mypy python3-pandas jupyter-nbconvert python3-nbconvert
-  python3-ipykernel)
+  python3-ipykernel python3-mdanalysis)
 # The views in the programs that show them: PyMOL renders the --pymol script,
 # headless Chromium opens the --html page.
 tests+=(pymol chromium chromium-driver python3-selenium)

@@ -25,3 +25,10 @@ from ._types import (BoolArray, ComparisonColumns, FloatArray, IntArray,  # noqa
 TensorLike = _Union[Tensor, _npt.ArrayLike]  # noqa: F405
 
 _display.install(_kavo)
+
+from .trajectory import (  # noqa: F401,E402  (MDAnalysis is imported only when a trajectory is read)
+    Trajectory,
+    TrajectoryResult,
+    predict_trajectory,
+    read_trajectory,
+)

@@ -46,9 +46,12 @@ def _mdanalysis():
     import warnings  # noqa: PLC0415
 
     try:
-        # Its own modules' deprecations are none of the caller's business.
+        # MDAnalysis shows every deprecation of its modules, among them that of
+        # a standard module it imports: imported here first, it stays quiet.
         with warnings.catch_warnings():
             warnings.simplefilter("ignore", DeprecationWarning)
+            with contextlib.suppress(ImportError):
+                import xdrlib  # noqa: F401,PLC0415
             import MDAnalysis  # noqa: PLC0415  (only when a trajectory is read)
     except ImportError as e:
         raise ImportError(MISSING_MDANALYSIS) from e

@@ -73,6 +73,7 @@ fi
 package=$(find "$root/usr/lib" -path '*/kavo/__init__.py' 2>/dev/null | head -1)
 if [ -n "$package" ]; then
   ls "$(dirname "$package")"/_kavo*.so >/dev/null 2>&1 || fail "the package lacks its module"
+  [ -x "$root/usr/bin/kavo-trajectory" ] || fail "the package lacks kavo-trajectory"
 fi
 if [ -n "$package" ] && [ "$import_python" = 1 ]; then
   printed=$(cd "$scratch" && PYTHONPATH=$(dirname "$(dirname "$package")") /usr/bin/python3 -c \

@@ -99,7 +99,11 @@ def check_environment(venv, copy, version, kavo_binary, scratch, env):
         run(["mypy", "--strict", "--config-file", config, "--python-executable", python,
              f"--cache-dir={scratch / (venv.name + '.mypy')}",
              *sorted((copy / "examples" / "python").glob("*.py"))], cwd=scratch, env=env)
-    test_env = dict(env, KAVO_SOURCE_DIR=str(copy), KAVO_BINARY=kavo_binary, MPLBACKEND="Agg")
+    script = venv / "bin" / "kavo-trajectory"
+    if not os.access(script, os.X_OK):
+        fail(f"{venv.name}: pip installed no kavo-trajectory script")
+    test_env = dict(env, KAVO_SOURCE_DIR=str(copy), KAVO_BINARY=kavo_binary, MPLBACKEND="Agg",
+                    KAVO_TRAJECTORY=str(script))
     out = run([python, "-m", "pytest", "-q", "-p", "no:cacheprovider", copy / "python" / "tests"],
               cwd=scratch, env=test_env)
     print(f"{venv.name}: kavo {version} from {package}; {out.strip().splitlines()[-1]}")
