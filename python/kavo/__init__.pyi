@@ -457,3 +457,71 @@ def results_to_pandas(results: Iterable[Result]) -> Any: ...
 def correlation_svg(
     *comparisons: Optional[Comparison], labels: Sequence[Optional[str]] = ..., size: float = ...
 ) -> Optional[str]: ...
+
+# Trajectories (kavo/trajectory.py; MDAnalysis is imported when one is read).
+class Trajectory:
+    universe: Any
+    atoms: Any
+    structure: Structure
+    topology: str
+    trajectory: str
+    selection: str
+    def __len__(self) -> int: ...
+    @property
+    def frame_indices(self) -> IntArray: ...
+    def chunks(self, size: int) -> Iterable[Tuple[IntArray, FloatArray, FloatArray]]: ...
+    def structures(self) -> Iterable[Tuple[int, Structure]]: ...
+
+class TrajectoryResult:
+    mean: Result
+    under_mean_tensor: Optional[Comparison]
+    summary_json: str
+    interrupted: bool
+    frames: IntArray
+    time: FloatArray
+    saupe: FloatArray
+    order_matrix: FloatArray
+    da: FloatArray
+    dr: FloatArray
+    da_nh_hz: FloatArray
+    r: FloatArray
+    euler: FloatArray
+    eigenvalues: FloatArray
+    q: FloatArray
+    pearson_r: FloatArray
+    rmsd: FloatArray
+    fit_q: FloatArray
+    def __len__(self) -> int: ...
+    @property
+    def diagnostics(self) -> List[str]: ...
+    def to_dict(self) -> Dict[str, FloatArray]: ...
+    def to_pandas(self) -> Any: ...
+
+def read_trajectory(
+    topology: str,
+    trajectory: Optional[str] = ...,
+    *,
+    start: Optional[int] = ...,
+    stop: Optional[int] = ...,
+    step: Optional[int] = ...,
+    selection: str = ...,
+) -> Trajectory: ...
+def predict_trajectory(
+    topology: Union[str, Trajectory],
+    trajectory: Optional[str] = ...,
+    settings: Optional[Settings] = ...,
+    couplings: Optional[Couplings] = ...,
+    *,
+    start: Optional[int] = ...,
+    stop: Optional[int] = ...,
+    step: Optional[int] = ...,
+    selection: str = ...,
+    threads: int = ...,
+    chunk: int = ...,
+    errors: int = ...,
+    seed: int = ...,
+    progress: Optional[bool] = ...,
+    on_lines: Optional[Any] = ...,
+    couplings_format: Optional[str] = ...,
+    rdc_set: Optional[str] = ...,
+) -> TrajectoryResult: ...

@@ -146,7 +146,12 @@ def read_trajectory(topology, trajectory=None, *, start=None, stop=None, step=No
     frames as a Python slice of the 0-based frame indices. selection: an MDAnalysis
     selection of the atoms of the steric model; atoms whose atom or residue name the
     program does not know are left out as from a structure file (their messages in
-    trajectory.structure.diagnostics). Needs MDAnalysis (python3-mdanalysis)."""
+    trajectory.structure.diagnostics). Needs MDAnalysis (python3-mdanalysis).
+
+    >>> t = kavo.read_trajectory("2MJB.pdb.gz", step=5)   # the models as frames
+    >>> len(t), list(t.frame_indices)
+    (4, [0, 5, 10, 15])
+    """
     mda = _mdanalysis()
     files = [os.fspath(topology)] + ([os.fspath(trajectory)] if trajectory is not None else [])
     try:
@@ -260,6 +265,15 @@ def predict_trajectory(topology, trajectory=None, settings=None, couplings=None,
     is a terminal; False: none). on_lines: called with the JSON line of each frame as
     the frames are done (a list of str per chunk). Ctrl-C stops the run and returns the
     frames done so far (result.interrupted). The figures do not depend on threads or chunk.
+    Units: Da(NH) and couplings in Hz, time in ps, Euler angles in degrees.
+
+    >>> r = kavo.predict_trajectory("2MJB.pdb.gz", settings=kavo.Settings.from_file(
+    ...     "bicelle.params"), couplings=kavo.read_couplings("2MJB.tensor501.Nflip.kavo-dc"),
+    ...     progress=False)
+    >>> len(r), round(r.mean.da_nh_hz, 1), round(r.mean.r, 3)
+    (20, 14.4, 0.244)
+    >>> round(r.mean.comparison.q, 2), round(r.mean.fit.comparison.q, 2)
+    (0.38, 0.11)
     """
     if isinstance(topology, Trajectory):
         if trajectory is not None or start is not None or stop is not None or step is not None:

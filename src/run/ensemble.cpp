@@ -50,7 +50,7 @@ void fit_ensemble(const EnsembleSums& sums, const std::vector<char>& mask, RunRe
     for (double& a : design) a /= n;
     // The input carries the averaged rows, so that whatever refits it (the
     // replicas of the uncertainty) fits what this fit fitted.
-    first.design = design_rows(design, first.count());
+    in.design = design_rows(design, in.count());
 
     e.svd.emplace();
     FittedTensor& f = *e.svd;
