@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "e2e/run_kavo.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -74,28 +75,10 @@ bool lines_validate(const std::string& path) {
     return std::system(cmd.c_str()) == 0;
 }
 
-// The program with `args`, its standard output and error in STEM.out and
-// STEM.err, standard input empty; returns at once.
+// The program with `args` in the background, its standard output and error
+// in STEM.out and STEM.err.
 pid_t spawn(const std::vector<std::string>& args, const std::filesystem::path& stem) {
-    std::vector<std::string> words = {KAVO_BINARY};
-    words.insert(words.end(), args.begin(), args.end());
-    const std::string out = stem.string() + ".out", err = stem.string() + ".err";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int in = open("/dev/null", O_RDONLY);
-        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || o < 0 || e < 0) _exit(127);
-        dup2(in, 0);
-        dup2(o, 1);
-        dup2(e, 2);
-        std::vector<char*> argv;
-        for (auto& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
+    return kavo_test::spawn_kavo(args, stem.string() + ".out", stem.string() + ".err");
 }
 
 int wait_for(pid_t pid) {
@@ -118,20 +101,17 @@ void wait_for_lines(const std::string& path, size_t lines, pid_t pid) {
 class Batch : public testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "kavo_batch_XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
         // Not a structure: no ATOM record the reader can take.
         std::ofstream(dir_ / "broken.pdb") << "HEADER    NOT A STRUCTURE\nATOM      1  N   abc\n";
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
     std::string list(const std::string& text) {
         const auto p = dir_ / "structures.list";
         std::ofstream(p) << text;
         return p.string();
     }
-    std::filesystem::path dir_;
+    const kavo_test::TempDir scratch_{"kavo_batch"};
+    const std::filesystem::path dir_ = scratch_.path();
 };
 
 struct Entry {

@@ -1,14 +1,12 @@
 // Input without bound and limits beyond reason, through the executable: an
 // endless device in every input slot, a gzip bomb, an endless coupling line,
 // --max-input, and the ceilings of --threads and --errors.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,11 +14,13 @@
 #include <vector>
 
 #include "e2e/run_kavo.h"
+#include "support/gzip.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using kavo_test::gzip;
 using kavo_test::run_kavo;
 using kavo_test::source_path;
 using kavo_test::TempDir;
@@ -36,24 +36,8 @@ struct Measured {
 };
 
 Measured run_measured(const std::vector<std::string>& args, const fs::path& dir) {
-    std::vector<std::string> words = {KAVO_BINARY};
-    words.insert(words.end(), args.begin(), args.end());
     const std::string err = (dir / "err").string();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int in = open("/dev/null", O_RDONLY);
-        const int out = open("/dev/null", O_WRONLY);
-        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || e < 0) _exit(127);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(e, 2);
-        std::vector<char*> argv;
-        for (auto& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
+    const pid_t pid = kavo_test::spawn_kavo(args, "/dev/null", err);
     Measured m;
     int status = 0;
     struct rusage usage {};
@@ -62,21 +46,6 @@ Measured run_measured(const std::vector<std::string>& args, const fs::path& dir)
     m.err = kavo_test::slurp(err);
     m.max_rss_kb = usage.ru_maxrss;
     return m;
-}
-
-// One gzip member of `text`, by zlib's own deflate.
-std::string gzip(const std::string& text) {
-    z_stream zs{};
-    EXPECT_EQ(deflateInit2(&zs, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    std::string out(deflateBound(&zs, text.size()) + 64, '\0');
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    zs.avail_in = static_cast<uInt>(text.size());
-    zs.next_out = reinterpret_cast<Bytef*>(out.data());
-    zs.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
-    out.resize(zs.total_out);
-    deflateEnd(&zs);
-    return out;
 }
 
 // /dev/zero, one endless line, in each place a run reads a file: each ends

@@ -2,6 +2,7 @@
 // collects its two output streams and exit status.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/temp_dir.h"
 
 namespace kavo_test {
 
@@ -42,10 +45,7 @@ inline std::string slurp(const std::filesystem::path& p) {
 inline RunResult run_kavo(const std::vector<std::string>& args, const std::string& input = "",
                           const std::filesystem::path& cwd = {},
                           const std::string& shell_prefix = "") {
-    static int counter = 0;
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("kavo_e2e_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
-    std::filesystem::create_directories(dir);
+    const TempDir dir("kavo_e2e");
     { std::ofstream(dir / "stdin") << input; }
     std::string cmd = shell_prefix;
     auto add = [&cmd](const char* sep, const std::string& word) {
@@ -66,8 +66,31 @@ inline RunResult run_kavo(const std::vector<std::string>& args, const std::strin
     r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     r.out = slurp(dir / "out");
     r.err = slurp(dir / "err");
-    std::filesystem::remove_all(dir);
     return r;
+}
+
+// The program with `args` started in the background, standard input empty,
+// standard output and error into the files `out` and `err`; its process id.
+inline pid_t spawn_kavo(const std::vector<std::string>& args, const std::string& out,
+                        const std::string& err) {
+    std::vector<std::string> words = {KAVO_BINARY};
+    words.insert(words.end(), args.begin(), args.end());
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int in = open("/dev/null", O_RDONLY);
+        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || o < 0 || e < 0) _exit(127);
+        dup2(in, 0);
+        dup2(o, 1);
+        dup2(e, 2);
+        std::vector<char*> argv;
+        for (auto& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
 }
 
 // Standard error without its "note: " lines.

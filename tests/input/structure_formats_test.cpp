@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <string>
@@ -10,27 +9,14 @@
 #include "input/pdb_reader.h"
 #include "input/structure_formats.h"
 #include "input/structure_reader.h"
+#include "support/gzip.h"
 
 namespace kavo {
 namespace {
 
+using kavo_test::gzip;
 using testing_input::fatal_text;
 using testing_input::ScratchFile;
-
-// gzip members made by zlib's own deflate (an independent writer).
-std::string gzip(const std::string& text) {
-    z_stream zs{};
-    EXPECT_EQ(deflateInit2(&zs, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    std::string out(deflateBound(&zs, text.size()) + 64, '\0');
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    zs.avail_in = static_cast<uInt>(text.size());
-    zs.next_out = reinterpret_cast<Bytef*>(out.data());
-    zs.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
-    out.resize(zs.total_out);
-    deflateEnd(&zs);
-    return out;
-}
 
 TEST(StructureFormats, DetectedByContent) {
     struct Case {
