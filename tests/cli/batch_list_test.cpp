@@ -2,7 +2,6 @@
 // list's folder, and the lists that are refused.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -10,6 +9,7 @@
 
 #include "cli/batch_list.h"
 #include "core/error.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -17,13 +17,7 @@ using kavo::read_batch_list;
 
 class BatchList : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "kavo_batch_XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        std::filesystem::create_directories(dir_ / "lists");
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
+    void SetUp() override { std::filesystem::create_directories(dir_ / "lists"); }
     std::string write(const std::string& text) {
         const auto p = dir_ / "lists" / "run.list";
         std::ofstream(p) << text;
@@ -37,7 +31,8 @@ protected:
         }
         return "(accepted)";
     }
-    std::filesystem::path dir_;
+    const kavo_test::TempDir scratch_{"kavo_batch_list"};
+    const std::filesystem::path dir_ = scratch_.path();
 };
 
 TEST_F(BatchList, PathsFromTheListsFolderCouplingsOptionalCommentsSkipped) {

@@ -41,19 +41,13 @@ void write(const std::filesystem::path& p, const std::string& bytes) {
 
 class Scratch {
 public:
-    Scratch() {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("kavo_structures_" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir_);
-    }
-    ~Scratch() { std::filesystem::remove_all(dir_); }
     std::string file(const std::string& name, const std::string& bytes) const {
         write(dir_ / name, bytes);
         return (dir_ / name).string();
     }
 
 private:
-    std::filesystem::path dir_;
+    kavo_test::TempDir dir_{"kavo_structures"};
 };
 
 TEST(Structures, SelectionsAndFormatsGiveThePlainRunsOutput) {

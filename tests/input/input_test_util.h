@@ -8,36 +8,24 @@
 #include <fstream>
 #include <string>
 
-#include <unistd.h>
-
 #include "core/error.h"
 #include "support/fatal.h"
+#include "support/temp_dir.h"
 
 namespace kavo::testing_input {
 
 // A file in a fresh scratch directory, removed with the object.
 class ScratchFile {
 public:
-    explicit ScratchFile(const std::string& content, const std::string& name = "file.txt") {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("kavo_input_" + std::to_string(::getpid()) + "_" + std::to_string(counter()++));
-        std::filesystem::create_directories(dir_);
-        path_ = (dir_ / name).string();
+    explicit ScratchFile(const std::string& content, const std::string& name = "file.txt")
+        : path_((dir_ / name).string()) {
         std::ofstream(path_, std::ios::binary) << content;
     }
-    ~ScratchFile() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
     const std::string& path() const { return path_; }
-    std::string dir() const { return dir_.string(); }
+    std::string dir() const { return dir_.path().string(); }
 
 private:
-    static int& counter() {
-        static int n = 0;
-        return n;
-    }
-    std::filesystem::path dir_;
+    kavo_test::TempDir dir_{"kavo_input"};
     std::string path_;
 };
 
