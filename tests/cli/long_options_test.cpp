@@ -5,20 +5,12 @@
 
 #include "cli/long_options.h"
 #include "core/error.h"
+#include "support/argv.h"
 
 namespace kavo {
 namespace {
 
-struct Argv {
-    std::vector<std::string> args;
-    std::vector<char*> ptrs;
-    explicit Argv(std::vector<std::string> a) : args(std::move(a)) {
-        for (auto& s : args) ptrs.push_back(s.data());
-        ptrs.push_back(nullptr);
-    }
-    int argc() const { return static_cast<int>(args.size()); }
-    char** argv() { return ptrs.data(); }
-};
+using kavo_test::Argv;
 
 std::vector<std::string> rest(CommandLine& line) {
     std::vector<std::string> r;

@@ -8,6 +8,7 @@
 
 #include "cli/options.h"
 #include "core/error.h"
+#include "support/argv.h"
 #include "support/temp_dir.h"
 
 namespace kavo {
@@ -26,15 +27,7 @@ TEST(Banner, FourPiecesOfSixtyNineColumns) {
     EXPECT_EQ(out, "\n\n" + border() + "\n" + name + "\n" + border() + "\n\n\n\n");
 }
 
-struct Argv {
-    std::vector<std::string> args;
-    std::vector<char*> ptrs;
-    explicit Argv(std::vector<std::string> a) : args(std::move(a)) {
-        for (auto& s : args) ptrs.push_back(s.data());
-        ptrs.push_back(nullptr);
-    }
-    int argc() const { return static_cast<int>(args.size()); }
-};
+using kavo_test::Argv;
 
 std::string fatal_text(const Argv& a) {
     OptionState options;

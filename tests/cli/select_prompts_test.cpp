@@ -9,6 +9,7 @@
 #include "cli/prompts.h"
 #include "core/error.h"
 #include "selection/select_atoms.h"
+#include "support/fatal.h"
 
 namespace kavo {
 namespace {
@@ -149,9 +150,7 @@ TEST(SelectAtoms, OtherFlagsSelectNothingFurther) {
     EXPECT_EQ(r.kept, 2);
 }
 
-std::string nerror_text(const std::string& t) {
-    return "run-time error...\n" + t + "\n...now exiting to system...\n";
-}
+using kavo_test::nerror_text;
 
 TEST(SelectAtoms, InvalidAnswersEndTheRun) {
     struct Case {

@@ -11,10 +11,7 @@ namespace kavo {
 namespace {
 
 using kavo_test::fatal_text;
-
-std::string nerror_text(const std::string& text) {
-    return "run-time error...\n" + text + "\n...now exiting to system...\n";
-}
+using kavo_test::nerror_text;
 
 TEST(RefineBicelle, DefaultsGiveTheDerivedQuantities) {
     // Reference values: tests/oracle/simulation_oracle.py, refine(0.05, 3.0, 20.0).
