@@ -514,10 +514,6 @@ def _merge(args, settings, couplings):
 def main(argv=None):
     """kavo-trajectory: the command line of predict_trajectory()."""
     args = _parser().parse_args(argv)
-    if args.quiet:
-        import warnings  # noqa: PLC0415
-
-        warnings.filterwarnings("ignore", module=r"MDAnalysis(\.|$)")
     try:
         if args.merge:
             settings, couplings = _read_inputs(args)
@@ -528,6 +524,13 @@ def main(argv=None):
             t = read_trajectory(args.files[0], args.files[1] if len(args.files) > 1 else None,
                                 start=args.start, stop=args.stop, step=args.step,
                                 selection=args.selection)
+            # After MDAnalysis' import, which shows its own deprecations always:
+            # they are for its programmers, not for the script's users.
+            import warnings  # noqa: PLC0415
+
+            warnings.filterwarnings("ignore", category=DeprecationWarning, module="MDAnalysis")
+            if args.quiet:
+                warnings.filterwarnings("ignore", module="MDAnalysis")
             if args.count:
                 print(len(t))
                 return 0

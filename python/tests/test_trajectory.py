@@ -42,7 +42,7 @@ def files(tmp_path_factory):
         warnings.simplefilter("ignore")
         u = mda.Universe(TOPOLOGY)
         out = {}
-        for kind in ("dcd", "xtc"):
+        for kind in ("dcd", "xtc", "trr", "ncdf"):
             out[kind] = str(folder / f"2mjb.{kind}")
             with mda.Writer(out[kind], u.atoms.n_atoms) as w:
                 for _ in u.trajectory:
@@ -93,9 +93,12 @@ def test_each_frame_is_the_command_lines_run_of_that_model(files, models, inputs
 
     xtc = kt.predict_trajectory(TOPOLOGY, files["xtc"], *inputs, threads=4, progress=False)
     assert np.max(np.abs(xtc.da_nh_hz - da)) < XTC_DA_HZ
-    # The models of the PDB file read as frames are the DCD frames.
-    pdb = kt.predict_trajectory(TOPOLOGY, None, *inputs, threads=2, progress=False)
-    np.testing.assert_array_equal(pdb.saupe, dcd_run.saupe)
+    # The models of the PDB file read as frames, and TRR and NetCDF frames
+    # (single precision as DCD), are the DCD frames.
+    for kind in (None, "trr", "ncdf"):
+        other = kt.predict_trajectory(TOPOLOGY, kind and files[kind], inputs[0], threads=2,
+                                      progress=False)
+        np.testing.assert_array_equal(other.saupe, dcd_run.saupe, err_msg=str(kind))
 
 
 def test_averages_are_the_means_of_the_models_predictions(files, models, inputs, dcd_run):
@@ -165,6 +168,15 @@ def test_command_line_writes_a_line_per_frame_and_merges_frame_ranges(files, mod
     assert json.loads((folder / "m.json").read_text())["trajectory"]["frames"] == 20
     np.testing.assert_allclose(merged_summary[0]["fit"]["tensor"]["da_nh_hz"],
                                summaries[0]["fit"]["tensor"]["da_nh_hz"], rtol=1e-12)
+
+    # --json alone: the summary as one document on standard output; --plot draws.
+    plot = folder / "frames.png"
+    alone = subprocess.run([script(), TOPOLOGY, files["dcd"], *base, "--stop=4", "--json",
+                            f"--plot={plot}"], capture_output=True, text=True, check=False)
+    if "needs matplotlib" not in alone.stderr:
+        assert alone.returncode == 0, alone.stderr
+        assert json.loads(alone.stdout)["trajectory"]["frames"] == 4
+        assert plot.read_bytes().startswith(b"\x89PNG")
 
     # A part made with other settings is refused.
     other = subprocess.run([script(), "--merge", f"-A{EXAMPLES / 'phage.params'}",
