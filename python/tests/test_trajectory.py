@@ -206,14 +206,23 @@ def test_ctrl_c_keeps_the_frames_done(files, inputs):
             for _ in range(50):
                 for _ in t.universe.trajectory:
                     w.write(t.atoms)
-    timer = threading.Timer(1.0, os.kill, (os.getpid(), signal.SIGINT))
-    timer.start()
+    # SIGINT a little after the first chunk is done, however slow the build.
+    timers = []
+
+    def lines(_):
+        if not timers:
+            timers.append(threading.Timer(0.2, os.kill, (os.getpid(), signal.SIGINT)))
+            timers[0].start()
+
     try:
-        r = kt.predict_trajectory(TOPOLOGY, many, settings, threads=2, chunk=4, progress=False)
+        r = kt.predict_trajectory(TOPOLOGY, many, settings, threads=2, chunk=4, progress=False,
+                                  on_lines=lines)
     finally:
-        timer.cancel()
+        for t in timers:
+            t.cancel()
+            t.join()
     assert r.interrupted
-    assert 0 < len(r) < 1000
+    assert 4 <= len(r) < 1000
     assert list(r.frames) == list(range(len(r)))
     summary = json.loads(r.summary_json)
     assert summary["trajectory"]["frames"] == len(r) and summary["trajectory"]["interrupted"]
