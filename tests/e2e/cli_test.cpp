@@ -107,19 +107,11 @@ TEST(CommandLine, SvdSectionNeedsSixMeasuredCouplings) {
     }
 }
 
-// The program is built like this test: with a sanitizer it reserves more
-// address space than any memory limit leaves.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool sanitized_build = true;
-#else
-constexpr bool sanitized_build = false;
-#endif
-
 // An endless structure file (short lines from a pipe, within the input
 // limit) exhausts the memory it may use: a message and status 1, not an
 // abort.
 TEST(CommandLine, ExhaustedMemoryEndsWithAMessage) {
-    if (sanitized_build) GTEST_SKIP() << "a sanitizer's shadow memory exceeds the limit";
+    if (kavo_test::sanitized_build) GTEST_SKIP() << "a sanitizer's shadow memory exceeds the limit";
     const kavo_test::TempDir scratch("kavo_cli_memory");
     const std::string fifo = (scratch / "endless.pdb").string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);

@@ -76,7 +76,9 @@ TEST(InputLimits, EndlessDeviceInEveryInputSlot) {
         const Measured r = run_measured(c.args, dir.path());
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-        EXPECT_LT(r.max_rss_kb, 200 * 1024);
+        if (!kavo_test::sanitized_build) {
+            EXPECT_LT(r.max_rss_kb, 200 * 1024);
+        }
     }
 }
 
@@ -114,7 +116,9 @@ TEST(InputLimits, GzipBombEndsAtTheLimitInLittleMemory) {
         const Measured r = run_measured({params, path}, dir.path());
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "kavo: structure file '" + path + c.message);
-        EXPECT_LT(r.max_rss_kb, 1000 * 1000);
+        if (!kavo_test::sanitized_build) {
+            EXPECT_LT(r.max_rss_kb, 1000 * 1000);
+        }
     }
 }
 

@@ -17,6 +17,14 @@
 
 namespace kavo_test {
 
+// The program is built like the tests: with a sanitizer its shadow memory,
+// quarantine and reserved address space are no measure of what a run needs.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool sanitized_build = true;
+#else
+constexpr bool sanitized_build = false;
+#endif
+
 struct RunResult {
     int status = -1;
     std::string out, err;
