@@ -22,6 +22,7 @@ void bind_structure(py::module_& m);
 void bind_run(py::module_& m);
 void bind_couplings(py::module_& m);
 void bind_trajectory(py::module_& m);
+void bind_views(py::module_& m);
 
 // The core of a fatal text: without the "run-time error..." heading and the
 // "...now exiting to system..." trailer that frame it on the command line.

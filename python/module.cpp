@@ -21,6 +21,7 @@ PYBIND11_MODULE(_kavo, m) {
         "predict_ensemble(models, settings, ...)  models one by one, and their average\n"
         "compare(tensor, structure, couplings)    predicted against measured couplings\n"
         "fit(structure, couplings, errors=)       SVD fit of a tensor, with its spread\n"
+        "write_views(result, structure, html=...) the run on the molecule: --rotated, --html...\n"
         "results_to_dict(results), ...pandas      a list of results as a table\n"
         "read_trajectory(topology, trajectory)    the frames of an MD trajectory (MDAnalysis)\n"
         "predict_trajectory(trajectory, settings) every frame's own tensor, and their average\n"
@@ -53,4 +54,5 @@ PYBIND11_MODULE(_kavo, m) {
     kp::bind_couplings(m);
     kp::bind_run(m);
     kp::bind_trajectory(m);
+    kp::bind_views(m);
 }

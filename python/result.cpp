@@ -1,4 +1,5 @@
 // kavo.Result and kavo.Ensemble: one run, and an ensemble's runs.
+#include <memory>
 #include <utility>
 
 #include "core/error.h"
@@ -8,6 +9,8 @@ namespace kavo::python {
 
 ResultObject result_of(kavo::RunResult&& r, const kavo::Diagnostics& diagnostics) {
     ResultObject out;
+    out.run = std::make_shared<const kavo::RunResult>(r);
+    out.entries = diagnostics.entries();
     out.saupe = r.saupe;
     out.tensor = r.tensor;
     out.counts = r.counts;

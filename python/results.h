@@ -3,6 +3,7 @@
 // Uncertainty and SignConvention present; nothing here computes a figure.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +45,9 @@ struct ResultObject : TensorObject {
     std::optional<FitObject> fit;
     int svd_couplings = 0;
     std::vector<std::string> diagnostics;
+    // The whole result and its messages, for write_views (views.cpp).
+    std::shared_ptr<const kavo::RunResult> run;
+    std::vector<kavo::Diagnostic> entries;
 };
 
 // The figures of a run's result and the texts of its messages.

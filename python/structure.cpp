@@ -294,7 +294,12 @@ void bind_structure(py::module_& m) {
             py::gil_scoped_release release;
             kavo::Diagnostics diagnostics;
             kavo::StructureSummary summary;
-            kavo::read_structure(path, selection, s->atoms, summary, diagnostics);
+            kavo::StructureSource source = kavo::load_structure(path);
+            kavo::read_structure(source, selection, s->atoms, summary, diagnostics);
+            s->path = path;
+            s->chains_read = selection.chains;
+            s->secondary = kavo::secondary_structure(source);
+            s->word_records = summary.word_records;
             s->diagnostics = diagnostics.entries();
             s->format = summary.format == kavo::StructureFormat::mmcif ? "mmcif" : "pdb";
             s->gzipped = summary.gzipped;

@@ -6,6 +6,7 @@
 
 #include "core/diagnostics.h"
 #include "core/records.h"
+#include "input/secondary_structure.h"
 #include "input/structure_formats.h"
 
 namespace kavo::python {
@@ -24,6 +25,13 @@ struct StructureObject {
     // from rows of the same layout.
     std::vector<int> rows;
     int rows_given = 0;
+    // Read from a file: its path, the chains chosen, the helices and strands
+    // it records, and whether some records read only by their words (the
+    // views of write_views).
+    std::string path;
+    std::vector<std::string> chains_read;
+    std::vector<kavo::SecondaryElement> secondary;
+    bool word_records = false;
 };
 
 }  // namespace kavo::python

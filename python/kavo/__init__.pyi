@@ -450,6 +450,17 @@ def fit(
     errors: int = ...,
     seed: int = ...,
 ) -> Fit: ...
+def write_views(
+    result: Result,
+    structure: Structure,
+    *,
+    rotated: Optional[str] = ...,
+    rotated_frame: str = ...,
+    pymol: Optional[str] = ...,
+    chimerax: Optional[str] = ...,
+    plot_residuals: Optional[str] = ...,
+    html: Optional[str] = ...,
+) -> List[Dict[str, Any]]: ...
 
 # Tables and plots (pure Python, kavo._display).
 def results_to_dict(results: Iterable[Result]) -> Dict[str, List[Optional[float]]]: ...

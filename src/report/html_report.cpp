@@ -146,14 +146,10 @@ json view_json(const Molecule& m, const RunResult& r) {
     }
 
     json secondary = json::array();
-    std::string chain = !m.chains.empty()     ? m.chains.front()
-                        : m.labels.size() > 1 ? m.labels[1].chain
-                                              : std::string();
-    for (const SecondaryElement& e : m.secondary)
-        if (e.chain == chain)
-            secondary.push_back({{"helix", e.kind == SecondaryElement::Kind::helix},
-                                 {"first", e.first},
-                                 {"last", e.last}});
+    for (const SecondaryElement& e : sequence_band(m))
+        secondary.push_back({{"helix", e.kind == SecondaryElement::Kind::helix},
+                             {"first", e.first},
+                             {"last", e.last}});
 
     return {{"structure", m.name},
             {"types", types},

@@ -143,6 +143,20 @@ ViewFrame view_frame(const RunResult& r) {
     return v;
 }
 
+std::vector<SecondaryElement> sequence_band(const Molecule& m) {
+    std::string chain;
+    if (!m.chains.empty())
+        chain = m.chains.front();
+    else if (m.labels.size() > 1)
+        chain = m.labels[1].chain;
+    else if (!m.secondary.empty())
+        chain = m.secondary.front().chain;
+    std::vector<SecondaryElement> out;
+    for (const SecondaryElement& e : m.secondary)
+        if (e.chain == chain) out.push_back(e);
+    return out;
+}
+
 std::vector<CouplingPoint> coupling_points(const Comparison& c) {
     // measured_nh and predicted_nh hold the measured couplings with a vector,
     // in row order, from position 1.

@@ -86,6 +86,10 @@ struct ViewFrame {
 
 ViewFrame view_frame(const RunResult& r);
 
+// The helices and strands of one chain, drawn along the sequence: the first
+// chain chosen, else the chain of the first atom read.
+std::vector<SecondaryElement> sequence_band(const Molecule& m);
+
 // One coupling record of a comparison, as the plots and the page show it.
 struct CouplingPoint {
     int residue = 0, type = 0;
