@@ -38,10 +38,14 @@ kavo::Molecule molecule_of(const StructureObject& s) {
     return m;
 }
 
-void check(const char* view, const std::optional<std::string>& path, std::string& into) {
+// `view` as the command line names it; the message names the keyword.
+void check(const std::string& view, const std::optional<std::string>& path, std::string& into) {
     if (!path) return;
-    if (const auto accepted = kavo::refused_ending(view, *path))
-        throw py::value_error(std::string(view) + " file '" + *path + "' must end in " + *accepted);
+    if (const auto accepted = kavo::refused_ending(view, *path)) {
+        std::string keyword = view;
+        std::replace(keyword.begin(), keyword.end(), '-', '_');
+        throw py::value_error(keyword + " file '" + *path + "' must end in " + *accepted);
+    }
     into = *path;
 }
 
@@ -68,6 +72,12 @@ void bind_views(py::module_& m) {
             check("html", html, request.html);
             if (!request.plot_residuals.empty() && !r.comparison)
                 throw py::value_error("plot_residuals needs a result with measured couplings");
+            // The ChimeraX script opens the structure file; the PyMOL script
+            // and the page carry the atoms themselves.
+            if (!request.chimerax.empty() && structure.path.empty())
+                throw py::value_error(
+                    "chimerax: the script opens the structure's file, and this structure has "
+                    "none (Structure.from_arrays); pymol= and html= carry the atoms themselves");
             if (r.counts.atoms_read != structure.atoms.n())
                 throw py::value_error("the structure has " + std::to_string(structure.atoms.n()) +
                                       " atoms, the result was predicted from " +

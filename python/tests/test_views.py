@@ -67,6 +67,8 @@ def test_fit_frame_and_refusals(run, tmp_path):
     with pytest.raises(ValueError, match="atoms"):
         kavo.write_views(result, kavo.read_structure(str(EXAMPLES / "2OED.pdb")),
                          pymol=str(tmp_path / "v.pml"))
+    with pytest.raises(ValueError, match="plot_residuals file .* must end in .svg, .png or .pdf"):
+        kavo.write_views(result, structure, plot_residuals=str(tmp_path / "r.txt"))
     with pytest.raises(kavo.Error, match="cannot write --pymol file"):
         kavo.write_views(result, structure, pymol=str(tmp_path / "missing" / "v.pml"))
 
@@ -82,3 +84,18 @@ def test_fit_frame_and_refusals(run, tmp_path):
         assert [f["option"] for f in kavo.write_views(bare, structure,
                                                       html=str(tmp_path / "bare.html"))] == \
             ["html"]
+
+
+def test_atoms_from_arrays(run, tmp_path):
+    # No file behind the structure: the PyMOL script carries the atoms, the
+    # ChimeraX script would open a file that is not there.
+    structure, result = run
+    arrays = kavo.Structure.from_arrays(structure.atom_names, structure.residue_names,
+                                        structure.residue_numbers, structure.xyz)
+    with pytest.raises(ValueError, match="chimerax: .* has none"):
+        kavo.write_views(result, arrays, chimerax=str(tmp_path / "v.cxc"))
+    kavo.write_views(result, arrays, pymol=str(tmp_path / "v.pml"))
+    script = (tmp_path / "v.pml").read_text()
+    atoms = [line for line in script.splitlines() if line.startswith("ATOM")]
+    assert len(atoms) == structure.n_atoms
+    assert atoms[0].split()[2:4] == [structure.atom_names[0], structure.residue_names[0]]
