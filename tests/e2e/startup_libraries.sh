@@ -12,12 +12,17 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 needed=$(readelf -d "$kavo" | grep NEEDED || true)
 if grep -Eq 'cairo|lapack|blas' <<<"$needed"; then fail "needed at start: $needed"; fi
 
-loaded() {  # libraries the dynamic loader opened for the command
-  LD_DEBUG=libs "$@" 2>&1 >/dev/null | grep -Eo 'calling init: [^ ]+' | sort -u || true
+# The libraries the dynamic loader opened for a command that must succeed (a
+# run that ended early would load nothing and pass the checks below).
+loaded() {
+  local trace
+  trace=$(LD_DEBUG=libs "$@" 2>&1 >/dev/null </dev/null) || fail "exit status $? of: $*"
+  grep -Eo 'calling init: [^ ]+' <<<"$trace" | sort -u || true
 }
 version=$(loaded "$kavo" --version)
 if grep -Eq 'cairo|lapack' <<<"$version"; then fail "--version loads: $version"; fi
 plain=$(loaded "$kavo" --threads=1 examples/2MJB.model1.kavo-pdb)
+grep -q 'calling init: .*libc\.so' <<<"$plain" || fail "no libraries seen: $plain"
 if grep -Eq 'cairo|lapack' <<<"$plain"; then fail "a run without plot and fit loads: $plain"; fi
 both=$(loaded "$kavo" --threads=1 -Dexamples/2MJB.tensor501.Nflip.kavo-dc \
   --plot="$scratch/p.svg" examples/2MJB.model1.kavo-pdb)
