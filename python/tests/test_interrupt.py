@@ -49,17 +49,22 @@ def test_sigint_raises_keyboard_interrupt_within_a_second(name, inputs):
 
 def test_a_handler_that_does_not_raise_lets_the_call_finish(inputs):
     s, c = inputs
+    # 20000 replicas take a quarter of a second here: the signal, 50 ms in,
+    # comes while the fit runs.
     coarse = kavo.Settings(digit_beta=3, digit_alpha=6, digit_gamma=6)
-    quiet = kavo.fit(s, c, coarse, errors=2000, seed=5)
+    quiet = kavo.fit(s, c, coarse, errors=20000, seed=5)
     seen = []
-    previous = signal.signal(signal.SIGINT, lambda *_: seen.append(1))
+    previous = signal.signal(signal.SIGINT, lambda *_: seen.append(time.monotonic()))
     try:
         timer = threading.Timer(0.05, os.kill, (os.getpid(), signal.SIGINT))
         timer.start()
-        f = kavo.fit(s, c, coarse, errors=2000, seed=5)
+        f = kavo.fit(s, c, coarse, errors=20000, seed=5)
+        returned = time.monotonic()
         timer.join()
     finally:
         signal.signal(signal.SIGINT, previous)
+    # The handler ran inside the call, which went on to its end.
+    assert len(seen) == 1 and seen[0] < returned
     # The same spread as without the signal.
     for method in ("monte_carlo", "bootstrap"):
         a, b = getattr(f.uncertainty, method), getattr(quiet.uncertainty, method)
