@@ -71,10 +71,16 @@ bool is_json(const std::string& text) {
     return !text.empty() && nlohmann::json::accept(text) && text.back() == '\n';
 }
 
-// A device node of our own (the machine's are never written by tests);
-// false where the system allows none.
+// A path that writes to a device behaving as /dev/null (minor 3) or
+// /dev/full (minor 7): a node of our own where the system lets us make one
+// (root); otherwise a link to the machine's own, which a user who is not root
+// can write but never replace, so a run that tried would fail the test, not
+// harm the machine. False only for a root without device nodes.
 bool make_device(const fs::path& p, unsigned minor) {
-    return mknod(p.c_str(), S_IFCHR | 0666, makedev(1, minor)) == 0;
+    if (mknod(p.c_str(), S_IFCHR | 0666, makedev(1, minor)) == 0) return true;
+    if (geteuid() == 0) return false;
+    fs::create_symlink(minor == 3 ? "/dev/null" : "/dev/full", p);
+    return true;
 }
 
 // Each kind of path keeps its kind; a regular file its mode; a link stays a
@@ -165,15 +171,16 @@ TEST(OutputFiles, FifoIsWrittenInPlace) {
     }
 }
 
-// A device node is opened and written, never replaced: one of our own that
-// behaves as /dev/null.
+// A device is opened and written, never replaced.
 TEST(OutputFiles, DeviceIsWrittenInPlace) {
     TempDir dir("kavo_output_device");
     const fs::path null = dir / "null";
-    if (!make_device(null, 3)) GTEST_SKIP() << "no device nodes here";
+    if (!make_device(null, 3)) GTEST_SKIP() << "root without device nodes";
+    const bool link = fs::is_symlink(null);
     const auto r = run_kavo(run_args({"--json=" + null.string()}));
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(S_ISCHR(lstat_of(null).st_mode));
+    EXPECT_EQ(fs::status(null).type(), fs::file_type::character);
+    EXPECT_EQ(fs::is_symlink(null), link);
 }
 
 TEST(OutputFiles, FolderAndLinkLoopAreRefused) {
