@@ -60,11 +60,10 @@ TEST(EffectiveSettings, TheMediumSetsObstacleSizeAndCharge) {
 TEST(EffectiveSettings, RefinesTheBicelleOnceFromTheGivenRatio) {
     const Settings g = given("MOLAR_RATIO: 3.5\n");
     const EffectiveSettings e = effective_settings(g);
-    // refine(0.05, 3.5, 20): mol_DHPC = 50 / (3.5 * 677.94 + 453.51) = 0.0176910,
-    // ratio = 3.5 * mol_DHPC / (mol_DHPC - 0.005).
-    const double dhpc = 50.0 / (3.5 * 677.94 + 453.51);
-    EXPECT_NEAR(e.molar_ratio, 3.5 * dhpc / (dhpc - 0.005), 1e-12);
-    EXPECT_NEAR(e.molar_ratio, 4.8789, 5e-5);
+    // refine(0.05, 3.5, 20): mol_DHPC = 50 / (3.5 * 677.94 + 453.51) = 50 / 2826.3,
+    // ratio = 3.5 * mol_DHPC / (mol_DHPC - 0.005) = 175 / (50 - 14.1315) = 4.87893276831
+    // (by hand, in exact fractions).
+    EXPECT_NEAR(e.molar_ratio, 4.87893276831, 1e-10);
     EXPECT_EQ(g.molar_ratio, 3.5);
     // The same given settings give the same effective ones, however often.
     EXPECT_EQ(effective_settings(g).molar_ratio, e.molar_ratio);
