@@ -519,9 +519,10 @@ TEST(NoteUnreadable, FolderLoopAndLinkToNothing) {
     std::filesystem::create_symlink("nothing.pdb", dir / "dangling.pdb");
     const struct {
         const char* name;
-        const char* why;
+        const char* why;  // after the path in the note; none for a missing file
     } cases[] = {
-        {"folder.pdb", " is a folder, not a structure file"},
+        {"folder.pdb",
+         " is a folder, not a structure file (--batch FOLDER runs the structures in a folder)"},
         {"loop_a.pdb", ": its symbolic links form a loop"},
         {"dangling.pdb", " is a symbolic link to a file that does not exist"},
         {"missing.pdb", nullptr},
@@ -530,14 +531,9 @@ TEST(NoteUnreadable, FolderLoopAndLinkToNothing) {
         const std::string path = (dir / c.name).string();
         const auto r = run_kavo({"-A/dev/null", path});
         EXPECT_EQ(r.status, 1);
-        const std::string message = "run-time errror...\n'" + path +
-                                    "' - There is no such file!\n...now exiting to system...\n";
-        EXPECT_EQ(r.err, (c.why ? "note: " + path + c.why : std::string()) +
-                             (c.why && std::string(c.name) == "folder.pdb"
-                                  ? " (--batch FOLDER runs the structures in a folder)\n"
-                              : c.why ? "\n"
-                                      : "") +
-                             message);
+        const std::string note = c.why ? "note: " + path + c.why + "\n" : "";
+        EXPECT_EQ(r.err, note + "run-time errror...\n'" + path +
+                             "' - There is no such file!\n...now exiting to system...\n");
     }
 }
 

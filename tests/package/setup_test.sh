@@ -4,7 +4,7 @@
 #   root, and nothing is called on a missing sudo;
 # - `setup.sh build` asks for no package that only the tests need;
 # - as root, apt's output goes to a log file that is named when a step fails.
-# usage: setup_without_root_test.sh SOURCE_DIR
+# usage: setup_test.sh SOURCE_DIR
 set -euo pipefail
 src=$1
 bin=$(mktemp -d "${TMPDIR:-/tmp}/kavo_setup.XXXXXX")

@@ -251,36 +251,31 @@ TEST(SimulationStages, TouchingTheRodCollides) {
     Grid grid;
     for (int j = 0; j <= 8; ++j) grid.push_back({0.0, 1.0 + j, 0.0, 0.0});
     for (bool reference : {false, true}) {
+        const auto totals = [&](const OneOrientation& o) {
+            PositionSums sums;
+            sums.clear(8);
+            if (reference)
+                cylinder_stage_reference(o.input(), grid, 8, 5.0, sums);
+            else
+                cylinder_stage(o.input(), grid, 8, 5.0, sums);
+            return sums.total;
+        };
+        const std::vector<int> expected[] = {
+            {0, 0, 0, 0, 0, 1, 1, 1, 1},  // all three: as the first alone
+            {0, 0, 0, 0, 0, 1, 1, 1, 1},  // the first: blocked for g <= 5
+            {1, 1, 0, 1, 1, 1, 1, 1, 1},  // the second: tangent at g = 3
+        };
         for (int skip : {0, 1, 2}) {  // also each atom alone
             OneOrientation u;
             for (int m = 1; m <= 3; ++m)
                 if (skip == 0 || m == skip) u.mol.add(t.mol.x[m], t.mol.y[m], t.mol.z[m]);
-            PositionSums sums;
-            sums.clear(8);
-            if (reference)
-                cylinder_stage_reference(u.input(), grid, 8, 5.0, sums);
-            else
-                cylinder_stage(u.input(), grid, 8, 5.0, sums);
-            std::vector<int> expected;
-            if (skip == 1)
-                expected = {0, 0, 0, 0, 0, 1, 1, 1, 1};  // blocked for g <= 5
-            else if (skip == 2)
-                expected = {1, 1, 0, 1, 1, 1, 1, 1, 1};  // tangent at g = 3
-            else
-                expected = {0, 0, 0, 0, 0, 1, 1, 1, 1};
-            EXPECT_EQ(sums.total, expected) << reference << " " << skip;
+            EXPECT_EQ(totals(u), expected[skip]) << reference << " " << skip;
         }
         // A run that starts between two positions: an atom at (-6.5, 3)
         // blocks 2.5 <= g <= 10.5, so g = 3 is the first blocked, not g = 2.
         OneOrientation v;
         v.mol.add(-6.5, 3.0, 1.0);
-        PositionSums sums;
-        sums.clear(8);
-        if (reference)
-            cylinder_stage_reference(v.input(), grid, 8, 5.0, sums);
-        else
-            cylinder_stage(v.input(), grid, 8, 5.0, sums);
-        EXPECT_EQ(sums.total, (std::vector<int>{1, 1, 0, 0, 0, 0, 0, 0, 0})) << reference;
+        EXPECT_EQ(totals(v), (std::vector<int>{1, 1, 0, 0, 0, 0, 0, 0, 0})) << reference;
     }
 }
 
