@@ -2,8 +2,6 @@
 // --verbose, run through the executable on the bundled examples.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -16,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "e2e/run_kavo.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -34,14 +33,6 @@ std::string fmt(const char* f, ...) {
     std::vsnprintf(buf, sizeof buf, f, ap);
     va_end(ap);
     return buf;
-}
-
-fs::path scratch(const std::string& name) {
-    const fs::path dir =
-        fs::temp_directory_path() / ("kavo_outputs_" + std::to_string(getpid()) + "_" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
 }
 
 size_t entries(const fs::path& dir) {
@@ -169,7 +160,8 @@ bool validates(const fs::path& doc) {
 // report to its last printed digit, and holds every message of the run; the
 // report on standard output is the one of a run without --json.
 TEST(JsonReport, ValidatesAndRetellsTheTextReport) {
-    const fs::path dir = scratch("json");
+    const kavo_test::TempDir scratch("kavo_outputs_json");
+    const fs::path& dir = scratch.path();
     int c_n_rows = 0;
     for (const auto& e : examples) {
         SCOPED_TRACE(e.name);
@@ -218,7 +210,8 @@ TEST(JsonReport, ValidatesAndRetellsTheTextReport) {
 // bicelle refinement MOLAR_RATIO, the medium the charge), beside the derived
 // quantities; a parameter file written from `settings` repeats the run.
 TEST(JsonReport, SettingsAsGivenAndAsUsed) {
-    const fs::path dir = scratch("settings");
+    const kavo_test::TempDir scratch("kavo_outputs_settings");
+    const fs::path& dir = scratch.path();
     std::ofstream(dir / "given.params")
         << "MOLAR_RATIO: 3.5\nATOM_RADIUS: 2.5\nDIGIT_BETA: 6.7\nFOO: 1\n";
     const std::string structure = source_path("examples/2MJB.model1.kavo-pdb");
@@ -282,7 +275,8 @@ TEST(JsonReport, SettingsAsGivenAndAsUsed) {
 }
 
 TEST(JsonReport, DashWritesOnlyTheDocumentToStandardOutput) {
-    const fs::path dir = scratch("dash");
+    const kavo_test::TempDir scratch("kavo_outputs_dash");
+    const fs::path& dir = scratch.path();
     auto args = args_of(examples[0]);
     args.push_back("--json=" + (dir / "run.json").string());
     const auto to_file = run_kavo(args);
@@ -298,7 +292,8 @@ TEST(JsonReport, DashWritesOnlyTheDocumentToStandardOutput) {
 // The plot of the bundled example in the three formats; the SVG has one
 // marker per measured coupling with a vector in each of its two panels.
 TEST(Plot, BundledExampleInAllThreeFormats) {
-    const fs::path dir = scratch("plot");
+    const kavo_test::TempDir scratch("kavo_outputs_plot");
+    const fs::path& dir = scratch.path();
     std::string svg_out;
     for (const char* name : {"p.svg", "p.png", "p.pdf"}) {
         auto args = args_of(examples[0]);
@@ -332,7 +327,8 @@ TEST(Plot, BundledExampleInAllThreeFormats) {
 // The plot's title names the structure and the charged medium, and the
 // prediction's panel the weighting: the characters Cairo draws on each line.
 TEST(Plot, TitlesNameTheStructureTheMediumAndTheModel) {
-    const fs::path dir = scratch("plot_titles");
+    const kavo_test::TempDir scratch("kavo_outputs_plot_titles");
+    const fs::path& dir = scratch.path();
     std::ofstream(dir / "pf1.params")
         << "ANISOTROPIC_MEDIUM: 2\nLIPID_CONCENTRATION: 0.02\nELECTROSTATIC: 1\n"
            "MEDIUM_CHARGE: -6\nIONIC_STRENGTH: 0.1\nPH: 6.5\n";
@@ -364,7 +360,8 @@ TEST(Plot, TitlesNameTheStructureTheMediumAndTheModel) {
 // --errors adds its section after the SVD section and nothing else; the same
 // seed gives the same figures, and the JSON holds the printed ones.
 TEST(Errors, SectionAfterTheReportReproducibleBySeed) {
-    const fs::path dir = scratch("errors");
+    const kavo_test::TempDir scratch("kavo_outputs_errors");
+    const fs::path& dir = scratch.path();
     const auto plain = run_kavo(args_of(examples[0]));
     auto args = args_of(examples[0]);
     args.push_back("--errors=40");
@@ -414,7 +411,8 @@ TEST(Verbose, SummaryOnStandardErrorBeforeTheReport) {
 // Refused before any work: status 1, a message naming the option, no report,
 // and no file left behind.
 TEST(OutputOptions, BadValuesAndPlacesAreRefusedBeforeAnyWork) {
-    const fs::path dir = scratch("refused");
+    const kavo_test::TempDir scratch("kavo_outputs_refused");
+    const fs::path& dir = scratch.path();
     fs::create_directories(dir / "folder.json");
     fs::create_directories(dir / "folder.svg");
     const std::string base = source_path("examples/2MJB.model1.kavo-pdb");
@@ -452,7 +450,8 @@ TEST(OutputOptions, BadValuesAndPlacesAreRefusedBeforeAnyWork) {
 
 // A run that fails after it started leaves neither the file nor a temporary.
 TEST(OutputOptions, AFailedRunLeavesNoPartialFile) {
-    const fs::path dir = scratch("failed");
+    const kavo_test::TempDir scratch("kavo_outputs_failed");
+    const fs::path& dir = scratch.path();
     const auto r =
         run_kavo({"-A" + source_path("examples/bicelle.params"),
                   "--json=" + (dir / "run.json").string(), "--plot=" + (dir / "run.svg").string(),
