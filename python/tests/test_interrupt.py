@@ -47,24 +47,47 @@ def test_sigint_raises_keyboard_interrupt_within_a_second(name, inputs):
     assert time.monotonic() - start - delay < 2.0, name
 
 
+def signalled_fit(s, c, settings, errors):
+    """kavo.fit while a thread sends SIGINT every 10 ms from 30 ms into the
+    call until it returns; the fit and the time it returned."""
+    done = threading.Event()
+
+    def send():
+        if not done.wait(0.03):
+            while True:
+                os.kill(os.getpid(), signal.SIGINT)
+                if done.wait(0.01):
+                    break
+
+    sender = threading.Thread(target=send)
+    sender.start()
+    try:
+        f = kavo.fit(s, c, settings, errors=errors, seed=5)
+        returned = time.monotonic()
+    finally:
+        done.set()
+        sender.join()
+    return f, returned
+
+
 def test_a_handler_that_does_not_raise_lets_the_call_finish(inputs):
     s, c = inputs
-    # 20000 replicas take a quarter of a second here: the signal, 50 ms in,
-    # comes while the fit runs.
     coarse = kavo.Settings(digit_beta=3, digit_alpha=6, digit_gamma=6)
-    quiet = kavo.fit(s, c, coarse, errors=20000, seed=5)
     seen = []
     previous = signal.signal(signal.SIGINT, lambda *_: seen.append(time.monotonic()))
     try:
-        timer = threading.Timer(0.05, os.kill, (os.getpid(), signal.SIGINT))
-        timer.start()
-        f = kavo.fit(s, c, coarse, errors=20000, seed=5)
-        returned = time.monotonic()
-        timer.join()
+        # A machine that ends the fit before the first signal gets a longer one.
+        for errors in (20000, 200000):
+            seen.clear()
+            f, returned = signalled_fit(s, c, coarse, errors)
+            inside = [t for t in seen if t < returned]
+            if inside:
+                break
     finally:
         signal.signal(signal.SIGINT, previous)
     # The handler ran inside the call, which went on to its end.
-    assert len(seen) == 1 and seen[0] < returned
+    assert inside
+    quiet = kavo.fit(s, c, coarse, errors=errors, seed=5)
     # The same spread as without the signal.
     for method in ("monte_carlo", "bootstrap"):
         a, b = getattr(f.uncertainty, method), getattr(quiet.uncertainty, method)
