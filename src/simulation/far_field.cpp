@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/portable_exp.h"
 #include "simulation/electrostatics.h"
 #include "simulation/scaled_bessel.h"
 
@@ -17,7 +18,7 @@ RodFarField::RodFarField(const Potential& p, double reach, double tolerance) {
     reach_ = reach;
     // psi(r) = scale e^(ka) K0(kr), so the contact value is scale e^(ka) K0(ka).
     scale_ = 2.0 * (p.charge / 10.0) * p.lb / (ka * p.k1_scaled);
-    limit_ = tolerance * scaled_bessel_k(0.0, ka) * std::exp(-ka);
+    limit_ = tolerance * scaled_bessel_k(0.0, ka) * portable_exp(-ka);
     const bool fine = std::isfinite(scale_) && std::isfinite(limit_) && limit_ > 0.0 &&
                       std::isfinite(reach) && reach >= 0.0 && std::isfinite(kappa_) &&
                       kappa_ > 0.0 && radius_ > 0.0 && kappa_ * reach <= most_argument;
@@ -44,7 +45,7 @@ void RodFarField::coefficients(double r, int n, double* t) const {
     if (n <= 0) return;
     const double x = kappa_ * r;
     // e^(ka) K_m(kr) e^(k reach) in scaled form: no overflow at high salt.
-    const double f = scale_ * std::exp(kappa_ * (radius_ + reach_ - r));
+    const double f = scale_ * portable_exp(kappa_ * (radius_ + reach_ - r));
     double k_prev = scaled_bessel_k(0.0, x), k = scaled_bessel_k(1.0, x);
     t[0] = f * k_prev;
     for (int m = 1; m < n; ++m) {
@@ -178,7 +179,7 @@ void RodFarField::complex_moments(const double* x, const double* y, const double
     thread_local BesselRows b;
     b.half_arguments(kappa_, x, y, nc, n);
     b.run_down(nc, n);
-    b.moments(q, nc, n, std::exp(-kappa_ * reach_), re, im);
+    b.moments(q, nc, n, portable_exp(-kappa_ * reach_), re, im);
 }
 
 void RodFarField::moments(const double* x, const double* y, const double* q, size_t nc, int n,
@@ -218,7 +219,7 @@ int PlaneFarField::terms(double h) const {
     // From h >= reach on no charge lies behind the surface (where the
     // potential is held at its surface value).
     if (!(limit_ > 0.0) || !(h >= reach_) || !std::isfinite(h)) return 0;
-    const double z = gamma_ * std::exp(-kappa_ * (h - reach_));
+    const double z = gamma_ * portable_exp(-kappa_ * (h - reach_));
     if (!(z < 1.0)) return 0;
     const double z2 = z * z;
     double zp = z * z2;  // z^(N+2), N = 2i + 1
@@ -228,7 +229,7 @@ int PlaneFarField::terms(double h) const {
 }
 
 void PlaneFarField::coefficients(double h, int n, double* c) const {
-    const double s = std::exp(-kappa_ * (h - reach_));
+    const double s = portable_exp(-kappa_ * (h - reach_));
     const double s2 = s * s;
     double sp = s;
     for (int i = 0; i < n; ++i, sp *= s2) c[i] = (sign_ * sp) / (2 * i + 1);
@@ -236,8 +237,12 @@ void PlaneFarField::coefficients(double h, int n, double* c) const {
 
 void PlaneFarField::moments(const double* x, const double* q, size_t nc, int n, double* m) const {
     std::fill(m, m + std::max(n, 0), 0.0);
+    thread_local std::vector<double> e;
+    e.resize(nc);
+    for (size_t k = 0; k < nc; ++k) e[k] = -kappa_ * (x[k] + reach_);
+    portable_exp_n(e.data(), e.data(), nc);
     for (size_t k = 0; k < nc; ++k) {
-        const double w = gamma_ * std::exp(-kappa_ * (x[k] + reach_));
+        const double w = gamma_ * e[k];
         const double w2 = w * w;
         double v = q[k] * w;
         for (int i = 0; i < n; ++i, v *= w2) m[i] += v;

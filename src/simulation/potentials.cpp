@@ -2,6 +2,7 @@
 // rod or plane.
 #include <cmath>
 
+#include "core/portable_exp.h"
 #include "simulation/electrostatics.h"
 #include "simulation/scaled_bessel.h"
 
@@ -38,7 +39,7 @@ double medium_charge(const EffectiveSettings& s) {
 
 // Beyond x = 500 the asymptotic series, whose fifth term is below 1e-12 there.
 double scaled_bessel_k(double nu, double x) {
-    if (x <= 500.0) return std::cyl_bessel_k(nu, x) * std::exp(x);
+    if (x <= 500.0) return std::cyl_bessel_k(nu, x) * portable_exp(x);
     const double mu = 4.0 * nu * nu;
     double term = 1.0, sum = 1.0;
     for (int k = 1; k <= 4; ++k) {
@@ -60,7 +61,7 @@ double Potential::at(double d) const {
         const double lambda = charge / 10.0;  // e per Angstrom
         const double ka = kappa * radius, kr = kappa * (radius + dist);
         return 2.0 * lambda * lb * scaled_bessel_k(0.0, kr) / (ka * k1_scaled) *
-               std::exp(-(kr - ka));
+               portable_exp(-(kr - ka));
     }
     // Non-linear Poisson-Boltzmann for a charged plane in 1:1 salt, solved in
     // closed form (Gouy-Chapman): psi = 4 artanh(g exp(-k x)), g = tanh(psi0 / 4),
@@ -69,7 +70,7 @@ double Potential::at(double d) const {
     // where the linear theory would overestimate the potential. The form is
     // odd in sigma; the sign is applied last so that reversed charges give
     // exactly reversed potentials.
-    const double u = 4.0 * std::atanh(plane_gamma() * std::exp(-kappa * dist));
+    const double u = 4.0 * std::atanh(plane_gamma() * portable_exp(-kappa * dist));
     return charge < 0.0 ? -u : u;
 }
 

@@ -6,19 +6,27 @@
 #include <limits>
 #include <memory>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/allocate.h"
 #include "core/fatal_texts.h"
 #include "core/file.h"
+#include "core/portable_exp.h"
 #include "simulation/electrostatic_lookups.h"
 #include "simulation/electrostatic_simulation.h"
 #include "simulation/simulate_stages.h"
 
 namespace kavo::electrostatic {
 
-double boltzmann_weight(double u) {
-    const double w = std::exp(-u);
-    if (!(w <= std::numeric_limits<double>::max())) nerror(fatal_text::too_strong);
-    return w;
+void boltzmann_weights(const double* u, double* w, size_t n) {
+    portable_exp_neg_n(u, w, n);
+    bool finite = true;
+    for (size_t b = 0; b < n; ++b) finite &= w[b] <= std::numeric_limits<double>::max();
+    if (!finite) nerror(fatal_text::too_strong);
 }
 
 namespace {
@@ -94,7 +102,7 @@ struct WeightBlock {
 struct ListedScratch {
     std::unique_ptr<KernelScratch> kernel;
     std::vector<char> free;
-    std::vector<double> u, pos;
+    std::vector<double> u, pos, wt;
     std::vector<int> open;
     TurnedCharges tc;
     ListedScratch(const StageKernel& k, const Stage& st)
@@ -143,8 +151,9 @@ void listed_stage(const Stage& st, const EffectiveSettings& settings, int no_ato
             sc.tc.turn(rows[static_cast<size_t>(i)], charges);
             const int count = static_cast<int>(sc.open.size());
             rod_energies(st, sc.tc, sc.pos.data(), count, sc.u.data());
+            boltzmann_weights(sc.u.data(), sc.u.data(), static_cast<size_t>(count));
             for (int b = 0; b < count; ++b)
-                w[sc.open[static_cast<size_t>(b)]] = boltzmann_weight(sc.u[static_cast<size_t>(b)]);
+                w[sc.open[static_cast<size_t>(b)]] = sc.u[static_cast<size_t>(b)];
             return;
         }
         int from = 0;
@@ -152,8 +161,15 @@ void listed_stage(const Stage& st, const EffectiveSettings& settings, int no_ato
         if (from > st.last) return;
         sc.tc.turn(rows[static_cast<size_t>(i)], charges);
         energies(st, sc.tc, 0, st.last + 1, sc.u.data(), from);
+        sc.open.clear();
+        sc.wt.clear();
         for (int j = from; j <= st.last; ++j)
-            if (!blocked(j)) w[j] = boltzmann_weight(sc.u[static_cast<size_t>(j)]);
+            if (!blocked(j)) {
+                sc.open.push_back(j);
+                sc.wt.push_back(sc.u[static_cast<size_t>(j)]);
+            }
+        boltzmann_weights(sc.wt.data(), sc.wt.data(), sc.wt.size());
+        for (size_t b = 0; b < sc.open.size(); ++b) w[sc.open[b]] = sc.wt[b];
     };
     WeightBlock wb;
     for (int first = 1; first <= o.n(); first += weight_block) {
@@ -231,6 +247,62 @@ void far_moments_of_all(const Stage& st, const Orientations& o, const std::vecto
 
 namespace {
 
+// A round's sums of one chunk: five order-vector sums and the weight per
+// position, and the largest |w - 1| seen there.
+struct RoundSums {
+    static constexpr int block = FarBlock::width;
+    double q[6][block] = {};
+    double most[block] = {};
+};
+
+// One orientation's weights w (all `block` lanes) added to r, each sum in its
+// own lane: the same operations in every path.
+void add_weights_plain(RoundSums& r, const double* w, const double* ov) {
+    constexpr int block = RoundSums::block;
+    int b = 0;
+#if defined(__SSE2__)
+    const __m128d one = _mm_set1_pd(1.0), sign = _mm_set1_pd(-0.0);
+    for (; b + 2 <= block; b += 2) {
+        const __m128d wb = _mm_loadu_pd(w + b);
+        _mm_storeu_pd(r.most + b, _mm_max_pd(_mm_loadu_pd(r.most + b),
+                                             _mm_andnot_pd(sign, _mm_sub_pd(wb, one))));
+        for (int e = 0; e < 5; ++e)
+            _mm_storeu_pd(r.q[e] + b,
+                          _mm_add_pd(_mm_loadu_pd(r.q[e] + b), _mm_mul_pd(wb, _mm_set1_pd(ov[e]))));
+        _mm_storeu_pd(r.q[5] + b, _mm_add_pd(_mm_loadu_pd(r.q[5] + b), wb));
+    }
+#endif
+    for (; b < block; ++b) {
+        r.most[b] = std::max(r.most[b], std::fabs(w[b] - 1.0));
+        for (int e = 0; e < 5; ++e) r.q[e][b] += w[b] * ov[e];
+        r.q[5][b] += w[b];
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) void add_weights_wide(RoundSums& r, const double* w,
+                                                      const double* ov) {
+    static_assert(RoundSums::block % 4 == 0);
+    const __m256d one = _mm256_set1_pd(1.0), sign = _mm256_set1_pd(-0.0);
+    const __m256d o0 = _mm256_set1_pd(ov[0]), o1 = _mm256_set1_pd(ov[1]),
+                  o2 = _mm256_set1_pd(ov[2]), o3 = _mm256_set1_pd(ov[3]),
+                  o4 = _mm256_set1_pd(ov[4]);
+    for (int b = 0; b < RoundSums::block; b += 4) {
+        const __m256d wb = _mm256_loadu_pd(w + b);
+        _mm256_storeu_pd(r.most + b, _mm256_max_pd(_mm256_loadu_pd(r.most + b),
+                                                   _mm256_andnot_pd(sign, _mm256_sub_pd(wb, one))));
+        const __m256d v[6] = {_mm256_mul_pd(wb, o0), _mm256_mul_pd(wb, o1), _mm256_mul_pd(wb, o2),
+                              _mm256_mul_pd(wb, o3), _mm256_mul_pd(wb, o4), wb};
+        for (int e = 0; e < 6; ++e)
+            _mm256_storeu_pd(r.q[e] + b, _mm256_add_pd(_mm256_loadu_pd(r.q[e] + b), v[e]));
+    }
+}
+#else
+void add_weights_wide(RoundSums& r, const double* w, const double* ov) {
+    add_weights_plain(r, w, ov);
+}
+#endif
+
 // One round of added positions: the sums of each fixed chunk of orientations,
 // each in increasing orientation order, then added in chunk order.
 struct AddedRound {
@@ -249,34 +321,36 @@ struct AddedRound {
           differs(static_cast<size_t>(chunks) * block) {}
 
     // Chunk c at nb positions; energies_of(i, u) writes the U/kT of
-    // orientation i there. The sums are kept in locals while they grow.
+    // orientation i there. The sums are kept in locals while they grow, one
+    // row per field so that a round's positions are added side by side
+    // (lanes past nb weigh 1 and are dropped).
     template <typename Energies>
     void sum_chunk(size_t c, int nb, const Orientations& o, double* u, Energies&& energies_of) {
-        double q[block][fields] = {};
-        int n_allowed[block] = {};
-        char d[block] = {};
+        RoundSums r;
         const int first = 1 + static_cast<int>(c) * chunk;
         const int end = std::min(o.n(), first + chunk - 1);
+        double wts[block];
+        std::fill(wts, wts + block, 1.0);
+        const bool wide = wide_lanes();
         for (int i = first; i <= end; ++i) {
             energies_of(i, u);
+            boltzmann_weights(u, wts, static_cast<size_t>(nb));
             const size_t k = static_cast<size_t>(i);
-            const double o0 = o.szz_orient[k], o1 = o.sxx_yy_orient[k], o2 = o.sxy_orient[k],
-                         o3 = o.sxz_orient[k], o4 = o.syz_orient[k];
-            for (int b = 0; b < nb; ++b) {
-                const double wt = boltzmann_weight(u[b]);
-                if (std::fabs(wt - 1.0) > weight_tolerance) d[b] = 1;
-                q[b][0] += wt * o0;
-                q[b][1] += wt * o1;
-                q[b][2] += wt * o2;
-                q[b][3] += wt * o3;
-                q[b][4] += wt * o4;
-                q[b][5] += wt;
-                ++n_allowed[b];
-            }
+            const double ov[5] = {o.szz_orient[k], o.sxx_yy_orient[k], o.sxy_orient[k],
+                                  o.sxz_orient[k], o.syz_orient[k]};
+            if (wide)
+                add_weights_wide(r, wts, ov);
+            else
+                add_weights_plain(r, wts, ov);
         }
-        std::copy(&q[0][0], &q[0][0] + block * fields, part.data() + c * block * fields);
-        std::copy(n_allowed, n_allowed + block, allowed.data() + c * block);
-        std::copy(d, d + block, differs.data() + c * block);
+        double* out = part.data() + c * block * fields;
+        for (int b = 0; b < block; ++b)
+            for (size_t e = 0; e < fields; ++e)
+                out[static_cast<size_t>(b) * fields + e] = r.q[e][b];
+        for (int b = 0; b < block; ++b) {
+            allowed[c * block + static_cast<size_t>(b)] = b < nb ? end - first + 1 : 0;
+            differs[c * block + static_cast<size_t>(b)] = r.most[b] > weight_tolerance;
+        }
     }
 
     // Leading positions of the round where some orientation's weight differs from 1.

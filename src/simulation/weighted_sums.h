@@ -31,8 +31,9 @@ struct WeightedSums {
     }
 };
 
-// exp(-u); a weight beyond the largest double ends the run.
-double boltzmann_weight(double u);
+// w[b] = exp(-u[b]) (portable_exp) for b < n, several at a time (w may be
+// u); a weight beyond the largest double ends the run.
+void boltzmann_weights(const double* u, double* w, size_t n);
 
 // Listed positions: the steric test of every pair, then the weight of the
 // allowed ones, into sums (sized to the list).
