@@ -138,11 +138,16 @@ BoxedSpheres box_spheres(const Spheres& s, const Lattice& l) {
 }
 
 // The spheres of the 27 boxes around `box` (those that exist), box by box
-// in visiting order.
-void neighbour_candidates(const BoxedSpheres& b, const Lattice& l, const Box& box,
-                          std::vector<int>& candidates) {
+// in visiting order, with their centres and radii side by side.
+struct Candidates {
+    std::vector<int> index;
+    std::vector<double> x, y, z, r;
+};
+
+void neighbour_candidates(const Spheres& s, const BoxedSpheres& b, const Lattice& l, const Box& box,
+                          Candidates& c) {
     const BoxKey& k = box.key;
-    candidates.clear();
+    c.index.clear();
     for (long long jz = std::max(k.iz - 1, 0LL); jz < std::min(k.iz + 2, l.az.n); ++jz)
         for (long long jy = std::max(k.iy - 1, 0LL); jy < std::min(k.iy + 2, l.ay.n); ++jy) {
             const long long jx0 = std::max(k.ix - 1, 0LL), jx1 = std::min(k.ix + 2, l.ax.n);
@@ -150,33 +155,82 @@ void neighbour_candidates(const BoxedSpheres& b, const Lattice& l, const Box& bo
                                        [](const Box& x, const BoxKey& key) { return x.key < key; });
             for (; it != b.boxes.end() && it->key.iz == jz && it->key.iy == jy && it->key.ix < jx1;
                  ++it)
-                candidates.insert(candidates.end(),
-                                  b.wkatm.begin() + static_cast<std::ptrdiff_t>(it->start),
-                                  b.wkatm.begin() + static_cast<std::ptrdiff_t>(it->end));
+                c.index.insert(c.index.end(),
+                               b.wkatm.begin() + static_cast<std::ptrdiff_t>(it->start),
+                               b.wkatm.begin() + static_cast<std::ptrdiff_t>(it->end));
         }
+    const std::size_t n = c.index.size();
+    c.x.resize(n);
+    c.y.resize(n);
+    c.z.resize(n);
+    c.r.resize(n);
+    for (std::size_t t = 0; t < n; ++t) {
+        const auto j = static_cast<std::size_t>(c.index[t]);
+        c.x[t] = s.x(j);
+        c.y[t] = s.y(j);
+        c.z[t] = s.z(j);
+        c.r[t] = s.radius[j];
+    }
 }
 
-// The candidates that overlap sphere i_at, as planes on its unit sphere.
-void overlapping_neighbours(const Spheres& s, int i_at, const std::vector<int>& candidates,
+// Candidate t as a plane on the unit sphere of i_at (centre xi, yi, zi,
+// radius ai), if it overlaps it.
+inline void add_if_overlapping(const Candidates& c, std::size_t t, int i_at, double xi, double yi,
+                               double zi, double ai, std::vector<Neighb>& wknb) {
+    if (c.index[t] == i_at) return;
+    const double aisq = ai * ai, aj = c.r[t];
+    const double dx = c.x[t] - xi, dy = c.y[t] - yi, dz = c.z[t] - zi;
+    const double dd = dx * dx + dy * dy + dz * dz;
+    if (dd > (ai + aj) * (ai + aj)) return;
+    const double dot = (dd + aisq - aj * aj) / (2.0 * ai);
+    // A sphere on the same centre that is not larger buries no dot
+    // (u . 0 is never above dot >= 0): leaving it out keeps the areas and
+    // spares a pile of coincident atoms every test.
+    if (dx == 0.0 && dy == 0.0 && dz == 0.0 && dot >= 0.0) return;
+    wknb.push_back({dx, dy, dz, dot});
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The overlap test of four candidates at a time (the same operations as
+// add_if_overlapping); returns how many were looked at.
+__attribute__((target("avx2"))) std::size_t overlapping_wide(const Candidates& c, int i_at,
+                                                             double xi, double yi, double zi,
+                                                             double ai, std::vector<Neighb>& wknb) {
+    const __m256d vx = _mm256_set1_pd(xi), vy = _mm256_set1_pd(yi), vz = _mm256_set1_pd(zi);
+    const __m256d va = _mm256_set1_pd(ai);
+    const std::size_t n = c.index.size();
+    std::size_t t = 0;
+    for (; t + 4 <= n; t += 4) {
+        const __m256d dx = _mm256_sub_pd(_mm256_loadu_pd(&c.x[t]), vx);
+        const __m256d dy = _mm256_sub_pd(_mm256_loadu_pd(&c.y[t]), vy);
+        const __m256d dz = _mm256_sub_pd(_mm256_loadu_pd(&c.z[t]), vz);
+        const __m256d dd = _mm256_add_pd(
+            _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)), _mm256_mul_pd(dz, dz));
+        const __m256d sum = _mm256_add_pd(va, _mm256_loadu_pd(&c.r[t]));
+        const int near = _mm256_movemask_pd(_mm256_cmp_pd(dd, _mm256_mul_pd(sum, sum), _CMP_LE_OQ));
+        // Not "dd > reach": a NaN goes the scalar way, as it would there.
+        const int nan = _mm256_movemask_pd(_mm256_cmp_pd(dd, dd, _CMP_UNORD_Q));
+        for (int m = near | nan; m != 0; m &= m - 1)
+            add_if_overlapping(
+                c, t + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(m))), i_at, xi,
+                yi, zi, ai, wknb);
+    }
+    return t;
+}
+#endif
+
+// The candidates that overlap sphere i_at, as planes on its unit sphere, in
+// candidate order.
+void overlapping_neighbours(const Spheres& s, int i_at, const Candidates& c,
                             std::vector<Neighb>& wknb) {
     const auto ii = static_cast<std::size_t>(i_at);
-    const double ai = s.radius[ii], aisq = ai * ai;
-    const double xi = s.x(ii), yi = s.y(ii), zi = s.z(ii);
+    const double ai = s.radius[ii], xi = s.x(ii), yi = s.y(ii), zi = s.z(ii);
     wknb.clear();
-    for (const int j_at : candidates) {
-        if (j_at == i_at) continue;
-        const auto jj = static_cast<std::size_t>(j_at);
-        const double aj = s.radius[jj];
-        const double dx = s.x(jj) - xi, dy = s.y(jj) - yi, dz = s.z(jj) - zi;
-        const double dd = dx * dx + dy * dy + dz * dz;
-        if (dd > (ai + aj) * (ai + aj)) continue;
-        const double dot = (dd + aisq - aj * aj) / (2.0 * ai);
-        // A sphere on the same centre that is not larger buries no dot
-        // (u . 0 is never above dot >= 0): leaving it out keeps the areas and
-        // spares a pile of coincident atoms every test.
-        if (dx == 0.0 && dy == 0.0 && dz == 0.0 && dot >= 0.0) continue;
-        wknb.push_back({dx, dy, dz, dot});
-    }
+    std::size_t t = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (avx2_paths()) t = overlapping_wide(c, i_at, xi, yi, zi, ai, wknb);
+#endif
+    for (; t < c.index.size(); ++t) add_if_overlapping(c, t, i_at, xi, yi, zi, ai, wknb);
 }
 
 // The neighbours as planes, coordinate by coordinate, padded to whole
@@ -277,15 +331,22 @@ __attribute__((target("avx2"))) int accessible_dots_wide(const DotColumns& d, co
         const int buried =
             _mm256_movemask_pd(_mm256_cmp_pd(t, _mm256_set1_pd(p.dot[last]), _CMP_GT_OQ));
         if (buried == 0xF) continue;
-        for (int b = 0; b < 4; ++b) {
-            if (buried & (1 << b)) continue;
-            const auto k = static_cast<std::size_t>(l + b);
-            const std::size_t j = first_burying_wide(p, d.x[k], d.y[k], d.z[k]);
-            if (j < p.n)
+        // The dots left, side by side against one plane after the other
+        // until every one is buried or the planes run out.
+        int left = ~buried & 0xF;
+        for (std::size_t j = 0; j < p.n && left != 0; ++j) {
+            const __m256d tj =
+                _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(ux, _mm256_set1_pd(p.x[j])),
+                                            _mm256_mul_pd(uy, _mm256_set1_pd(p.y[j]))),
+                              _mm256_mul_pd(uz, _mm256_set1_pd(p.z[j])));
+            const int hit =
+                _mm256_movemask_pd(_mm256_cmp_pd(tj, _mm256_set1_pd(p.dot[j]), _CMP_GT_OQ)) & left;
+            if (hit != 0) {
+                left &= ~hit;
                 last = j;
-            else
-                ++count;
+            }
         }
+        count += __builtin_popcount(static_cast<unsigned>(left));
     }
     for (; l < n; ++l) {
         if (enough > 0 && (count >= enough || count + (n - l) < enough)) return count;
@@ -338,7 +399,7 @@ void each_sphere(const Spheres& s, const BoxedSpheres& boxed, const Lattice& lat
                  ThreadPool* pool, PerSphere&& per_sphere) {
     struct Work {
         std::vector<Neighb> wknb;
-        std::vector<int> candidates;
+        Candidates candidates;
         Planes planes;
     };
     std::vector<Work> work(static_cast<std::size_t>(pool ? pool->threads() : 1));
@@ -346,7 +407,7 @@ void each_sphere(const Spheres& s, const BoxedSpheres& boxed, const Lattice& lat
     parallel_for(pool, boxed.boxes.size(), 1, [&](std::size_t b, int slot) {
         Work& w = work[static_cast<std::size_t>(slot)];
         const Box& box = boxed.boxes[b];
-        neighbour_candidates(boxed, lattice, box, w.candidates);
+        neighbour_candidates(s, boxed, lattice, box, w.candidates);
         for (std::size_t k = box.start; k < box.end; ++k) {
             const int i_at = boxed.wkatm[k];
             overlapping_neighbours(s, i_at, w.candidates, w.wknb);
