@@ -242,6 +242,44 @@ private:
 
 std::vector<int> pdb_model_numbers(const std::string& text) { return ModelMap(text).numbers(); }
 
+// The models, and the ATOM words at which a reading that takes no record
+// stops (each record is skipped to the end of its line), in text order: a
+// reading of one model goes the same way until the first of them in its
+// model, and begins there.
+class PdbTextIndex {
+public:
+    explicit PdbTextIndex(const std::string& text) : models(text) {
+        WordStream in(text);
+        std::optional<std::string_view> word;
+        do {
+            word = in.next_word();
+        } while (word && *word != "ATOM");
+        while (word && *word == "ATOM") {
+            const size_t at = in.last_word_start();
+            stops.push_back(at);
+            size_t next_line = text.find('\n', at);
+            next_line = next_line == std::string::npos ? text.size() : next_line + 1;
+            in.seek(next_line);
+            do {
+                word = in.next_word();
+            } while (word && *word != "ATOM" && *word != "END");
+        }
+    }
+    // The first stop in model `wanted` (0: the first stop), or npos.
+    size_t first_stop(int wanted) const {
+        ModelCursor cursor(models, wanted);
+        for (size_t at : stops)
+            if (cursor.selected(at)) return at;
+        return std::string::npos;
+    }
+    const ModelMap models;
+    std::vector<size_t> stops;
+};
+
+std::shared_ptr<const PdbTextIndex> index_pdb_text(const std::string& text) {
+    return std::make_shared<const PdbTextIndex>(text);
+}
+
 namespace {
 
 void limit_hint(Diagnostics& diagnostics) {
@@ -255,13 +293,15 @@ void limit_hint(Diagnostics& diagnostics) {
 
 int reading_PDBtext(std::string& text, Atoms& atoms, Diagnostics& diagnostics,
                     const StructureSelection& selection, StructureSummary* summary,
-                    const std::string& dateiname) {
+                    const std::string& dateiname, const PdbTextIndex* index) {
     atoms = Atoms{};
     int count = 0;
     std::vector<AtomLabel>* labels = summary && selection.labels ? &summary->labels : nullptr;
     if (labels) labels->assign(1, AtomLabel{});
 
-    const ModelMap model_map(text);
+    std::optional<ModelMap> own_map;
+    if (!index) own_map.emplace(text);
+    const ModelMap& model_map = index ? index->models : *own_map;
     const std::vector<int> models = model_map.numbers();
     if (summary) {
         summary->model_count = model_map.model_lines;
@@ -294,9 +334,18 @@ int reading_PDBtext(std::string& text, Atoms& atoms, Diagnostics& diagnostics,
 
     WordStream in(text);
     std::optional<std::string_view> word;
-    do {
-        word = in.next_word();
-    } while (word && *word != "ATOM");
+    if (index) {
+        // Straight to the model's first record (the word ATOM there).
+        const size_t first = index->first_stop(selection.model);
+        if (first != std::string::npos) {
+            in.seek(first);
+            word = in.next_word();
+        }
+    } else {
+        do {
+            word = in.next_word();
+        } while (word && *word != "ATOM");
+    }
 
     // The line of the current record; records only move forward, so a line
     // is searched for once however many records stand on it.

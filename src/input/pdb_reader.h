@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,12 +20,20 @@ int reading_PDBfile(std::FILE* file, const std::string& dateiname, Atoms& atoms,
 // Opens the file (or ends the run naming it) and reads it as above.
 int reading_PDBfile(const std::string& dateiname, Atoms& atoms, Diagnostics& diagnostics);
 
+// Where the models of a PDB-format text lie and where a reading of it stops
+// on its way through the records: made once, it lets the reading of each
+// model of an ensemble start at that model's first record.
+class PdbTextIndex;
+std::shared_ptr<const PdbTextIndex> index_pdb_text(const std::string& text);
+
 // The same on the file's text (scanned in place), reading only the atoms of
 // `selection`; `summary` (if given) receives the models found. Messages
-// about models and chains name the file `dateiname`.
+// about models and chains name the file `dateiname`. With `index` (of this
+// text) the reading of one model skips what lies before it, with the same
+// result.
 int reading_PDBtext(std::string& text, Atoms& atoms, Diagnostics& diagnostics,
                     const StructureSelection& selection = {}, StructureSummary* summary = nullptr,
-                    const std::string& dateiname = "");
+                    const std::string& dateiname = "", const PdbTextIndex* index = nullptr);
 
 // The model numbers of a PDB-format text in file order (lines beginning with
 // MODEL; a text without them holds model 1).

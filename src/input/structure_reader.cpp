@@ -39,7 +39,12 @@ int read_structure(StructureSource& source, const StructureSelection& selection,
     summary.gzipped = source.gzipped;
     if (source.format == StructureFormat::mmcif)
         return read_mmcif(source.text, source.name, selection, atoms, summary, diagnostics);
-    return reading_PDBtext(source.text, atoms, diagnostics, selection, &summary, source.name);
+    // The models of an ensemble are read one after the other from one text.
+    if (selection.ensemble && selection.model != 0 && !source.pdb_index)
+        source.pdb_index = index_pdb_text(source.text);
+    return reading_PDBtext(
+        source.text, atoms, diagnostics, selection, &summary, source.name,
+        selection.ensemble && selection.model != 0 ? source.pdb_index.get() : nullptr);
 }
 
 std::vector<int> structure_models(const StructureSource& source) {

@@ -3,11 +3,13 @@
 // reader unchanged; mmCIF to the mmCIF reader.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/diagnostics.h"
 #include "core/records.h"
+#include "input/pdb_reader.h"
 #include "input/structure_formats.h"
 
 namespace kavo {
@@ -18,6 +20,9 @@ struct StructureSource {
     std::string text;
     StructureFormat format = StructureFormat::pdb;
     bool gzipped = false;
+    // PDB format: where its models lie, made by the first reading of one
+    // model of an ensemble and used by the others.
+    std::shared_ptr<const PdbTextIndex> pdb_index;
 };
 
 // Opens and reads the file within the limits, or ends the run naming it.

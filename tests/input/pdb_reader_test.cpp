@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/error.h"
 #include "input/input_test_util.h"
 #include "input/name_tables.h"
 #include "input/pdb_reader.h"
@@ -296,6 +297,56 @@ TEST(ReadingPDBfile, RealFileWithAlternateLocations) {
 
 TEST(ReadingPDBfile, RealFileWithRunTogetherCoordinates) {
     check_against_reference("1Q10.monomer.protein", "1Q10", "");
+}
+
+}  // namespace
+}  // namespace kavo
+
+namespace kavo {
+namespace {
+
+// One model read with the text's index (as an ensemble reads its models)
+// and without it: the same atoms, messages and outcome, on files whose
+// models stand in every odd way the reader follows.
+TEST(ReadingPDBtext, ModelsReadFromTheIndexAsFromTheWholeText) {
+    const std::string a = "ATOM 1 N MET 1 1.0 2.0 3.0\nATOM 2 CA MET 1 2.0 2.0 3.0\n";
+    const std::string b = "ATOM 3 N LYS 2 1.5 2.5 3.5\nATOM 4 CA LYS 2 2.5 2.5 3.5\n";
+    const std::string texts[] = {
+        "MODEL 1\n" + a + "ENDMDL\nMODEL 2\n" + b + "ENDMDL\nMODEL 3\n" + a + "ENDMDL\nEND\n",
+        // END between the models: the reading stops there.
+        "MODEL 1\n" + a + "ENDMDL\nEND\nMODEL 2\n" + b + "ENDMDL\n",
+        // One serial on two MODEL lines, no ENDMDL.
+        "MODEL 1\n" + a + "MODEL 2\n" + b + "MODEL 2\n" + a + "MODEL 3\n" + b,
+        // The word ATOM in a remark, a record that runs into the next line,
+        // an unknown name and a record before the first MODEL line.
+        "REMARK 1 ATOM 9 CA ALA 3 1.0 2.0 3.0\n" + a + "MODEL 1\nATOM 5 N\n" + a +
+            "ENDMDL\nMODEL 2\nATOM 6 XX1 MET 1 0 0 0\n" + b + "ENDMDL\nMODEL 3\n" + b,
+    };
+    for (const std::string& t : texts) {
+        std::string text = t;
+        const auto index = index_pdb_text(text);
+        for (int model : pdb_model_numbers(text)) {
+            StructureSelection sel;
+            sel.model = model;
+            sel.ensemble = true;
+            const auto read = [&](const PdbTextIndex* ix) {
+                ReadResult r;
+                Diagnostics d;
+                try {
+                    r.n = reading_PDBtext(text, r.atoms, d, sel, nullptr, "m.pdb", ix);
+                } catch (const Fatal& f) {
+                    r.out = std::string("fatal: ") + f.text();
+                }
+                r.out += d.text(Stream::out) + "|" + d.text(Stream::err);
+                return r;
+            };
+            const ReadResult whole = read(nullptr), indexed = read(index.get());
+            EXPECT_EQ(indexed.n, whole.n) << t << "model " << model;
+            EXPECT_EQ(indexed.out, whole.out) << t << "model " << model;
+            EXPECT_EQ(serials(indexed.atoms), serials(whole.atoms)) << t << "model " << model;
+            EXPECT_EQ(indexed.atoms.x, whole.atoms.x) << t << "model " << model;
+        }
+    }
 }
 
 }  // namespace
