@@ -24,6 +24,7 @@ def main():
     print()
     print("namespace kavo::exp_detail {")
     print()
+    print("// clang-format off")
     print("inline constexpr std::uint64_t table[2 * 128] = {")
     for k in range(n):
         v = decimal.Decimal(2) ** (decimal.Decimal(k) / n)
@@ -31,6 +32,7 @@ def main():
         t = float((v - decimal.Decimal(h)) / decimal.Decimal(h))
         print(f"    0x{bits(t):016x}, 0x{(bits(h) - (k << 45)) % (1 << 64):016x},")
     print("};")
+    print("// clang-format on")
     print()
     print("}  // namespace kavo::exp_detail")
 

@@ -6,6 +6,7 @@
 
 namespace kavo::exp_detail {
 
+// clang-format off
 inline constexpr std::uint64_t table[2 * 128] = {
     0x0000000000000000, 0x3ff0000000000000,
     0x3c9b3b4f1a88bf6e, 0x3feff63da9fb3335,
@@ -136,5 +137,6 @@ inline constexpr std::uint64_t table[2 * 128] = {
     0x3c77893b4d91cd9d, 0x3fefe7c1819e90d8,
     0x3c5305c14160cc89, 0x3feff3c22b8f71f1,
 };
+// clang-format on
 
 }  // namespace kavo::exp_detail
