@@ -29,11 +29,11 @@ std::vector<PointCharge> usable_charges(const std::vector<PointCharge>& charges_
     return charges;
 }
 
-std::vector<Rows> orientation_rows(const Orientations& orient) {
+std::vector<Rows> orientation_rows(const Orientations& orient, ThreadPool* pool) {
     std::vector<Rows> rows(static_cast<size_t>(orient.n()) + 1);
-    for (int i = 1; i <= orient.n(); ++i)
-        rows[static_cast<size_t>(i)] =
-            rows_of(dreh_matrix(orient.eulerangle[static_cast<size_t>(i)]));
+    parallel_for(pool, static_cast<size_t>(orient.n()), 256, [&](size_t k, int) {
+        rows[k + 1] = rows_of(dreh_matrix(orient.eulerangle[k + 1]));
+    });
     return rows;
 }
 
@@ -171,7 +171,7 @@ void simulate_alignment_electrostatic(const EffectiveSettings& settings, int no_
         }
         return;
     }
-    const std::vector<Rows> rows = orientation_rows(orient);
+    const std::vector<Rows> rows = orientation_rows(orient, pool);
     const WeightedRun run{settings, no_atoms, no_add_orient, x,       y,    z,
                           model,    orient,   saupe_dev,     charges, rows, pool};
 

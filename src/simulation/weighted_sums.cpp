@@ -32,70 +32,103 @@ void boltzmann_weights(const double* u, double* w, size_t n) {
 namespace {
 
 // Orientations per block of weights held at once (a few megabytes at most).
-constexpr int weight_block = 1024;
+constexpr int weight_block = 4096;
 
-// Weights of a block of orientations at positions first..first+n-1, one row
-// per orientation; a blocked pair holds -1 (a weight is never negative).
-// The rows are computed on the pool's threads, then added to the sums
+// Weights of blocks of orientations at the listed positions, one row per
+// orientation; a blocked pair holds -1 (a weight is never negative). Each
+// block's rows are computed on the pool's threads, then added to the sums
 // position by position, each position's orientations in increasing order,
-// so the sums do not depend on the number of threads.
-struct WeightBlock {
-    std::vector<double> w;
-    int n = 0;
+// so the sums do not depend on the number of threads. One pass on the
+// threads fills a block while the block before it is added.
+class WeightBlocks {
+public:
+    WeightBlocks(const Orientations& o, int positions, WeightedSums& sums, ThreadPool* pool)
+        : o_(o), n_(static_cast<size_t>(positions)), sums_(sums), pool_(pool) {}
 
+    // row(i, slot, w) writes orientation i's weights into w.
     template <typename Row>
-    void fill(int first_i, int count, int positions, ThreadPool* pool, Row&& row) {
-        n = positions;
-        w.assign(static_cast<size_t>(count) * static_cast<size_t>(n), -1.0);
-        parallel_for(pool, static_cast<size_t>(count), 8, [&](size_t k, int slot) {
-            row(first_i + static_cast<int>(k), slot, w.data() + k * static_cast<size_t>(n));
-        });
-    }
-    void add_to(const Orientations& o, int first_i, int count, WeightedSums& sums, size_t first_pos,
-                ThreadPool* pool) const {
-        // Added in increasing orientation for each position, as the steric
-        // sums are: with wt = 1 they are the steric ones bit for bit. Four
-        // positions at a time, their sums in locals.
-        constexpr size_t group = 4;
-        const size_t nn = static_cast<size_t>(n);
-        parallel_for(pool, (nn + group - 1) / group, 1, [&](size_t g, int) {
-            const size_t b0 = g * group, nb = std::min(group, nn - b0);
-            double a[group][5], ws[group], ws2[group];
-            int cnt[group];
-            for (size_t p = 0; p < nb; ++p) {
-                const size_t j = first_pos + b0 + p;
-                for (size_t e = 0; e < 5; ++e) a[p][e] = sums.s[j][e];
-                ws[p] = sums.w[j];
-                ws2[p] = sums.w2[j];
-                cnt[p] = sums.allowed[j];
+    void run(Row&& row) {
+        const int blocks = (o_.n() + weight_block - 1) / weight_block;
+        constexpr size_t rows_per_task = 8, group = 4;
+        const size_t groups = (n_ + group - 1) / group;
+        for (int b = 0; b <= blocks; ++b) {
+            const bool fill = b<blocks, add = b> 0;
+            Block& next = block_[b % 2];
+            const Block& prev = block_[(b + 1) % 2];
+            if (fill) {
+                next.first = 1 + b * weight_block;
+                next.count = std::min(weight_block, o_.n() - next.first + 1);
+                next.w.assign(static_cast<size_t>(next.count) * n_, -1.0);
             }
-            for (int k = 0; k < count; ++k) {
-                const size_t i = static_cast<size_t>(first_i + k);
-                const double o0 = o.szz_orient[i], o1 = o.sxx_yy_orient[i], o2 = o.sxy_orient[i],
-                             o3 = o.sxz_orient[i], o4 = o.syz_orient[i];
-                const double* wk = w.data() + static_cast<size_t>(k) * nn + b0;
-                for (size_t p = 0; p < nb; ++p) {
-                    const double wt = wk[p];
-                    if (!(wt >= 0.0)) continue;
-                    a[p][0] += wt * o0;
-                    a[p][1] += wt * o1;
-                    a[p][2] += wt * o2;
-                    a[p][3] += wt * o3;
-                    a[p][4] += wt * o4;
-                    ws[p] += wt;
-                    ws2[p] += wt * wt;
-                    ++cnt[p];
+            const size_t fill_tasks =
+                fill ? (static_cast<size_t>(next.count) + rows_per_task - 1) / rows_per_task : 0;
+            const size_t add_tasks = add ? groups : 0;
+            parallel_for(pool_, fill_tasks + add_tasks, 1, [&](size_t t, int slot) {
+                if (t < fill_tasks) {
+                    const size_t k0 = t * rows_per_task;
+                    const size_t k1 = std::min(k0 + rows_per_task, static_cast<size_t>(next.count));
+                    for (size_t k = k0; k < k1; ++k)
+                        row(next.first + static_cast<int>(k), slot, next.w.data() + k * n_);
+                } else {
+                    add_group(prev, (t - fill_tasks) * group, group);
                 }
-            }
-            for (size_t p = 0; p < nb; ++p) {
-                const size_t j = first_pos + b0 + p;
-                for (size_t e = 0; e < 5; ++e) sums.s[j][e] = a[p][e];
-                sums.w[j] = ws[p];
-                sums.w2[j] = ws2[p];
-                sums.allowed[j] = cnt[p];
-            }
-        });
+            });
+        }
     }
+
+private:
+    struct Block {
+        std::vector<double> w;
+        int first = 0, count = 0;
+    };
+
+    // Positions b0..b0+nb-1 of a block added to the sums, in increasing
+    // orientation (as the steric sums: with w = 1 they are the steric ones
+    // bit for bit), their sums in locals.
+    void add_group(const Block& blk, size_t b0, size_t group) const {
+        constexpr size_t most = 4;
+        const size_t nb = std::min(group, n_ - b0);
+        double a[most][5], ws[most], ws2[most];
+        int cnt[most];
+        for (size_t p = 0; p < nb; ++p) {
+            const size_t j = b0 + p;
+            for (size_t e = 0; e < 5; ++e) a[p][e] = sums_.s[j][e];
+            ws[p] = sums_.w[j];
+            ws2[p] = sums_.w2[j];
+            cnt[p] = sums_.allowed[j];
+        }
+        for (int k = 0; k < blk.count; ++k) {
+            const size_t i = static_cast<size_t>(blk.first + k);
+            const double o0 = o_.szz_orient[i], o1 = o_.sxx_yy_orient[i], o2 = o_.sxy_orient[i],
+                         o3 = o_.sxz_orient[i], o4 = o_.syz_orient[i];
+            const double* wk = blk.w.data() + static_cast<size_t>(k) * n_ + b0;
+            for (size_t p = 0; p < nb; ++p) {
+                const double wt = wk[p];
+                if (!(wt >= 0.0)) continue;
+                a[p][0] += wt * o0;
+                a[p][1] += wt * o1;
+                a[p][2] += wt * o2;
+                a[p][3] += wt * o3;
+                a[p][4] += wt * o4;
+                ws[p] += wt;
+                ws2[p] += wt * wt;
+                ++cnt[p];
+            }
+        }
+        for (size_t p = 0; p < nb; ++p) {
+            const size_t j = b0 + p;
+            for (size_t e = 0; e < 5; ++e) sums_.s[j][e] = a[p][e];
+            sums_.w[j] = ws[p];
+            sums_.w2[j] = ws2[p];
+            sums_.allowed[j] = cnt[p];
+        }
+    }
+
+    const Orientations& o_;
+    size_t n_;
+    WeightedSums& sums_;
+    ThreadPool* pool_;
+    Block block_[2];
 };
 
 // Per-thread scratch of the listed stage.
@@ -171,12 +204,7 @@ void listed_stage(const Stage& st, const EffectiveSettings& settings, int no_ato
         boltzmann_weights(sc.wt.data(), sc.wt.data(), sc.wt.size());
         for (size_t b = 0; b < sc.open.size(); ++b) w[sc.open[b]] = sc.wt[b];
     };
-    WeightBlock wb;
-    for (int first = 1; first <= o.n(); first += weight_block) {
-        const int count = std::min(weight_block, o.n() - first + 1);
-        wb.fill(first, count, st.last + 1, pool, row);
-        wb.add_to(o, first, count, sums, 0, pool);
-    }
+    WeightBlocks(o, st.last + 1, sums, pool).run(row);
 }
 
 namespace {
