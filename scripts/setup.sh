@@ -13,8 +13,8 @@ tests=(libgtest-dev libbenchmark-dev python3-dev pybind11-dev python3-numpy pyth
   python3-venv python3-build mypy python3-pandas jupyter-nbconvert python3-nbconvert
   python3-ipykernel python3-mdanalysis)
 # The views in the programs that show them: PyMOL renders the --pymol script,
-# headless Chromium opens the --html page.
-tests+=(pymol chromium chromium-driver python3-selenium)
+# headless Chromium and Firefox (on a virtual display) open the --html page.
+tests+=(pymol chromium chromium-driver python3-selenium firefox-esr xvfb)
 case "${1:-}" in
   build) shift; packages=("${build[@]}"); extra_flags=(--no-install-recommends) ;;
   test) shift; packages=("${build[@]}" "${tests[@]}"); extra_flags=() ;;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,11 @@ struct RotatedCase {
     const char* json_frame;  // the tensor of the document it turns into
     double rounding;         // Angstrom: the writer's rounding of a coordinate
 };
+
+// Names the case in test listings instead of its bytes.
+void PrintTo(const RotatedCase& c, std::ostream* os) {
+    *os << c.file << " --rotated-frame=" << (c.frame ? c.frame : "(none)");
+}
 
 class Rotated : public testing::TestWithParam<RotatedCase> {};
 

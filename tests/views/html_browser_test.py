@@ -8,7 +8,9 @@
   with a vector, as the page's own data lists them;
 - a hover over a mark shows its residue in the tooltip;
 - a click on a coupling type hides its marks and a second click shows them;
-- the tables hold the tensors, every setting and every message of the run.
+- the tables hold the tensors, every setting and every message of the run;
+- the page asks for nothing but itself: no address outside file:, data: and
+  blob: among the resources it loaded, with every host name unresolvable.
 
     python3 html_browser_test.py KAVO_BINARY SOURCE_DIR
 
@@ -42,7 +44,8 @@ def browser(chromium, chromedriver, profile):
     for flag in ("--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
                  "--disable-background-networking", "--disable-component-update",
                  "--disable-sync", "--enable-unsafe-swiftshader", "--use-angle=swiftshader",
-                 "--window-size=1400,1000", "--user-data-dir=" + profile):
+                 "--window-size=1400,1000", "--user-data-dir=" + profile,
+                 "--host-resolver-rules=MAP * ~NOTFOUND"):
         options.add_argument(flag)
     # Chromium refuses to start as root without it; users are not root.
     if hasattr(os, "geteuid") and os.geteuid() == 0:
@@ -177,6 +180,11 @@ def main():
                   "the tensor table gives Da(NH)", failures)
             check(driver.find_elements(By.ID, "kavo-tensor-fit"), "the fit has its table",
                   failures)
+
+            outside = driver.execute_script(
+                "return performance.getEntriesByType('resource').map(e => e.name).filter("
+                "n => !/^(file|data|blob):/.test(n))")
+            check(not outside, f"the page loads nothing from outside: {outside}", failures)
 
             def console_errors():
                 errors = [e for e in driver.get_log("browser") if e.get("level") == "SEVERE"]
