@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bindings.h"
+#include "cli/run_notes.h"
 #include "core/error.h"
 #include "core/parallel.h"
 #include "core/progress.h"
@@ -315,6 +316,18 @@ private:
 }  // namespace
 
 void bind_trajectory(py::module_& m) {
+    m.def(
+        "_unknown_names_note",
+        [](const StructureObject& s, const std::string& file_name) {
+            kavo::Diagnostics read, notes;
+            for (const kavo::Diagnostic& d : s.diagnostics)
+                read.emit(d.kind, d.stream, d.text, d.code, d.subject);
+            kavo::note_unknown_names(file_name, read, 0, notes);
+            return text_list(notes.entries());
+        },
+        py::arg("structure"), py::arg("file_name"),
+        "The note that sums up the records of `structure` left out for unknown names, as "
+        "the command line gives it after reading `file_name` (a list of none or one text).");
     py::class_<Frames>(m, "_Frames",
                        "The frames of a trajectory predicted in chunks (kavo.predict_trajectory "
                        "drives it).")

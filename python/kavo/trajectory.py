@@ -25,7 +25,9 @@ import contextlib
 import json
 import math
 import os
+import signal
 import sys
+import threading
 
 import numpy as np
 
@@ -245,6 +247,46 @@ def _inputs(structure, couplings_format=None, rdc_set=None):
             "couplings_format": couplings_format, "rdc_set": rdc_set}
 
 
+class _HeldInterrupt:
+    """While entered, SIGINT raises KeyboardInterrupt as Python's own handler
+    does, except inside `holding()`, where it waits until the block is done.
+    Outside the main thread, or under a handler of the caller's own, signals
+    are left as they are."""
+
+    def __init__(self):
+        self._previous = None
+        self._holding = False
+        self._held = False
+
+    def __enter__(self):
+        if (threading.current_thread() is threading.main_thread()
+                and signal.getsignal(signal.SIGINT) is signal.default_int_handler):
+            self._previous = signal.signal(signal.SIGINT, self._handler)
+        return self
+
+    def __exit__(self, *exc):
+        if self._previous is not None:
+            signal.signal(signal.SIGINT, self._previous)
+        return False
+
+    def _handler(self, signum, frame):
+        if self._holding:
+            self._held = True
+        else:
+            raise KeyboardInterrupt
+
+    @contextlib.contextmanager
+    def holding(self):
+        self._holding = True
+        try:
+            yield
+        finally:
+            self._holding = False
+        if self._held:
+            self._held = False
+            raise KeyboardInterrupt
+
+
 def predict_trajectory(topology, trajectory=None, settings=None, couplings=None, *, start=None,
                        stop=None, step=None, selection=DEFAULT_SELECTION, threads=0, chunk=0,
                        errors=0, seed=1, progress=None, on_lines=None, couplings_format=None,
@@ -290,15 +332,26 @@ def predict_trajectory(topology, trajectory=None, settings=None, couplings=None,
     if progress is not False:
         frames.start_progress(len(t))
     interrupted = False
-    try:
-        for index, time, xyz in t.chunks(size):
-            try:
-                frames.run(xyz, index, time, lines=on_lines is not None)
-            finally:
-                if on_lines is not None:
-                    on_lines(frames.take_lines())
-    except KeyboardInterrupt:
-        interrupted = True
+
+    def hand_over():
+        # The lines of the frames summed go out whole: a Ctrl-C meanwhile
+        # waits until they are written.
+        with sigint.holding():
+            if on_lines is not None:
+                on_lines(frames.take_lines())
+
+    with _HeldInterrupt() as sigint:
+        try:
+            for index, time, xyz in t.chunks(size):
+                try:
+                    frames.run(xyz, index, time, lines=on_lines is not None)
+                finally:
+                    hand_over()
+        except KeyboardInterrupt:
+            interrupted = True
+            # Lines made when the interrupt came before they were taken.
+            with contextlib.suppress(KeyboardInterrupt):
+                hand_over()
     frames.end_progress()
     if len(frames) == 0:
         raise KeyboardInterrupt("interrupted before the first frame was done")
@@ -306,8 +359,11 @@ def predict_trajectory(topology, trajectory=None, settings=None, couplings=None,
              "start": start, "stop": stop, "step": step,
              "first_frame": int(t.frame_indices[0]),
              "frames_asked": len(t), "interrupted": interrupted}
-    mean, under, text = frames.summary(_inputs(t.topology, couplings_format, rdc_set),
-                                       json.dumps(about))
+    try:
+        mean, under, text = frames.summary(_inputs(t.topology, couplings_format, rdc_set),
+                                           json.dumps(about))
+    except KeyboardInterrupt:
+        raise KeyboardInterrupt(f"interrupted while averaging {len(frames)} frames") from None
     return TrajectoryResult(frames.arrays(), mean, under, text, interrupted)
 
 
@@ -382,9 +438,14 @@ def _opened(path):
         sys.stdout.flush()
         return
     tmp = f"{path}.part{os.getpid()}"
-    with open(tmp, "w", encoding="utf-8") as f:
-        yield f
-    os.replace(tmp, path)
+    try:
+        with open(tmp, "w", encoding="utf-8") as f:
+            yield f
+        os.replace(tmp, path)
+    except BaseException:
+        with contextlib.suppress(OSError):
+            os.remove(tmp)
+        raise
 
 
 def _statistics_rows(prefix, stats):
@@ -514,6 +575,9 @@ def _merge(args, settings, couplings):
 def main(argv=None):
     """kavo-trajectory: the command line of predict_trajectory()."""
     args = _parser().parse_args(argv)
+    # MDAnalysis' readers of a file they could not open fail once more when
+    # they are let go; the failure itself is told once, below.
+    sys.unraisablehook = lambda unraisable: None
     try:
         if args.merge:
             settings, couplings = _read_inputs(args)
@@ -534,7 +598,11 @@ def main(argv=None):
             if args.count:
                 print(len(t))
                 return 0
-            _diagnostics(t.structure.diagnostics, args.quiet)
+            # As kavo gives them beside a JSON report: the reader's messages
+            # to standard error, and one note on the records left out.
+            _diagnostics([d.text for d in t.structure.diagnostic_records
+                          if d.stream == "stderr"]
+                         + _kavo._unknown_names_note(t.structure, t.topology), args.quiet)
             settings, couplings = _read_inputs(args)
             lines = []
             summary_only = args.json == "-" and args.output in (None, "-")
@@ -574,8 +642,8 @@ def main(argv=None):
         return _fail(str(e))
     except (OSError, ValueError, _kavo.Error) as e:
         return _fail(str(e).strip())
-    except KeyboardInterrupt:
-        _fail("interrupted before the first frame was done")
+    except KeyboardInterrupt as e:
+        _fail(str(e) or "interrupted")
         return 130
     if result.interrupted:
         sys.stderr.write(f"kavo-trajectory: interrupted: {len(result)} frames done\n")

@@ -3,11 +3,13 @@
 # line kavo-trajectory with its merge of frame ranges, Ctrl-C, and the message
 # when MDAnalysis is missing.
 import json
+import re
 import os
 import signal
 import subprocess
 import sys
 import threading
+import time
 import warnings
 
 import numpy as np
@@ -23,8 +25,8 @@ TOPOLOGY = str(EXAMPLES / "2MJB.pdb.gz")
 PARAMS = str(EXAMPLES / "bicelle.params")
 COUPLINGS = str(EXAMPLES / "2MJB.tensor501.Nflip.kavo-dc")
 # XTC keeps coordinates on a grid of 0.001 nm: atoms move by up to 0.005 A,
-# which moves Da(NH) of these models by a few hundredths of a Hz.
-XTC_DA_HZ = 0.2
+# which moves Da(NH) of these models by up to 0.07 Hz.
+XTC_DA_HZ = 0.1
 
 
 def script():
@@ -142,6 +144,7 @@ def test_command_line_writes_a_line_per_frame_and_merges_frame_ranges(files, mod
                             f"--table={folder / 'whole.tsv'}"],
                            capture_output=True, text=True, check=False)
     assert whole.returncode == 0, whole.stderr
+    assert "frames [" not in whole.stderr  # no bar where standard error is no terminal
     frames, summaries = read_lines(whole.stdout)
     assert [f["frame"] for f in frames] == list(range(20)) and len(summaries) == 1
     for line, doc in zip(frames, models):
@@ -168,6 +171,13 @@ def test_command_line_writes_a_line_per_frame_and_merges_frame_ranges(files, mod
     assert json.loads((folder / "m.json").read_text())["trajectory"]["frames"] == 20
     np.testing.assert_allclose(merged_summary[0]["fit"]["tensor"]["da_nh_hz"],
                                summaries[0]["fit"]["tensor"]["da_nh_hz"], rtol=1e-12)
+
+    # Without --quiet: the records left out for unknown names in one note, as kavo gives it.
+    noted = subprocess.run([script(), TOPOLOGY, files["dcd"], "--stop=1", "--json"],
+                           capture_output=True, text=True, check=False)
+    assert noted.returncode == 0, noted.stderr
+    assert [line for line in noted.stderr.splitlines() if "HG3" in line] == [
+        f"note: {TOPOLOGY}: 27 records left out; unknown atom names HG3 ×27"]
 
     # --json alone: the summary as one document on standard output; --plot draws.
     plot = folder / "frames.png"
@@ -196,34 +206,168 @@ def test_without_mdanalysis_the_script_names_the_package(tmp_path, files):
     assert "python3-mdanalysis" in r.stderr and r.stdout == ""
 
 
-def test_ctrl_c_keeps_the_frames_done(files, inputs):
-    settings = kavo.Settings(digit_beta=30, digit_alpha=60, digit_gamma=30)
-    t = kt.read_trajectory(TOPOLOGY, files["dcd"])
-    many = str(files["folder"] / "long.dcd")
-    with warnings.catch_warnings():
-        warnings.simplefilter("ignore")
-        with mda.Writer(many, len(t.atoms)) as w:
-            for _ in range(50):
-                for _ in t.universe.trajectory:
-                    w.write(t.atoms)
-    # SIGINT a little after the first chunk is done, however slow the build.
-    timers = []
+class Endless(kt.Trajectory):
+    """The frames of a trajectory over and over, numbered on: a run that only
+    Ctrl-C ends (or, should it fail to, the bound)."""
 
-    def lines(_):
+    BOUND = 2000
+
+    def __len__(self):
+        return self.BOUND
+
+    def chunks(self, size):
+        frames = np.array(next(super().chunks(len(self._frames)))[2])
+        for first in range(0, self.BOUND, size):
+            index = np.arange(first, first + size)
+            yield index, index * 1.0, frames[index % len(frames)]
+
+
+def test_ctrl_c_keeps_the_frames_done(files):
+    t = kt.read_trajectory(TOPOLOGY, files["dcd"])
+    endless = Endless(t.universe, t.atoms, t.structure, range(len(t)), t.topology, t.trajectory,
+                      t.selection)
+    # SIGINT a little after the first chunk is done, however slow the build:
+    # most likely during the next chunk's run, else while frames are handed
+    # over or read.
+    timers, handed = [], []
+
+    def lines(chunk):
+        handed.extend(chunk)
         if not timers:
-            timers.append(threading.Timer(0.2, os.kill, (os.getpid(), signal.SIGINT)))
+            timers.append(threading.Timer(0.05, os.kill, (os.getpid(), signal.SIGINT)))
             timers[0].start()
 
     try:
-        r = kt.predict_trajectory(TOPOLOGY, many, settings, threads=2, chunk=4, progress=False,
-                                  on_lines=lines)
+        r = kt.predict_trajectory(endless, settings=kavo.Settings(digit_beta=30, digit_alpha=60,
+                                                                  digit_gamma=30),
+                                  threads=2, chunk=8, progress=False, on_lines=lines)
     finally:
-        for t in timers:
-            t.cancel()
-            t.join()
+        for timer in timers:
+            timer.cancel()
+            timer.join()
     assert r.interrupted
-    assert 4 <= len(r) < 1000
+    assert 8 <= len(r) < Endless.BOUND
     assert list(r.frames) == list(range(len(r)))
+    # Every frame summed had its line handed over, and no other.
+    assert [json.loads(line)["frame"] for line in handed] == list(r.frames)
     summary = json.loads(r.summary_json)
     assert summary["trajectory"]["frames"] == len(r) and summary["trajectory"]["interrupted"]
     np.testing.assert_allclose(r.mean.saupe, r.saupe.mean(axis=0), rtol=0, atol=1e-15)
+
+
+@pytest.fixture(scope="module")
+def long_dcd(files):
+    """The 20 models 25 times over: longer than any test lets the script run."""
+    path = str(files["folder"] / "long.dcd")
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        u = mda.Universe(TOPOLOGY)
+        with mda.Writer(path, u.atoms.n_atoms) as w:
+            for _ in range(25):
+                for _ in u.trajectory:
+                    w.write(u.atoms)
+    return path
+
+
+def test_ctrl_c_ends_the_script_with_the_lines_and_summary_of_the_frames_done(files, long_dcd):
+    base = [script(), TOPOLOGY, long_dcd, f"-A{PARAMS}", f"-D{COUPLINGS}", "--threads=2",
+            "--quiet"]
+    p = subprocess.Popen(base, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    first = p.stdout.readline()  # the first chunk is done
+    p.send_signal(signal.SIGINT)
+    # Not communicate(): it would pass over what readline() has buffered.
+    rest, err = p.stdout.read(), p.stderr.read()
+    p.wait()
+    assert p.returncode == 130, err
+    frames, summaries = read_lines(first + rest)
+    n = len(frames)
+    assert [f["frame"] for f in frames] == list(range(n)) and 16 <= n < 500
+    assert len(summaries) == 1 and (first + rest).rstrip().endswith("}")
+    about = summaries[0]["trajectory"]
+    assert about["frames"] == n and about["interrupted"] and about["frames_asked"] == 500
+    assert f"interrupted: {n} frames done" in err
+
+    # Into a file: whenever the signal comes, no partial file is left behind.
+    folder = files["folder"] / "interrupted"
+    folder.mkdir()
+    out = folder / "frames.jsonl"
+    p = subprocess.Popen(base + [f"--output={out}"], stdout=subprocess.DEVNULL,
+                         stderr=subprocess.PIPE, text=True)
+    while p.poll() is None and not any(folder.iterdir()):
+        time.sleep(0.01)
+    p.send_signal(signal.SIGINT)
+    _, err = p.communicate()
+    assert p.returncode == 130, err
+    assert [f.name for f in folder.iterdir()] in ([], ["frames.jsonl"]), err
+    if out.exists():
+        frames, summaries = read_lines(out.read_text())
+        assert summaries[0]["trajectory"]["frames"] == len(frames) >= 1
+
+
+def test_a_terminal_shows_the_progress_bar(files):
+    import pty  # noqa: PLC0415
+
+    master, terminal = pty.openpty()
+    try:
+        p = subprocess.Popen([script(), TOPOLOGY, files["dcd"], "--quiet", "--threads=2",
+                              f"--output={files['folder'] / 'terminal.jsonl'}"],
+                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=terminal)
+    finally:
+        os.close(terminal)
+    seen = b""
+    while True:
+        try:
+            data = os.read(master, 4096)
+        except OSError:  # EIO: the script has closed the terminal
+            break
+        if not data:
+            break
+        seen += data
+    os.close(master)
+    assert p.wait() == 0, seen
+    text = seen.decode(errors="replace")
+    # Drawn in place at the last frame, and cleared before the script ends.
+    last = text.rindex("frames [########################] 20/20")
+    assert text[:last].rfind("\r") == last - 1
+    assert "\r\x1b[K" in text[last:]
+
+
+def bad_trajectories(folder):
+    """Files the script must refuse: not a DCD, frames of fewer atoms than the
+    topology, a frame with a coordinate that is not a number."""
+    (folder / "text.dcd").write_text("not a trajectory\n")
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        u = mda.Universe(TOPOLOGY)
+        few = u.select_atoms("resid 1:10")
+        with mda.Writer(str(folder / "few.dcd"), few.n_atoms) as w:
+            w.write(few)
+        with mda.Writer(str(folder / "nan.dcd"), u.atoms.n_atoms) as w:
+            for k, _ in enumerate(u.trajectory):
+                if k == 3:
+                    xyz = u.atoms.positions
+                    xyz[100, 1] = np.nan
+                    u.atoms.positions = xyz
+                w.write(u.atoms)
+
+
+@pytest.mark.parametrize("trajectory, options, message", [
+    ("text.dcd", [], "text.dcd: MDAnalysis cannot read it"),
+    ("missing.xtc", [], "missing.xtc: MDAnalysis cannot read it"),
+    ("few.dcd", [], "few.dcd: MDAnalysis cannot read it: .*same number of atoms"),
+    ("nan.dcd", [], "frame 3: the coordinates of atom row 100 are not finite"),
+    ("nan.dcd", ["--selection=resname XYZ"], "the selection 'resname XYZ' holds no atom"),
+    ("nan.dcd", ["--start=20"], "no frame in 20:None:None of 20"),
+])
+def test_bad_trajectories_end_with_a_message_and_leave_no_output(tmp_path, trajectory, options,
+                                                                 message):
+    bad_trajectories(tmp_path)
+    out = tmp_path / "out" / "frames.jsonl"
+    out.parent.mkdir()
+    r = subprocess.run([script(), TOPOLOGY, str(tmp_path / trajectory), *options, "--quiet",
+                        "--threads=2", f"--output={out}"], capture_output=True, text=True,
+                       check=False)
+    assert r.returncode == 1, r.stderr
+    assert re.search(f"^kavo-trajectory: .*{message}", r.stderr, re.MULTILINE), r.stderr
+    assert "Traceback" not in r.stderr
+    assert list(out.parent.iterdir()) == []
