@@ -47,6 +47,8 @@ struct Calpha {
 // A CA record, as words ("ATOM serial CA resname resnum x y z ...") or in
 // the columns of the format.
 bool calpha_of(std::string_view line, Calpha& c) {
+    // Most lines are other atoms: both forms need "CA" somewhere in the line.
+    if (line.find("CA") == std::string_view::npos) return false;
     const auto w = words(line);
     if (w.size() >= 8 && w[2] == "CA") {
         const auto serial = parse_int_field(w[1]);
