@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "bindings.h"
@@ -14,11 +16,20 @@
 #include "results.h"
 #include "run/ensemble.h"
 #include "run/run.h"
+#include "selection/residue_selection.h"
 #include "settings.h"
 #include "structure.h"
 
 namespace kavo::python {
 namespace {
+
+// The preparation options of --add-hydrogens, --residues,
+// --exclude-residues and --trim-flexible.
+struct ResidueOptions {
+    bool add_hydrogens = false;
+    std::vector<kavo::ResidueRange> residues, exclude_residues;
+    bool trim_flexible = false;
+};
 
 int thread_count(int threads) {
     if (threads < 0) throw py::value_error("threads must be 0 (every core) or more");
@@ -49,11 +60,37 @@ kavo::RunInput input_of(const SettingsObject* settings, const CouplingsObject* c
     return input;
 }
 
+// residues= and exclude_residues= in the syntax of --residues.
+std::vector<kavo::ResidueRange> ranges_of(const std::optional<std::string>& text,
+                                          const char* what) {
+    if (!text) return {};
+    const auto ranges = kavo::parse_residue_ranges(*text);
+    if (!ranges)
+        throw py::value_error(kavo::format(
+            "%s='%s': accepted are residue ranges [CHAIN:]FIRST[-LAST], comma-separated, "
+            "such as '11-104' or 'A:11-104,B:5-90'",
+            what, text->c_str()));
+    return *ranges;
+}
+
+ResidueOptions residue_options(bool add_hydrogens, const std::optional<std::string>& residues,
+                               const std::optional<std::string>& exclude_residues,
+                               bool trim_flexible) {
+    return {add_hydrogens, ranges_of(residues, "residues"),
+            ranges_of(exclude_residues, "exclude_residues"), trim_flexible};
+}
+
 ResultObject run(const StructureObject& structure, const SettingsObject& settings,
                  const CouplingsObject* couplings, int threads, const kavo::Cancellation* cancel,
-                 int errors = 0, std::uint64_t seed = kavo::default_replica_seed) {
+                 int errors = 0, std::uint64_t seed = kavo::default_replica_seed,
+                 const ResidueOptions& options = {}) {
     kavo::RunInput input = input_of(&settings, couplings, threads);
     input.atoms = structure.atoms;
+    input.prepare.add_hydrogens = options.add_hydrogens;
+    input.prepare.residues = options.residues;
+    input.prepare.exclude_residues = options.exclude_residues;
+    input.prepare.trim_flexible = options.trim_flexible;
+    input.prepare.flexibility = structure.flexibility;
     input.uncertainty = {errors, seed};
     input.cancel = cancel;
     kavo::Diagnostics diagnostics;
@@ -76,23 +113,39 @@ void bind_run(py::module_& m) {
     m.def(
         "predict",
         [](const StructureObject& s, const SettingsObject& settings,
-           const CouplingsObject* couplings, int threads, int errors, std::uint64_t seed) {
+           const CouplingsObject* couplings, int threads, int errors, std::uint64_t seed,
+           bool add_hydrogens, const std::optional<std::string>& residues,
+           const std::optional<std::string>& exclude_residues, bool trim_flexible) {
             const int n = thread_count(threads);
             check_replicas(errors);
+            const ResidueOptions options =
+                residue_options(add_hydrogens, residues, exclude_residues, trim_flexible);
             Interruptible interruptible;
             return interruptible([&] {
-                return run(s, settings, couplings, n, interruptible.cancellation(), errors, seed);
+                return run(s, settings, couplings, n, interruptible.cancellation(), errors, seed,
+                           options);
             });
         },
         py::arg("structure"), py::arg("settings"), py::arg("couplings") = py::none(), py::kw_only(),
         py::arg("threads") = 0, py::arg("errors") = 0, py::arg("seed") = kavo::default_replica_seed,
-        "predict(structure, settings, couplings=None, *, threads=0, errors=0, seed=1) -> Result\n"
+        py::arg("add_hydrogens") = false, py::arg("residues") = py::none(),
+        py::arg("exclude_residues") = py::none(), py::arg("trim_flexible") = false,
+        "predict(structure, settings, couplings=None, *, threads=0, errors=0, seed=1,\n"
+        "        add_hydrogens=False, residues=None, exclude_residues=None,\n"
+        "        trim_flexible=False) -> Result\n"
         "\n"
         "The whole run of the command line: the steric prediction of the alignment\n"
         "tensor and, with measured couplings, their comparison and the SVD fit; errors=N\n"
         "adds the fit's uncertainty from N Monte Carlo and N bootstrap replicas (as\n"
         "--errors and --seed). threads: threads of the run (0: every core); the figures\n"
         "do not depend on it. Da(NH) in Hz, angles in degrees (z-y-z, see Tensor.euler).\n"
+        "As the options of the same names: add_hydrogens builds backbone H and HA where\n"
+        "the structure has none; residues and exclude_residues ('11-104',\n"
+        "'A:11-104,B:5-90') choose the residues of the steric and the charged model\n"
+        "(every coupling is still compared); trim_flexible leaves flexible chain ends\n"
+        "out of the model, found from the spread of the file's models or a predictor's\n"
+        "confidence when read_structure() read them, else from the burial. Their notes\n"
+        "are in the result's diagnostics.\n"
         "\n"
         "Example:\n"
         "\n"

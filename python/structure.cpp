@@ -300,6 +300,7 @@ void bind_structure(py::module_& m) {
             s->chains_read = selection.chains;
             s->secondary = kavo::secondary_structure(source);
             s->word_records = summary.word_records;
+            s->flexibility = kavo::file_flexibility(source, selection);
             s->diagnostics = diagnostics.entries();
             s->format = summary.format == kavo::StructureFormat::mmcif ? "mmcif" : "pdb";
             s->gzipped = summary.gzipped;

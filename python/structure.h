@@ -1,6 +1,7 @@
 // kavo.Structure: the atom record of one molecule.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "core/records.h"
 #include "input/secondary_structure.h"
 #include "input/structure_formats.h"
+#include "selection/flexible_ends.h"
 
 namespace kavo::python {
 
@@ -32,6 +34,9 @@ struct StructureObject {
     std::vector<std::string> chains_read;
     std::vector<kavo::SecondaryElement> secondary;
     bool word_records = false;
+    // What the file tells about flexible residues (the spread of its models,
+    // a predictor's confidence), for trim_flexible and the note.
+    std::optional<kavo::ResidueMeasure> flexibility;
 };
 
 }  // namespace kavo::python

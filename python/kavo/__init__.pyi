@@ -419,6 +419,10 @@ def predict(
     threads: int = ...,
     errors: int = ...,
     seed: int = ...,
+    add_hydrogens: bool = ...,
+    residues: Optional[str] = ...,
+    exclude_residues: Optional[str] = ...,
+    trim_flexible: bool = ...,
 ) -> Result: ...
 def predict_many(
     structures: Sequence[Structure],

@@ -1,4 +1,5 @@
 # Figures from Python against the command line's report of the same run.
+import json
 import os
 import resource
 
@@ -6,7 +7,7 @@ import numpy as np
 import pytest
 
 import kavo
-from conftest import EXAMPLES, ORACLE, run_cli
+from conftest import EXAMPLES, ORACLE, SOURCE, run_cli
 
 RUNS = [  # reference report, couplings, structure (the golden runs of the command line)
     ("bicelle", "2MJB.tensor501.Nflip.kavo-dc", "2MJB.model1.kavo-pdb"),
@@ -208,3 +209,54 @@ def test_a_thousand_predictions_leave_memory_flat(coarse):
         for _ in range(1000 if threads == 1 else 200):
             kavo.predict(small, coarse, threads=threads)
         assert rss_kib() - before < 1024, threads
+
+
+STRUCTURES = SOURCE / "tests" / "data" / "structures"
+PREPARED = [  # structure, its model, couplings, options of the command line, of predict()
+    (STRUCTURES / "2MJB.pdb.gz", 1, EXAMPLES / "2MJB.tensor501.Nflip.kavo-dc",
+     ["--trim-flexible"], dict(trim_flexible=True)),
+    (STRUCTURES / "pdb1ubi.pdb", None, EXAMPLES / "2MJB.tensor501.Nflip.kavo-dc",
+     ["--add-hydrogens"], dict(add_hydrogens=True)),
+    (EXAMPLES / "2LTM.model1.kavo-pdb", None, EXAMPLES / "2LTM.cya-1.kavo-dc",
+     ["--trim-flexible"], dict(trim_flexible=True)),
+    (EXAMPLES / "2LTM.model1.kavo-pdb", None, EXAMPLES / "2LTM.cya-1.kavo-dc",
+     ["--residues=5-100", "--exclude-residues=A:20-22,30"],
+     dict(residues="5-100", exclude_residues="A:20-22,30")),
+]
+
+
+@pytest.mark.parametrize("structure, model, couplings, options, keywords", PREPARED)
+def test_preparation_options_as_the_command_line(structure, model, couplings, options,
+                                                 keywords, tmp_path):
+    params = tmp_path / "bicelle.params"
+    params.write_text("ANISOTROPIC_MEDIUM: 1\nLIPID_CONCENTRATION: 0.05\n")
+    doc_path = tmp_path / "run.json"
+    status, _, err = run_cli(f"-A{params}", f"-D{couplings}", structure, f"--json={doc_path}",
+                             *([f"--model={model}"] if model else []), *options)
+    assert status == 0, err
+    doc = json.loads(doc_path.read_text())
+    s = kavo.read_structure(str(structure), model=model)
+    r = kavo.predict(s, kavo.Settings.from_file(str(params)),
+                     kavo.read_couplings(str(couplings)), **keywords)
+    # Every figure to the bit: JSON carries each double with 17 digits.
+    t = doc["tensor"]
+    assert r.da_nh_hz == t["da_nh_hz"] and r.r == t["r"]
+    assert r.eigenvalues.tolist() == t["eigenvalues"]
+    assert r.euler.tolist() == t["euler"]
+    assert r.comparison.pearson_r == doc["comparison"]["statistics"]["r"]
+    predicted = [c["predicted"] for c in doc["comparison"]["couplings"]]
+    assert [None if np.isnan(p) else p for p in r.comparison.predicted.tolist()] == predicted
+    assert r.fit.da_nh_hz == doc["fit"]["tensor"]["da_nh_hz"]
+    # The notes of the preparation, as on standard error.
+    notes = [d for d in r.diagnostics
+             if d.startswith("note: ") and ("residue" in d or "hydrogen" in d or "flexible" in d)]
+    assert notes and all(n in err for n in notes)
+
+
+def test_preparation_options_are_checked(ubiquitin, coarse):
+    with pytest.raises(ValueError, match="residues='11-'"):
+        kavo.predict(ubiquitin, coarse, residues="11-")
+    with pytest.raises(ValueError, match="exclude_residues='AB:1-3'"):
+        kavo.predict(ubiquitin, coarse, exclude_residues="AB:1-3")
+    with pytest.raises(TypeError):
+        kavo.predict(ubiquitin, coarse, residues=[1, 2])

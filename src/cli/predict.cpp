@@ -20,13 +20,12 @@
 #include "core/settings.h"
 #include "core/version.h"
 #include "input/coupling_formats.h"
-#include "input/model_calphas.h"
-#include "input/model_confidence.h"
 #include "input/parameter_file.h"
 #include "input/structure_reader.h"
 #include "report/text_report.h"
 #include "run/run.h"
 #include "run/settings_rules.h"
+#include "selection/flexible_ends.h"
 
 namespace kavo {
 
@@ -80,34 +79,6 @@ JsonInputs json_inputs(const std::string& structure, const StructureSummary& sum
     if (!o.rdc_set.empty()) in.rdc_set = o.rdc_set;
     in.flip_15n = o.flip_15n;
     return in;
-}
-
-// What the file tells about flexible residues: the spread of the models of
-// an NMR ensemble (those of --ensemble when it has read them), or the
-// confidence of a predicted model; nothing otherwise.
-std::optional<ResidueMeasure> flexibility_of(StructureSource& source,
-                                             const StructureSelection& selection,
-                                             const std::vector<EnsembleModel>& read) {
-    std::vector<Atoms> models;
-    if (read.size() <= 1 && structure_models(source).size() < 2) {
-        const auto confidence = predicted_model_confidence(source.text, source.format, selection);
-        if (!confidence) return std::nullopt;
-        ResidueMeasure m;
-        m.kind = FlexibilityMeasure::confidence;
-        for (const ResidueConfidence& c : *confidence) {
-            m.residues.push_back({c.chain, c.residue});
-            m.values.push_back(c.value);
-        }
-        return m;
-    }
-    if (read.size() > 1) {
-        for (const EnsembleModel& m : read) models.push_back(m.atoms);
-    } else {
-        models = calphas_of_models(source, selection);
-    }
-    ResidueMeasure spread = ensemble_spread(models);
-    if (spread.residues.empty()) return std::nullopt;
-    return spread;
 }
 
 }  // namespace
@@ -176,7 +147,12 @@ int predict_structure(const StructureJob& job, const LongOptions& long_options,
     input.prepare.residues = long_options.residues;
     input.prepare.exclude_residues = long_options.exclude_residues;
     input.prepare.trim_flexible = long_options.trim_flexible;
-    input.prepare.flexibility = flexibility_of(source, selection, models);
+    {
+        std::vector<Atoms> read;
+        if (models.size() > 1)
+            for (const EnsembleModel& m : models) read.push_back(m.atoms);
+        input.prepare.flexibility = file_flexibility(source, selection, std::move(read));
+    }
     outputs.set_inputs(json_inputs(structure_name, summary, selection, input.atoms,
                                    job.with_couplings, coupling_name, coupling_format,
                                    long_options));

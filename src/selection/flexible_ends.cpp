@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "core/error.h"
+#include "input/model_calphas.h"
+#include "input/model_confidence.h"
 #include "input/name_tables.h"
 
 namespace kavo {
@@ -139,6 +141,26 @@ ResidueMeasure calpha_burial(const Atoms& atoms) {
         out.values.push_back(count);
     }
     return out;
+}
+
+std::optional<ResidueMeasure> file_flexibility(StructureSource& source,
+                                               const StructureSelection& selection,
+                                               std::vector<Atoms> models) {
+    if (models.size() <= 1 && structure_models(source).size() < 2) {
+        const auto confidence = predicted_model_confidence(source.text, source.format, selection);
+        if (!confidence) return std::nullopt;
+        ResidueMeasure m;
+        m.kind = FlexibilityMeasure::confidence;
+        for (const ResidueConfidence& c : *confidence) {
+            m.residues.push_back({c.chain, c.residue});
+            m.values.push_back(c.value);
+        }
+        return m;
+    }
+    if (models.size() <= 1) models = calphas_of_models(source, selection);
+    ResidueMeasure spread = ensemble_spread(models);
+    if (spread.residues.empty()) return std::nullopt;
+    return spread;
 }
 
 FlexibleEnds find_flexible_ends(const Atoms& atoms, const ResidueMeasure* given) {

@@ -2,10 +2,12 @@
 // one arbitrary conformation, found from the chain ends inward.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/records.h"
+#include "input/structure_reader.h"
 #include "selection/residue_selection.h"
 
 namespace kavo {
@@ -46,6 +48,14 @@ ResidueMeasure ensemble_spread(const std::vector<Atoms>& models);
 
 // The Calpha burial of one structure.
 ResidueMeasure calpha_burial(const Atoms& atoms);
+
+// What the file tells about flexible residues: the spread of the models of
+// an NMR ensemble (`models` when the caller has read more than one, else the
+// CA atoms of the file's models), or the confidence of a predicted model;
+// nothing otherwise (the run then uses the burial).
+std::optional<ResidueMeasure> file_flexibility(StructureSource& source,
+                                               const StructureSelection& selection,
+                                               std::vector<Atoms> models = {});
 
 struct FlexibleEnds {
     FlexibilityMeasure kind = FlexibilityMeasure::burial;
