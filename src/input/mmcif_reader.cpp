@@ -184,7 +184,8 @@ int read_atoms(const std::string& text, const std::string& name,
     if (filter_chains)
         for (const std::string& c : selection.chains)
             if (std::find(chains.begin(), chains.end(), c) == chains.end())
-                fatal_exit(no_chain_text(c, name, chains));
+                fatal_exit(
+                    no_chain_text(c, name, chains, selection.ensemble ? selection.model : 0));
 
     auto ignored = [&diagnostics] { record_left_out(diagnostics); };
     // Alternate locations: the first letter seen per (chain, residue, atom name).

@@ -426,7 +426,8 @@ int reading_PDBtext(std::string& text, Atoms& atoms, Diagnostics& diagnostics,
     if (!selection.chains.empty() && !chains_seen.empty())
         for (const std::string& c : selection.chains)
             if (std::find(chains_seen.begin(), chains_seen.end(), c) == chains_seen.end())
-                fatal_exit(no_chain_text(c, dateiname, chains_seen));
+                fatal_exit(no_chain_text(c, dateiname, chains_seen,
+                                         selection.ensemble ? selection.model : 0));
     if (summary) summary->nonfinite_records = nonfinite;
     if (count == 0) nerror(no_atoms_text(dateiname, nonfinite));
     multi_model_note_once();

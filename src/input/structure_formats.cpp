@@ -129,9 +129,12 @@ std::string no_model_text(int model, const std::string& name, const std::vector<
 }
 
 std::string no_chain_text(const std::string& chain, const std::string& name,
-                          const std::vector<std::string>& chains) {
+                          const std::vector<std::string>& chains, int model) {
     std::string list;
     for (const auto& c : chains) list += (list.empty() ? "" : ", ") + c;
+    if (model != 0)
+        return format("No chain %s in model %d of %s (chains of model %d: %s)\n", chain.c_str(),
+                      model, name.c_str(), model, list.c_str());
     return format("No chain %s in %s (chains: %s)\n", chain.c_str(), name.c_str(), list.c_str());
 }
 

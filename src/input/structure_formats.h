@@ -56,10 +56,12 @@ struct StructureSummary {
 // any.
 std::string no_atoms_text(const std::string& name, int nonfinite_records);
 
-// "No model N in FILE (models: 1, 2, 3)\n" and the chain counterpart.
+// "No model N in FILE (models: 1, 2, 3)\n" and the chain counterpart; with
+// `model` (a model of an ensemble read one by one, whose other models may
+// have the chain) the text names it.
 std::string no_model_text(int model, const std::string& name, const std::vector<int>& models);
 std::string no_chain_text(const std::string& chain, const std::string& name,
-                          const std::vector<std::string>& chains);
+                          const std::vector<std::string>& chains, int model = 0);
 
 // The multi-model note's text (without "note: " and the line end).
 std::string multi_model_note(const std::string& name, int model_count);

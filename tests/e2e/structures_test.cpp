@@ -159,6 +159,37 @@ TEST(Structures, NotesErrorsAndTheAtomLimitHint) {
     }
 }
 
+// An ensemble whose later models lack the chain of --chain: the run ends at
+// the first such model, with a message that names it (model 1 has the chain).
+TEST(Structures, EnsembleModelWithoutTheChosenChain) {
+    Scratch scratch;
+    std::string lacking;  // 1LCD with chain B only in model 1
+    int model = 0;
+    const std::string text = gunzip_file(fixture("1LCD.pdb.gz"));
+    for (size_t pos = 0; pos < text.size();) {
+        size_t end = text.find('\n', pos);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string line = text.substr(pos, end - pos);
+        pos = end;
+        if (line.rfind("MODEL", 0) == 0) ++model;
+        const bool record =
+            line.rfind("ATOM", 0) == 0 || line.rfind("HETATM", 0) == 0 || line.rfind("TER", 0) == 0;
+        if (model >= 2 && record && line.size() > 21 && line[21] == 'B') continue;
+        lacking += line;
+    }
+    const std::string file = scratch.file("lacking.pdb", lacking);
+    const auto r = run_kavo({params, "--ensemble", "--chain=B", file});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(without_notes(r.err),
+              "No chain B in model 2 of " + file + " (chains of model 2: C, A)\n");
+    // A chain that every model has: the ensemble of the three.
+    const auto a = run_kavo({params, "--ensemble", "--chain=A", file});
+    EXPECT_EQ(a.status, 0) << a.err;
+    // One model chosen: as before, the file's own text.
+    EXPECT_EQ(without_notes(run_kavo({params, "--model=3", "--chain=B", file}).err),
+              "No chain B in " + file + " (chains: C, A)\n");
+}
+
 // A protein-DNA complex as deposited (DA, DC, DG, DT; OP1, OP2; HO5', HO3')
 // gives the tensor of the copy whose DNA was renamed to the older names, from
 // the PDB and the mmCIF file alike, and no name of it is unknown.

@@ -267,6 +267,15 @@ TEST(MmcifReader, ModelsAndChains) {
                   read_cif(text, {0, {"A", "W"}});
               }),
               "No chain W in m.cif (chains: A, BB)\n");
+    // An ensemble read model by model: model 2 has no chain BB, though model 1 has.
+    const std::string lacking = as_cif({{"ATOM", 1, "CA", ".", "ALA", "A", 1, "1.0", 1},
+                                        {"ATOM", 2, "CA", ".", "ALA", "BB", 1, "1.0", 1},
+                                        {"ATOM", 3, "CA", ".", "ALA", "A", 1, "1.0", 2}});
+    EXPECT_EQ(read_cif(lacking, {1, {"BB"}, true}).n, 1);
+    EXPECT_EQ(fatal_text([&] {
+                  read_cif(lacking, {2, {"BB"}, true});
+              }),
+              "No chain BB in model 2 of m.cif (chains of model 2: A)\n");
     EXPECT_EQ(fatal_text([&] {
                   read_cif(text, {7, {}});
               }),
@@ -398,6 +407,10 @@ TEST(PdbSelection, ModelsAndChainsWhileReading) {
                   read_pdb_selected(text, {3, {"A"}});
               }),
               "No chain A in p.pdb (chains: C)\n");
+    EXPECT_EQ(fatal_text([&] {
+                  read_pdb_selected(text, {3, {"A"}, true});
+              }),
+              "No chain A in model 3 of p.pdb (chains of model 3: C)\n");
 
     // Without MODEL lines the file is model 1; without chain columns, one chain.
     const std::string words = "ATOM 1 CA ALA 1 1.0 2.0 3.0\nATOM 2 CB ALA 1 1.5 2.0 3.0\n";
