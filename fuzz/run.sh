@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one fuzz target (or all) for a chosen time:
 #   bash fuzz/run.sh [pdb|dc|params|prompts|run|run_outputs|batch_list|xplor|nmrpipe|nmrstar|
-#                     gzip|mmcif|all] [seconds]
+#                     gzip|mmcif|structure_scans|all] [seconds]
 # A crash, a sanitizer report, a hang (timeout) or memory growth beyond the
 # limit is a finding; its input is left in fuzz/findings/.
 set -euo pipefail
@@ -9,7 +9,8 @@ cd "$(dirname "$0")/.."
 which=${1:-all}
 seconds=${2:-30}
 bash fuzz/build.sh
-targets=(pdb dc params prompts run run_outputs batch_list xplor nmrpipe nmrstar gzip mmcif)
+targets=(pdb dc params prompts run run_outputs batch_list xplor nmrpipe nmrstar gzip mmcif
+  structure_scans)
 [ "$which" != all ] && targets=("$which")
 mkdir -p fuzz/findings
 for t in "${targets[@]}"; do

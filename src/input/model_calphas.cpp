@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <exception>
+#include <new>
 #include <set>
 #include <string>
 #include <string_view>
@@ -159,8 +161,14 @@ std::vector<Atoms> mmcif_calphas(const StructureSource& source,
 }  // namespace
 
 std::vector<Atoms> calphas_of_models(StructureSource& source, const StructureSelection& selection) {
-    return source.format == StructureFormat::pdb ? pdb_calphas(source.text, selection)
-                                                 : mmcif_calphas(source, selection);
+    if (source.format == StructureFormat::pdb) return pdb_calphas(source.text, selection);
+    try {
+        return mmcif_calphas(source, selection);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+        return {};  // the atom reader names what is wrong with the file
+    }
 }
 
 }  // namespace kavo

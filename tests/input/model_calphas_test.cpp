@@ -52,5 +52,18 @@ TEST(ModelCalphas, EveryModelsCalphasInOnePass) {
     EXPECT_TRUE(calphas_of_models(source, {}).empty());
 }
 
+// mmCIF that its parser refuses: no models to compare, no exception (the
+// atom reader names the fault).
+TEST(ModelCalphas, MalformedMmcifGivesNone) {
+    StructureSource source;
+    source.format = StructureFormat::mmcif;
+    source.name = "m.cif";
+    for (const char* text : {"data_x\nloop_\n_atom_site.id\n_atom_site.Cartn_x\n1\n",
+                             "data_x\n_atom_site.id 'open\n"}) {
+        source.text = text;
+        EXPECT_NO_THROW(EXPECT_TRUE(calphas_of_models(source, {}).empty())) << text;
+    }
+}
+
 }  // namespace
 }  // namespace kavo
