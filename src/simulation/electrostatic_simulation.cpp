@@ -29,8 +29,9 @@ std::vector<PointCharge> usable_charges(const std::vector<PointCharge>& charges_
     return charges;
 }
 
-std::vector<Rows> orientation_rows(const Orientations& orient, ThreadPool* pool) {
-    std::vector<Rows> rows(static_cast<size_t>(orient.n()) + 1);
+RowList orientation_rows(const Orientations& orient, ThreadPool* pool) {
+    RowList rows(static_cast<size_t>(orient.n()) + 1);
+    rows[0] = Rows{};
     parallel_for(pool, static_cast<size_t>(orient.n()), 256, [&](size_t k, int) {
         rows[k + 1] = rows_of(dreh_matrix(orient.eulerangle[k + 1]));
     });
@@ -78,7 +79,7 @@ struct WeightedRun {
     const Orientations& orient;
     const Saupe& saupe_dev;
     const std::vector<PointCharge>& charges;
-    const std::vector<Rows>& rows;
+    const RowList& rows;
     ThreadPool* pool;
 };
 
@@ -171,7 +172,7 @@ void simulate_alignment_electrostatic(const EffectiveSettings& settings, int no_
         }
         return;
     }
-    const std::vector<Rows> rows = orientation_rows(orient, pool);
+    const RowList rows = orientation_rows(orient, pool);
     const WeightedRun run{settings, no_atoms, no_add_orient, x,       y,    z,
                           model,    orient,   saupe_dev,     charges, rows, pool};
 

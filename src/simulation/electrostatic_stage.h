@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "core/allocate.h"
 #include "core/settings.h"
 #include "simulation/electrostatics.h"
 #include "simulation/medium.h"
@@ -17,6 +18,8 @@ namespace kavo::electrostatic {
 struct Rows {
     double x1, x2, x3, y1, y2, y3;
 };
+// Per orientation (row 0 unused), filled on the threads.
+using RowList = UnsetVector<Rows>;
 
 inline Rows rows_of(const DrehMatrix& d) {
     return {d.m[1][1], d.m[2][1], d.m[3][1], d.m[1][2], d.m[2][2], d.m[3][2]};

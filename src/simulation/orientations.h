@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/allocate.h"
 #include "core/constants.h"
 #include "core/limits.h"
 #include "core/parallel.h"
@@ -17,26 +18,7 @@ namespace kavo {
 // Degrees to radians with the simulation's ten-digit pi.
 inline constexpr double pi_simulation = pi_ten_digits;
 
-// Leaves new elements of a resize unset, so that the loop that fills them
-// (on several threads) is the first to touch their pages.
-template <typename T>
-struct UnsetAllocator : std::allocator<T> {
-    template <typename U>
-    struct rebind {
-        using other = UnsetAllocator<U>;
-    };
-    UnsetAllocator() = default;
-    template <typename U>
-    UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
-    template <typename U, typename... Args>
-    void construct(U* p, Args&&... args) {
-        if constexpr (sizeof...(Args) == 0)
-            ::new (static_cast<void*>(p)) U;
-        else
-            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-};
-using OrientationList = std::vector<double, UnsetAllocator<double>>;
+using OrientationList = UnsetVector<double>;
 
 // Rows 1..n (row 0 unused): eulerangle[k] = {_, theta, phi, psi} in degrees,
 // and the five order-matrix elements of each orientation.

@@ -58,7 +58,7 @@ public:
             if (fill) {
                 next.first = 1 + b * weight_block;
                 next.count = std::min(weight_block, o_.n() - next.first + 1);
-                next.w.assign(static_cast<size_t>(next.count) * n_, -1.0);
+                next.w.resize(static_cast<size_t>(weight_block) * n_);
             }
             const size_t fill_tasks =
                 fill ? (static_cast<size_t>(next.count) + rows_per_task - 1) / rows_per_task : 0;
@@ -67,6 +67,8 @@ public:
                 if (t < fill_tasks) {
                     const size_t k0 = t * rows_per_task;
                     const size_t k1 = std::min(k0 + rows_per_task, static_cast<size_t>(next.count));
+                    double* w = next.w.data() + k0 * n_;
+                    std::fill(w, w + (k1 - k0) * n_, -1.0);
                     for (size_t k = k0; k < k1; ++k)
                         row(next.first + static_cast<int>(k), slot, next.w.data() + k * n_);
                 } else {
@@ -78,7 +80,7 @@ public:
 
 private:
     struct Block {
-        std::vector<double> w;
+        UnsetVector<double> w;
         int first = 0, count = 0;
     };
 
@@ -148,9 +150,8 @@ int slots(ThreadPool* pool) { return pool ? pool->threads() : 1; }
 
 void listed_stage(const Stage& st, const EffectiveSettings& settings, int no_atoms,
                   const std::vector<double>& x, const std::vector<double>& y,
-                  const std::vector<double>& z, const Orientations& o,
-                  const std::vector<Rows>& rows, const std::vector<PointCharge>& charges,
-                  WeightedSums& sums, ThreadPool* pool) {
+                  const std::vector<double>& z, const Orientations& o, const RowList& rows,
+                  const std::vector<PointCharge>& charges, WeightedSums& sums, ThreadPool* pool) {
     const double radius = settings.atom_radius;
     std::vector<float> pot_dist;
     if (!st.rod) {
@@ -227,12 +228,12 @@ bool turned_about_z(const Rows& i, const Rows& j, double& c, double& s) {
 // Far-field moments of orientations 1..n, far_terms each (row 0 unused).
 // Rod: a run of consecutive orientations that differ only by a turn about the
 // rod axis shares the complex moments of its first, turned.
-void far_moments_of_all(const Stage& st, const Orientations& o, const std::vector<Rows>& rows,
+void far_moments_of_all(const Stage& st, const Orientations& o, const RowList& rows,
                         const std::vector<PointCharge>& charges, std::vector<TurnedCharges>& tcs,
-                        std::vector<double>& moments, ThreadPool* pool) {
+                        UnsetVector<double>& moments, ThreadPool* pool) {
     const size_t nm = static_cast<size_t>(st.far_terms);
-    moments = allocate_or_fail<double>(nm * (static_cast<size_t>(o.n()) + 1),
-                                       "allocation failure for far_moments");
+    moments = allocate_unset_or_fail<double>(nm * (static_cast<size_t>(o.n()) + 1),
+                                             "allocation failure for far_moments");
     if (!st.rod) {
         parallel_for(pool, static_cast<size_t>(o.n()), 8, [&](size_t k, int slot) {
             TurnedCharges& tc = tcs[static_cast<size_t>(slot)];
@@ -242,7 +243,7 @@ void far_moments_of_all(const Stage& st, const Orientations& o, const std::vecto
         return;
     }
     std::vector<int> starts;
-    std::vector<double> cs(2 * (static_cast<size_t>(o.n()) + 1));
+    UnsetVector<double> cs(2 * (static_cast<size_t>(o.n()) + 1));
     for (int i = 1, base = 0; i <= o.n(); ++i) {
         double c = 1.0, s = 0.0;
         if (base == 0 ||
@@ -422,7 +423,7 @@ struct AddedRound {
 // chunks of orientations, each summed in increasing order; the chunks' sums
 // are then added in chunk order, so the result does not depend on the
 // number of threads.
-int added_stage(const Stage& st, const Orientations& o, const std::vector<Rows>& rows,
+int added_stage(const Stage& st, const Orientations& o, const RowList& rows,
                 const std::vector<PointCharge>& charges, WeightedSums& sums, ThreadPool* pool) {
     constexpr int block = AddedRound::block;
     int added = 0;
@@ -433,7 +434,7 @@ int added_stage(const Stage& st, const Orientations& o, const std::vector<Rows>&
     // Far-field moments of every orientation, made when the first far
     // position is reached.
     const size_t nm = static_cast<size_t>(st.far_terms);
-    std::vector<double> moments;
+    UnsetVector<double> moments;
     FarBlock fb;
     while (added < st.cap) {
         const int nb = std::min(block, st.cap - added);

@@ -39,12 +39,11 @@ void boltzmann_weights(const double* u, double* w, size_t n);
 // allowed ones, into sums (sized to the list).
 void listed_stage(const Stage& st, const EffectiveSettings& settings, int no_atoms,
                   const std::vector<double>& x, const std::vector<double>& y,
-                  const std::vector<double>& z, const Orientations& o,
-                  const std::vector<Rows>& rows, const std::vector<PointCharge>& charges,
-                  WeightedSums& sums, ThreadPool* pool);
+                  const std::vector<double>& z, const Orientations& o, const RowList& rows,
+                  const std::vector<PointCharge>& charges, WeightedSums& sums, ThreadPool* pool);
 
 // Added positions beyond the list (appended to sums); returns how many.
-int added_stage(const Stage& st, const Orientations& o, const std::vector<Rows>& rows,
+int added_stage(const Stage& st, const Orientations& o, const RowList& rows,
                 const std::vector<PointCharge>& charges, WeightedSums& sums, ThreadPool* pool);
 
 // Mean minus the isotropy residue, then the weighted sum over positions.
