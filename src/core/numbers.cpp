@@ -10,10 +10,11 @@ namespace kavo {
 
 namespace {
 
-bool is_space(int c) { return c != EOF && std::isspace(static_cast<unsigned char>(c)) != 0; }
+// The classes of the C locale, in which the program reads its input.
+bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
-bool is_xdigit(int c) { return c != EOF && std::isxdigit(static_cast<unsigned char>(c)) != 0; }
-int lower(int c) { return c == EOF ? EOF : std::tolower(static_cast<unsigned char>(c)); }
+bool is_xdigit(int c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+int lower(int c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
 
 // Characters one at a time with one character of push-back, as scanf reads.
 struct StringSource {
@@ -41,6 +42,36 @@ int skip_space(Source& s) {
 }
 
 using Got = ScanResult;
+
+// A plain decimal ([+-]digits[.digits], a digit at least) of at most 15
+// digits: its value is M / 10^k with M and 10^k exact doubles, and the one
+// correctly rounded division gives what strtod gives. False for anything
+// else (exponents, hexadecimal, words, longer digit strings).
+bool plain_decimal(std::string_view t, double& value) {
+    static constexpr double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    std::size_t i = 0;
+    const bool negative = !t.empty() && t[0] == '-';
+    if (!t.empty() && (t[0] == '-' || t[0] == '+')) i = 1;
+    long long m = 0;
+    int digits = 0, after_point = -1;
+    for (; i < t.size(); ++i) {
+        const char c = t[i];
+        if (is_digit(c)) {
+            if (++digits > 15) return false;
+            m = m * 10 + (c - '0');
+            if (after_point >= 0) ++after_point;
+        } else if (c == '.' && after_point < 0) {
+            after_point = 0;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0) return false;
+    const double v = static_cast<double>(m) / powers[after_point > 0 ? after_point : 0];
+    value = negative ? -v : v;
+    return true;
+}
 
 // "%d": white space, an optional sign, digits; the character after them is
 // put back, a lone sign is used up. Out-of-range values saturate.
@@ -159,6 +190,7 @@ Got read_double(Source& s, double& value) {
         if (buf.size() == static_cast<std::size_t>(got_sign) + (hexa ? 2u : 0u))
             return Got::mismatch;
     }
+    if (plain_decimal(buf, value)) return Got::ok;
     char* end = nullptr;
     const double v = std::strtod(buf.c_str(), &end);
     if (end == buf.c_str()) return Got::mismatch;
@@ -208,7 +240,9 @@ std::optional<int> parse_int_field(std::string_view field) {
 }
 
 std::optional<double> parse_double_field(std::string_view field) {
-    const std::string f(trimmed(field));
+    const std::string_view t = trimmed(field);
+    if (double v = 0.0; plain_decimal(t, v)) return v;
+    const std::string f(t);
     if (f.empty()) return std::nullopt;
     char* end = nullptr;
     const double v = std::strtod(f.c_str(), &end);

@@ -4,11 +4,15 @@
 // match. Out-of-range integers, where scanf has no defined result, saturate.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "core/file.h"
@@ -158,6 +162,30 @@ TEST(NumberFields, WholeFieldOrNothing) {
     EXPECT_EQ(parse_double_field("1e400"), HUGE_VAL);
     for (const char* bad : {"", "1.0.0", "1,0", "x", "1e5 z"})
         EXPECT_FALSE(parse_double_field(bad)) << bad;
+}
+
+// Plain decimals of up to 18 digits (so both sides of the 15-digit quick
+// path), read by the field parser and the scanner, bit for bit as strtod
+// reads them (the sign of zero too).
+TEST(NumberFields, PlainDecimalsAsStrtodReadsThem) {
+    std::mt19937 g(11);
+    const char* const signs[] = {"", "-", "+"};
+    for (int n = 0; n < 200000; ++n) {
+        std::string t = signs[g() % 3];
+        const int whole = static_cast<int>(g() % 10), frac = static_cast<int>(g() % 10);
+        for (int i = 0; i < whole; ++i) t.push_back(static_cast<char>('0' + g() % 10));
+        if (frac > 0 || g() % 2) t.push_back('.');
+        for (int i = 0; i < frac; ++i) t.push_back(static_cast<char>('0' + g() % 10));
+        if (whole + frac == 0) t.push_back('0');
+        const double want = std::strtod(t.c_str(), nullptr);
+        const auto field = parse_double_field(t);
+        ASSERT_TRUE(field) << t;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(*field), std::bit_cast<std::uint64_t>(want)) << t;
+        TextScanner s(t);
+        double got = 0.0;
+        ASSERT_EQ(s.scan_double(got), TextScanner::Result::ok) << t;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want)) << t;
+    }
 }
 
 TEST(StreamScan, LeavesTheNextCharacterUnread) {
