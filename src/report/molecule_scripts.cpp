@@ -212,7 +212,10 @@ std::string chimerax_script(const Molecule& m, const RunResult& r) {
         s += "color #1" + chimerax_residue(f.residue) + " " +
              chimerax_colour(misfit_colour(f.misfit, top)) + "\n";
 
-    int model = 10;
+    // Each shape becomes a new model, numbered with the lowest free number
+    // (#2 to #13 for the twelve of two tensors); the labels' marker sets take
+    // numbers above those.
+    int model = 20;
     for (const TensorAxes& t : tensor_axes(r)) {
         const ArrowShape size = arrow_shape(t.tensor);
         const std::string group = t.tensor == TensorChoice::fit ? "fit" : "steric";

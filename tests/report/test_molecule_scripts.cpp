@@ -7,6 +7,7 @@
 #include <cmath>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -142,6 +143,33 @@ TEST(MoleculeScripts, ChimeraxLinesAreDocumentedCommands) {
     EXPECT_NE(s.find("\nclose #1.1-3,5-20\n"), std::string::npos);
     EXPECT_NE(s.find("\ndelete #1 & ~/A,C\n"), std::string::npos);
     EXPECT_NE(s.find("\nopen \"/data/three.pdb\" format pdb\n"), std::string::npos);
+}
+
+// ChimeraX numbers each new model with the lowest free number: the structure
+// is #1, each shape takes the next free one, and each marker set names its
+// own, which must be neither a shape's nor another set's; each label names
+// the set just made.
+TEST(MoleculeScripts, ChimeraxModelsAreDistinct) {
+    std::set<int> taken = {1}, sets;
+    int last_set = 0, shapes = 0;
+    static const std::regex marker(R"(marker #([0-9]+) .*)"), label(R"(label #([0-9]+) .*)");
+    for (const std::string& l : lines(chimerax_script(molecule(), result(true)))) {
+        std::smatch m;
+        if (l.rfind("shape ", 0) == 0) {
+            int id = 1;
+            while (taken.count(id)) ++id;
+            taken.insert(id);
+            ++shapes;
+        } else if (std::regex_match(l, m, marker)) {
+            last_set = std::stoi(m[1]);
+            EXPECT_TRUE(taken.insert(last_set).second) << l;
+            sets.insert(last_set);
+        } else if (std::regex_match(l, m, label)) {
+            EXPECT_EQ(std::stoi(m[1]), last_set) << l;
+        }
+    }
+    EXPECT_EQ(shapes, 12);
+    EXPECT_EQ(sets.size(), 6u);
 }
 
 // Each axis: cylinder from the tail, cone to the head; tail and head lie on
