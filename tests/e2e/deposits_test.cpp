@@ -162,6 +162,9 @@ TEST(ChargedMediumNotes, RealRunsAtAndBeyondTheEdge) {
         << strong.err;
     EXPECT_NE(strong.err.find("note: charged medium: a few orientations carry the weight"),
               std::string::npos);
+    // Net charge by hand at pH 6.5 (group charges 1 / (1 + 10^(pH - pKa)) for a base and
+    // -1 / (1 + 10^(pKa - pH)) for an acid) over the model's 7 Asp, 17 Glu, 8 His,
+    // 2 Cys (no disulfide), 7 Tyr, 13 Lys, 6 Arg and both termini: -0.858 e.
     const auto msrb = run_kavo({params("m", "IONIC_STRENGTH: 0.215\nPH: 6.5\n"),
                                 source_path("examples/2KZN.model1.kavo-pdb")});
     EXPECT_NE(msrb.err.find("note: charged medium: the net charge (-0.86 e) has the sign of the "
