@@ -31,7 +31,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from png_pixels import pixels  # noqa: E402
+from png_pixels import drawn_view  # noqa: E402
 
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
 
@@ -154,23 +154,14 @@ def main():
             report = json.loads(browser.script(
                 "return document.getElementById('kavo-data').textContent"))["report"]
 
-            # The viewer draws on its next frames: give it a moment.
-            time.sleep(1.5)
             viewer = browser.script("return document.getElementById('kavo-viewer')")
-            shot = os.path.join(tmp, "viewer.png")
-            with open(shot, "wb") as f:
-                f.write(base64.b64decode(browser.command(
+            drawn, red, green, blue = drawn_view(
+                lambda: base64.b64decode(browser.command(
                     "WebDriver:TakeScreenshot",
-                    {"id": viewer[ELEMENT], "full": False, "hash": False, "scroll": True})))
-            drawn = red = green = blue = total = 0
-            for r, g, b in pixels(shot):
-                total += 1
-                drawn += r < 235 or g < 235 or b < 235
-                red += r > 160 and g < 80 and b < 80
-                green += g > 110 and r < 90 and b < 90
-                blue += b > 160 and r < 90 and g < 110
-            print(f"viewer: {drawn / total:.1%} drawn; red {red}, green {green}, blue {blue}")
-            check(drawn > 0.05 * total, "the 3-D view shows the molecule", failures)
+                    {"id": viewer[ELEMENT], "full": False, "hash": False, "scroll": True})),
+                os.path.join(tmp, "viewer.png"))
+            print(f"viewer: {drawn:.1%} drawn; red {red}, green {green}, blue {blue}")
+            check(drawn > 0.05, "the 3-D view shows the molecule", failures)
             check(min(red, green, blue) > 30, "the 3-D view shows the x, y and z axes", failures)
 
             for key, comparison in (("steric", report["comparison"]),

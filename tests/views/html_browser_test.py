@@ -24,10 +24,9 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from png_pixels import pixels  # noqa: E402
+from png_pixels import drawn_view  # noqa: E402
 
 
 def skip(why):
@@ -99,29 +98,13 @@ def main():
                 "return document.getElementById('kavo-data').textContent"))
             report = data["report"]
 
-            # The viewer draws on its next frames: look again until it has
-            # drawn, for a minute at most, however slow the machine.
-            shot = os.path.join(tmp, "viewer.png")
             viewer = driver.find_element(By.ID, "kavo-viewer")
-            deadline = time.monotonic() + 60
-            while True:
-                with open(shot, "wb") as f:
-                    f.write(viewer.screenshot_as_png)
-                drawn = red = green = blue = total = 0
-                for r, g, b in pixels(shot):
-                    total += 1
-                    drawn += r < 235 or g < 235 or b < 235
-                    red += r > 160 and g < 80 and b < 80
-                    green += g > 110 and r < 90 and b < 90
-                    blue += b > 160 and r < 90 and g < 110
-                if (drawn > 0.05 * total and min(red, green, blue) > 30) or \
-                        time.monotonic() > deadline:
-                    break
-                driver.execute_script("return new Promise(r => setTimeout(r, 250))")
-            print(f"viewer: {drawn / total:.1%} drawn; red {red}, green {green}, blue {blue}")
+            drawn, red, green, blue = drawn_view(lambda: viewer.screenshot_as_png,
+                                                 os.path.join(tmp, "viewer.png"))
+            print(f"viewer: {drawn:.1%} drawn; red {red}, green {green}, blue {blue}")
             check(driver.find_elements(By.CSS_SELECTOR, "#kavo-viewer canvas"),
                   "the 3-D view has its canvas", failures)
-            check(drawn > 0.05 * total, "the 3-D view shows the molecule", failures)
+            check(drawn > 0.05, "the 3-D view shows the molecule", failures)
             check(min(red, green, blue) > 30, "the 3-D view shows the x, y and z axes", failures)
 
             def measured(rows):

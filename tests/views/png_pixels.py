@@ -2,6 +2,7 @@
 standard library only: the browser and PyMOL tests look at what was drawn."""
 
 import struct
+import time
 import zlib
 
 
@@ -62,3 +63,32 @@ def pixels(path, box=None):
         row = rows[y]
         for x in range(max(0, x0), min(width, x1)):
             yield row[3 * x], row[3 * x + 1], row[3 * x + 2]
+
+
+def view_colours(path):
+    """Of a screenshot of the 3-D view: (share of pixels drawn, i.e. not the
+    white background, and the counts of strongly red, green and blue pixels,
+    the colours of the x, y and z arrows)."""
+    drawn = red = green = blue = total = 0
+    for r, g, b in pixels(path):
+        total += 1
+        drawn += r < 235 or g < 235 or b < 235
+        red += r > 160 and g < 80 and b < 80
+        green += g > 110 and r < 90 and b < 90
+        blue += b > 160 and r < 90 and g < 110
+    return drawn / max(total, 1), red, green, blue
+
+
+def drawn_view(screenshot, path, seconds=60):
+    """The view draws on its next frames, later on a slow machine: takes
+    screenshot() (PNG bytes) into path again until the molecule (5 % of the
+    pixels) and all three arrows (more than 30 pixels each) are there, for
+    `seconds` at most; returns the last view_colours."""
+    deadline = time.monotonic() + seconds
+    while True:
+        with open(path, "wb") as f:
+            f.write(screenshot())
+        colours = view_colours(path)
+        if (colours[0] > 0.05 and min(colours[1:]) > 30) or time.monotonic() > deadline:
+            return colours
+        time.sleep(0.25)
