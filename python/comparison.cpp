@@ -196,6 +196,10 @@ void bind_comparison(py::module_& m) {
         "diagnostics", [](const ComparisonObject& c) { return text_list(c.diagnostics); },
         "Messages of compare() (bond vectors not found, notes on the couplings), as\n"
         "Result.diagnostics holds a run's; empty for a comparison inside a Result or Fit.");
+    cls.def_property_readonly(
+        "diagnostic_records", [](const ComparisonObject& c) { return record_list(c.diagnostics); },
+        "The messages of compare() as kavo.Diagnostic records (code and subject beside\n"
+        "the text), in the order of diagnostics.");
 }
 
 }  // namespace kavo::python

@@ -135,6 +135,10 @@ void bind_fit(py::module_& m) {
         "Messages of fit() (bond vectors not found, notes on the couplings and the fit);\n"
         "empty for the fit inside a Result, whose diagnostics hold them.");
     cls.def_property_readonly(
+        "diagnostic_records", [](const FitObject& f) { return record_list(f.diagnostics); },
+        "The messages of fit() as kavo.Diagnostic records (code and subject beside the\n"
+        "text), in the order of diagnostics.");
+    cls.def_property_readonly(
         "uncertainty",
         [](const FitObject& f) -> py::object {
             if (!f.uncertainty) return py::none();

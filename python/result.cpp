@@ -10,7 +10,6 @@ namespace kavo::python {
 ResultObject result_of(kavo::RunResult&& r, const kavo::Diagnostics& diagnostics) {
     ResultObject out;
     out.run = std::make_shared<const kavo::RunResult>(r);
-    out.entries = diagnostics.entries();
     out.saupe = r.saupe;
     out.tensor = r.tensor;
     out.counts = r.counts;
@@ -19,14 +18,8 @@ ResultObject result_of(kavo::RunResult&& r, const kavo::Diagnostics& diagnostics
     if (r.comparison)
         out.comparison = ComparisonObject{std::move(*r.comparison), r.sign_convention};
     if (r.svd) out.fit = fit_of(std::move(*r.svd));
-    out.diagnostics = texts_of(diagnostics);
+    out.diagnostics = diagnostics.entries();
     return out;
-}
-
-std::vector<std::string> texts_of(const kavo::Diagnostics& diagnostics) {
-    std::vector<std::string> texts;
-    for (const kavo::Diagnostic& e : diagnostics.entries()) texts.push_back(e.text);
-    return texts;
 }
 
 void bind_result(py::module_& m) {
@@ -42,7 +35,12 @@ void bind_result(py::module_& m) {
         ">>> couplings = kavo.read_couplings(\"2MJB.tensor501.Nflip.kavo-dc\")\n"
         ">>> r = kavo.predict(ubiquitin, kavo.Settings(), couplings)\n"
         ">>> r.atoms_in_model, r.orientations, f\"fit: Da(NH) {r.fit.da_nh_hz:.1f} Hz\"\n"
-        "(167, 1872, 'fit: Da(NH) 15.7 Hz')");
+        "(167, 1872, 'fit: Da(NH) 15.7 Hz')\n"
+        ">>> r.diagnostics\n"
+        "[]\n"
+        ">>> nfu1 = kavo.predict(kavo.read_structure(\"2LTM.model1.kavo-pdb\"), kavo.Settings())\n"
+        ">>> [(d.kind, d.code) for d in nfu1.diagnostic_records]\n"
+        "[('note', 'flexible_ends')]");
     cls.def_property_readonly(
         "atoms_read", [](const ResultObject& r) { return r.counts.atoms_read; },
         "Atoms of the structure given to the run.");
@@ -112,6 +110,10 @@ void bind_result(py::module_& m) {
     cls.def_property_readonly(
         "diagnostics", [](const ResultObject& r) { return text_list(r.diagnostics); },
         "Messages of the run (bond vectors not found, surface warnings, notes).");
+    cls.def_property_readonly(
+        "diagnostic_records", [](const ResultObject& r) { return record_list(r.diagnostics); },
+        "The messages of the run as kavo.Diagnostic records (code and subject beside the\n"
+        "text), in the order of diagnostics.");
     cls.def("__repr__", [](const ResultObject& r) {
         return kavo::format("<kavo.Result Da(NH) %.1f Hz, R %.3f, %d atoms in the model>",
                             r.tensor.da_nh_hz, r.tensor.r, r.counts.atoms_in_model);

@@ -28,14 +28,14 @@ struct ComparisonObject {
     std::optional<kavo::SignConventionCheck> sign_convention;
     // Messages of the call that made it (compare()); inside a Result, the
     // Result holds them.
-    std::vector<std::string> diagnostics;
+    std::vector<kavo::Diagnostic> diagnostics;
 };
 
 struct FitObject : TensorObject {
     kavo::SvdFit fit;
     ComparisonObject comparison;
     std::optional<kavo::FitUncertainty> uncertainty;
-    std::vector<std::string> diagnostics;  // of fit(); inside a Result, the Result holds them
+    std::vector<kavo::Diagnostic> diagnostics;  // of fit(); inside a Result, the Result holds them
 };
 
 struct ResultObject : TensorObject {
@@ -44,15 +44,13 @@ struct ResultObject : TensorObject {
     std::optional<ComparisonObject> comparison;
     std::optional<FitObject> fit;
     int svd_couplings = 0;
-    std::vector<std::string> diagnostics;
-    // The whole result and its messages, for write_views (views.cpp).
+    std::vector<kavo::Diagnostic> diagnostics;
+    // The whole result, for write_views (views.cpp).
     std::shared_ptr<const kavo::RunResult> run;
-    std::vector<kavo::Diagnostic> entries;
 };
 
-// The figures of a run's result and the texts of its messages.
+// The figures of a run's result and its messages.
 ResultObject result_of(kavo::RunResult&& r, const kavo::Diagnostics& diagnostics);
-std::vector<std::string> texts_of(const kavo::Diagnostics& diagnostics);
 FitObject fit_of(kavo::FittedTensor&& f);
 
 // An order vector from a result, a 3x3 order matrix or the five values.

@@ -270,7 +270,7 @@ void bind_run(py::module_& m) {
             kavo::Diagnostics diagnostics;
             kavo::RunResult r = kavo::compare_tensor(saupe, input, diagnostics);
             return ComparisonObject{std::move(*r.comparison), r.sign_convention,
-                                    texts_of(diagnostics)};
+                                    diagnostics.entries()};
         },
         py::arg("tensor"), py::arg("structure"), py::arg("couplings"),
         py::arg("settings") = py::none(),
@@ -309,7 +309,7 @@ void bind_run(py::module_& m) {
                     "the fit needs at least %d measured couplings with a bond vector; found %d",
                     kavo::min_svd_couplings, r.svd_couplings));
             FitObject fit = fit_of(std::move(*r.svd));
-            fit.diagnostics = texts_of(diagnostics);
+            fit.diagnostics = diagnostics.entries();
             return fit;
         },
         py::arg("structure"), py::arg("couplings"), py::arg("settings") = py::none(), py::kw_only(),

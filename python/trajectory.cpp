@@ -146,7 +146,7 @@ public:
             while (added < n && done[added]) {
                 if (sums_.members == 0)
                     for (const kavo::Diagnostic& d : messages[added].entries())
-                        first_messages_.push_back(d.text);
+                        first_messages_.push_back(d);
                 kavo::add_member(sums_, *results[added]);
                 frames_.push_back(
                     record_of(index.data()[added], time.data()[added], *results[added]));
@@ -225,8 +225,8 @@ public:
         py::object mean_tensor = py::none();
         if (a.under_mean_tensor)
             mean_tensor = py::cast(ComparisonObject{std::move(*a.under_mean_tensor), std::nullopt});
-        std::vector<std::string> all = first_messages_;
-        for (const kavo::Diagnostic& d : notes.entries()) all.push_back(d.text);
+        std::vector<kavo::Diagnostic> all = first_messages_;
+        for (const kavo::Diagnostic& d : notes.entries()) all.push_back(d);
         ResultObject result = result_of(std::move(a.ensemble), kavo::Diagnostics{});
         result.diagnostics = std::move(all);
         return py::make_tuple(std::move(result), mean_tensor, text);
@@ -309,7 +309,7 @@ private:
     kavo::EnsembleSums sums_;
     std::vector<FrameRecord> frames_;
     std::vector<std::string> lines_;
-    std::vector<std::string> first_messages_;
+    std::vector<kavo::Diagnostic> first_messages_;
     std::unique_ptr<kavo::Progress> progress_;
 };
 

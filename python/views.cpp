@@ -91,7 +91,7 @@ void bind_views(py::module_& m) {
                                 ? 1
                                 : std::max<int>(1, static_cast<int>(structure.models.size()));
             kavo::Diagnostics diagnostics;
-            for (const kavo::Diagnostic& d : result.entries)
+            for (const kavo::Diagnostic& d : result.diagnostics)
                 diagnostics.emit(d.kind, d.stream, d.text, d.code, d.subject);
             nlohmann::json files = nlohmann::json::array();
             {
@@ -111,7 +111,7 @@ void bind_views(py::module_& m) {
                 out.append(d);
             }
             py::list notes;
-            for (size_t i = result.entries.size(); i < diagnostics.entries().size(); ++i)
+            for (size_t i = result.diagnostics.size(); i < diagnostics.entries().size(); ++i)
                 notes.append(diagnostics.entries()[i].text);
             if (py::len(notes) > 0) {
                 const auto warnings = py::module_::import("warnings");

@@ -179,7 +179,13 @@ def test_deposited_couplings_with_the_other_sign(tmp_path):
     compared = kavo.compare(r, s, c, settings)
     same_sign_convention(doc["comparison"]["sign_convention"], compared.sign_convention)
     assert note[0] in compared.diagnostics  # compare() keeps its messages as predict() does
+    # The note as a record: what it says and the coupling file it is about.
+    for messages in (r, compared):
+        sign = [d for d in messages.diagnostic_records if d.code == "sign_convention"]
+        assert [(str(d), d.kind, d.file) for d in sign] == [(note[0], "note", str(deposited))]
+        assert [str(d) for d in messages.diagnostic_records] == messages.diagnostics
     fitted = kavo.fit(s, c, settings, errors=10, seed=3)
+    assert [str(d) for d in fitted.diagnostic_records] == fitted.diagnostics
     same_fit(doc["fit"], fitted)
     same_uncertainty(doc["fit"]["uncertainty"], fitted.uncertainty, 10, 3)
     # Negated as read, the list agrees with the prediction; the note is gone.

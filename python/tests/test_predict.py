@@ -144,6 +144,12 @@ def test_run_messages_are_collected(ubiquitin, tmp_path):
         "files number the residues alike\n",
         "note: no SVD fit: the fit needs at least 6 measured couplings with a bond vector, "
         "and there is 1\n"]
+    # The same messages as records: what each says and what it is about.
+    records = r.diagnostic_records
+    assert [str(d) for d in records] == r.diagnostics
+    assert sorted((d.code, d.file, d.residue) for d in records) == [
+        ("couplings_without_residue", str(path), None), ("no_bond_vector", None, 500),
+        ("svd_skipped", None, None)]
 
 
 def test_result_shapes_and_counts(ubiquitin, coarse):

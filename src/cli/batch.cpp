@@ -308,7 +308,8 @@ int run_batch(const LongOptions& long_options, int argc, char** argv) {
                                     "(endings taken: %s, each also with .gz): ",
                                     source.c_str(), left_out.size(),
                                     left_out.size() == 1 ? "" : "s", structure_endings().c_str()) +
-                             name_list(left_out));
+                                 name_list(left_out),
+                             DiagnosticCode::batch_files_left_out, DiagnosticSubject::at(source));
     } else {
         entries = read_batch_list(source, limits);
     }
@@ -336,10 +337,10 @@ int run_batch(const LongOptions& long_options, int argc, char** argv) {
             todo.push_back(i);
     const std::size_t n = entries.size(), skipped = n - todo.size();
     if (long_options.resume)
-        diagnostics.note(
-            format("--resume: %zu of %zu structures have their lines in %s already; "
-                   "%zu to run",
-                   skipped, n, long_options.json.c_str(), todo.size()));
+        diagnostics.note(format("--resume: %zu of %zu structures have their lines in %s already; "
+                                "%zu to run",
+                                skipped, n, long_options.json.c_str(), todo.size()),
+                         DiagnosticCode::batch_resume, DiagnosticSubject::at(long_options.json));
 
     const int threads = run_threads(long_options, diagnostics);
     // Structures side by side; threads left over go into each structure.

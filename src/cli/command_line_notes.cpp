@@ -29,7 +29,8 @@ void note_command_line(int argc, char** argv, Diagnostics& diagnostics) {
         if (letter == 'a' || letter == 'd' || letter == 'o') {
             const char up = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
             diagnostics.note(quoted_arg(arg) + ": option letters are upper case: write -" +
-                             std::string(1, up) + printable_arg(name));
+                                 std::string(1, up) + printable_arg(name),
+                             DiagnosticCode::option_lower_case);
             return;
         }
         if (letter != 'A' && letter != 'D' && letter != 'O') return;
@@ -39,20 +40,24 @@ void note_command_line(int argc, char** argv, Diagnostics& diagnostics) {
                                                         : "out.txt";
             const std::string given = i + 1 < argc ? printable_arg(argv[i + 1]) : example;
             diagnostics.note(std::string("-") + letter +
-                             (i + 1 < argc ? " is followed by a blank" : " has no file name") +
-                             ": write the file name directly after the letter: -" + letter + given);
+                                 (i + 1 < argc ? " is followed by a blank" : " has no file name") +
+                                 ": write the file name directly after the letter: -" + letter +
+                                 given,
+                             DiagnosticCode::option_file_apart);
             return;
         }
         if (letter == 'O')
             diagnostics.note("-O" + printable_arg(name) + " empties the file " + quoted_arg(name) +
-                             " (or creates it) and writes nothing to it; the report goes to "
-                             "standard output");
+                                 " (or creates it) and writes nothing to it; the report goes to "
+                                 "standard output",
+                             DiagnosticCode::output_emptied, DiagnosticSubject::at(name));
     }
     // The structure file stands at i; an option after it makes a wrong call.
     for (int j = i + 1; j < argc; ++j)
         if (argv[j][0] == '-' && argv[j][1] != '\0') {
             diagnostics.note(quoted_arg(argv[j]) + " stands after the structure file " +
-                             quoted_arg(argv[i]) + ": options go before the structure file");
+                                 quoted_arg(argv[i]) + ": options go before the structure file",
+                             DiagnosticCode::option_after_structure);
             return;
         }
 }

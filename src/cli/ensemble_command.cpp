@@ -12,7 +12,7 @@ namespace kavo {
 void EnsembleMessages::replay(const Diagnostics& model, bool first) {
     for (const Diagnostic& d : model.entries()) {
         const bool fresh = seen_.insert(d.text).second;
-        if (first || fresh) console_.emit(d.kind, d.stream, d.text);
+        if (first || fresh) console_.emit(d.kind, d.stream, d.text, d.code, d.subject);
     }
 }
 

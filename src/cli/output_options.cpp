@@ -40,10 +40,10 @@ int run_threads(const LongOptions& options, Diagnostics& diagnostics) {
     if (options.threads <= 0) return cores;
     const long long ceiling = static_cast<long long>(max_threads_per_core) * cores;
     if (options.threads <= ceiling) return options.threads;
-    diagnostics.note(
-        format("--threads=%d is more than %d threads for each of the %d processors "
-               "available: %lld threads are used",
-               options.threads, max_threads_per_core, cores, ceiling));
+    diagnostics.note(format("--threads=%d is more than %d threads for each of the %d processors "
+                            "available: %lld threads are used",
+                            options.threads, max_threads_per_core, cores, ceiling),
+                     DiagnosticCode::threads_capped);
     return static_cast<int>(ceiling);
 }
 

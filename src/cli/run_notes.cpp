@@ -103,10 +103,10 @@ void note_structure_scan(const std::string& file_name, const StructureScan& scan
                                               : ", ") +
                      std::to_string(lines[i]);
         if (lines.size() > 4) where += format(" and %zu more", lines.size() - 4);
-        notes.note(
-            format("%s: MODEL %d stands on %zu MODEL lines (lines %s); their records "
-                   "are read as one model",
-                   file_name.c_str(), serial, lines.size(), where.c_str()));
+        notes.note(format("%s: MODEL %d stands on %zu MODEL lines (lines %s); their records "
+                          "are read as one model",
+                          file_name.c_str(), serial, lines.size(), where.c_str()),
+                   DiagnosticCode::model_serial_repeated, DiagnosticSubject::at(file_name));
     }
     if (scan.atom_lines > max_structure_atoms)
         notes.note(format("%s holds %lld ATOM records; a run reads at most %d atoms",
@@ -129,10 +129,10 @@ void note_unknown_names(const std::string& file_name, const Diagnostics& diagnos
             ++left_out;
     }
     if (nonfinite > 0)
-        notes.note(
-            format("%s: %d record%s left out for coordinates that are not finite numbers "
-                   "(nan or inf)",
-                   file_name.c_str(), nonfinite, nonfinite == 1 ? "" : "s"));
+        notes.note(format("%s: %d record%s left out for coordinates that are not finite numbers "
+                          "(nan or inf)",
+                          file_name.c_str(), nonfinite, nonfinite == 1 ? "" : "s"),
+                   DiagnosticCode::nonfinite_coordinates, DiagnosticSubject::at(file_name));
     left_out -= nonfinite;
     if (left_out > 0) {
         std::string what;
@@ -168,11 +168,11 @@ void note_identical_chains(const std::string& file_name, const Atoms& atoms, Dia
                 grouped.insert(order[b]);
             }
         if (same.size() == 1) continue;
-        notes.note(
-            format("%s: chains %s hold the same residues (sequence and numbers) and are "
-                   "read together as one molecule; if they are conformers or copies "
-                   "rather than one complex, choose one with --chain=%c",
-                   file_name.c_str(), same.c_str(), order[a]));
+        notes.note(format("%s: chains %s hold the same residues (sequence and numbers) and are "
+                          "read together as one molecule; if they are conformers or copies "
+                          "rather than one complex, choose one with --chain=%c",
+                          file_name.c_str(), same.c_str(), order[a]),
+                   DiagnosticCode::identical_chains, DiagnosticSubject::at(file_name));
     }
 }
 
@@ -195,7 +195,9 @@ void note_unreadable_file(const std::string& file_name, Diagnostics& notes) {
     } else if (errno == ENOENT && lstat(file_name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
         why = " is a symbolic link to a file that does not exist";
     }
-    if (!why.empty()) notes.note(file_name + why);
+    if (!why.empty())
+        notes.note(file_name + why, DiagnosticCode::unreadable_file,
+                   DiagnosticSubject::at(file_name));
 }
 
 }  // namespace kavo

@@ -19,16 +19,26 @@ enum class DiagnosticKind { message, warning, note };
 // What a diagnostic says, whatever its words.
 enum class DiagnosticCode {
     other,  // not classified
-    // Structure files.
-    unknown_atom_name,     // subject.name
-    unknown_residue_name,  // subject.name
-    record_left_out,       // a record with an unknown name
-    records_left_out,      // the summary of the records left out (subject.file)
-    hetatm_skipped,        // subject.file
-    atom_capacity,         // more atoms than a PDB-format file is read for
-    // Coupling files.
-    no_bond_vector,  // subject.residue
-    coupling_line,   // a line of the coupling file left out (subject.file, line)
+    // Structure files (subject.file where a file is named).
+    unknown_atom_name,      // subject.name
+    unknown_residue_name,   // subject.name
+    record_left_out,        // a record with an unknown name
+    records_left_out,       // the summary of the records left out
+    hetatm_skipped,         // HETATM records, which are never read
+    atom_capacity,          // more atoms than a run reads
+    multiple_models,        // several models read as one
+    model_serial_repeated,  // a MODEL serial on several MODEL lines
+    nonfinite_coordinates,  // records left out for nan or inf
+    identical_chains,       // chains with the same residues read together
+    unreadable_file,        // a structure path that is no readable file
+    // Coupling files (subject.file, and the line where one is named).
+    no_bond_vector,             // subject.residue
+    coupling_line,              // a line that ends the reading
+    coupling_type_left_out,     // couplings between atoms of no backbone type
+    coupling_repeated,          // couplings listed again
+    coupling_value_missing,     // rows without a coupling value
+    couplings_without_residue,  // couplings of residues not in the structure
+    no_hydrogens,               // couplings to hydrogens of a structure without any
     // Parameter file (subject.file, line, key) and prompts.
     parameter_line_format,   // a line that is no key and number
     parameter_unknown_key,   // the first word is no key (subject.key: the word)
@@ -41,6 +51,35 @@ enum class DiagnosticCode {
     parameter_no_effect,  // a key that changes nothing in this run
     parameter_unusual,    // a value beyond any sample
     prompt_answer,        // a prompt answered with no number
+    // The command line.
+    option_lower_case,                // a lower-case option letter
+    option_file_apart,                // -A, -D or -O without the file name joined to it
+    output_emptied,                   // -O that names a file the report does not go to
+    option_after_structure,           // an option after the structure file
+    threads_capped,                   // --threads beyond the processors
+    batch_files_left_out,             // files of a --batch folder that are no structure files
+    batch_resume,                     // --resume: structures already in the JSON Lines file
+    rotated_without_fit,              // --rotated-frame=fit in a run without a fit
+    residual_plot_without_couplings,  // --plot-residuals in a run without couplings
+    chimerax_word_records,            // a structure ChimeraX does not read by its columns
+    // The run's stages.
+    flexible_ends,                    // flexible ends found, kept or left out
+    structure_residues,               // the residues of a structure none of which is chosen
+    model_residues,                   // the residues the model is made of
+    hydrogens_built,                  // --add-hydrogens
+    obstacle_limit,                   // more obstacle positions than the limit
+    extent_not_finite,                // a molecule whose extent is no finite number
+    orientation_limit,                // more orientations than the limit
+    no_shape,                         // fewer than three atoms in the model
+    surface_failed,                   // the surface calculation failed
+    surface_dots,                     // a warning of the surface dot sets
+    electrostatics,                   // the charges, Debye length and medium charge of a run
+    charged_medium_drawn,             // the protein enriched near a charged medium
+    charged_medium_few_orientations,  // a few orientations carry the weight
+    charged_medium_weak,              // a net charge of the medium's sign, weakly weighted
+    svd_skipped,                      // too few couplings for the fit
+    no_uncertainty,                   // --errors in a run without a fit
+    sign_convention,                  // the 15N couplings look negated (subject.file)
 };
 
 // "unknown_atom_name", ...
@@ -73,6 +112,13 @@ struct DiagnosticSubject {
     }
 };
 
+// A note's text (without "note: ") and code, as a stage hands it back for
+// its caller to emit.
+struct CodedNote {
+    DiagnosticCode code;
+    std::string text;
+};
+
 struct Diagnostic {
     DiagnosticKind kind;
     Stream stream;
@@ -97,7 +143,10 @@ public:
                  DiagnosticSubject subject = {}) {
         emit(DiagnosticKind::message, stream, std::move(text), code, std::move(subject));
     }
-    void warning(std::string text) { emit(DiagnosticKind::warning, Stream::err, std::move(text)); }
+    void warning(std::string text, DiagnosticCode code = DiagnosticCode::other,
+                 DiagnosticSubject subject = {}) {
+        emit(DiagnosticKind::warning, Stream::err, std::move(text), code, std::move(subject));
+    }
     // One line "note: TEXT\n" on standard error.
     void note(const std::string& text, DiagnosticCode code = DiagnosticCode::other,
               DiagnosticSubject subject = {}) {

@@ -274,16 +274,20 @@ Couplings couplings_from_listed(const std::vector<ListedCoupling>& all, const st
 
     for (const Other& o : others)
         diagnostics.warning("warning: " + file + ": " + std::to_string(o.count) +
-                            (o.count == 1 ? " coupling" : " couplings") + " between " +
-                            printable(o.kind) + (o.count == 1 ? " is" : " are") +
-                            " none of the five backbone types and left out (for example line " +
-                            std::to_string(o.line) + ")\n");
+                                (o.count == 1 ? " coupling" : " couplings") + " between " +
+                                printable(o.kind) + (o.count == 1 ? " is" : " are") +
+                                " none of the five backbone types and left out (for example line " +
+                                std::to_string(o.line) + ")\n",
+                            DiagnosticCode::coupling_type_left_out,
+                            DiagnosticSubject::at(file, o.line));
     if (repeats > 0)
         diagnostics.note(file + ": " + std::to_string(repeats) +
-                         (repeats == 1 ? " coupling is" : " couplings are") +
-                         " listed again with the same value and kept once (the first repeat on "
-                         "line " +
-                         std::to_string(first_repeat_line) + ")");
+                             (repeats == 1 ? " coupling is" : " couplings are") +
+                             " listed again with the same value and kept once (the first repeat on "
+                             "line " +
+                             std::to_string(first_repeat_line) + ")",
+                         DiagnosticCode::coupling_repeated,
+                         DiagnosticSubject::at(file, first_repeat_line));
     if (static_cast<int>(kept.size()) > max_couplings) nerror(fatal_text::too_many_couplings);
 
     Couplings out;

@@ -78,6 +78,7 @@ void check_own_couplings(const std::string& content, const std::string& name,
     std::map<std::pair<int, int>, First> first;
     int repeats = 0, count = 0, line_no = 0;
     std::string repeat_note;
+    int repeat_line = 0;
     for (size_t start = 0; start < content.size() && count <= max_couplings;) {
         size_t end = content.find('\n', start);
         end = end == std::string::npos ? content.size() : end + 1;
@@ -100,16 +101,19 @@ void check_own_couplings(const std::string& content, const std::string& name,
         const auto [it, inserted] =
             first.emplace(std::make_pair(type, residue), First{value, line_no});
         if (inserted || it->second.value == value) continue;
-        if (repeats++ == 0)
+        if (repeats++ == 0) {
+            repeat_line = line_no;
             repeat_note = format(
                 "%s:%d: the coupling of type %d of residue %d is listed again "
                 "with another value (%g Hz here, %g Hz on line %d)",
                 name.c_str(), line_no, type, residue, value, it->second.value, it->second.line);
+        }
     }
     if (repeats > 0)
-        diagnostics.note(repeat_note +
-                         (repeats > 1 ? format("; %d couplings are listed so", repeats) : "") +
-                         "; every listing is used as a coupling of its own");
+        diagnostics.note(
+            repeat_note + (repeats > 1 ? format("; %d couplings are listed so", repeats) : "") +
+                "; every listing is used as a coupling of its own",
+            DiagnosticCode::coupling_repeated, DiagnosticSubject::at(name, repeat_line));
 }
 
 void note_malformed_coupling_line(const std::string& content, const std::string& name,

@@ -236,7 +236,8 @@ int read_atoms(const std::string& text, const std::string& name,
     }
     if (count == 0) nerror(no_atoms_text(name, summary.nonfinite_records));
     if (summary.model_count > 1 && selection.model == 0 && !selection.ensemble)
-        diagnostics.note(multi_model_note(name, summary.model_count));
+        diagnostics.note(multi_model_note(name, summary.model_count),
+                         DiagnosticCode::multiple_models, DiagnosticSubject::at(name));
     return count;
 }
 

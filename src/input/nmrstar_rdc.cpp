@@ -296,8 +296,10 @@ std::vector<ListedCoupling> read_nmrstar_rdc(const std::string& content, const s
                      "coupling values; the file has none");
     if (reader.null_rows > 0)
         diagnostics.warning("warning: " + file + ": " + std::to_string(reader.null_rows) +
-                            " rows without a coupling value left out (the first on line " +
-                            std::to_string(reader.first_null_line) + ")\n");
+                                " rows without a coupling value left out (the first on line " +
+                                std::to_string(reader.first_null_line) + ")\n",
+                            DiagnosticCode::coupling_value_missing,
+                            DiagnosticSubject::at(file, reader.first_null_line));
     return reader.out;
 }
 

@@ -282,11 +282,11 @@ std::shared_ptr<const PdbTextIndex> index_pdb_text(const std::string& text) {
 
 namespace {
 
-void limit_hint(Diagnostics& diagnostics) {
-    diagnostics.note(
-        format("a PDB-format file is read up to %d atoms; choose one model with "
-               "--model=N or chains with --chain=IDS, or give the structure as mmCIF",
-               max_structure_atoms));
+void limit_hint(const std::string& file, Diagnostics& diagnostics) {
+    diagnostics.note(format("a PDB-format file is read up to %d atoms; choose one model with "
+                            "--model=N or chains with --chain=IDS, or give the structure as mmCIF",
+                            max_structure_atoms),
+                     DiagnosticCode::atom_capacity, DiagnosticSubject::at(file));
 }
 
 }  // namespace
@@ -319,7 +319,8 @@ int reading_PDBtext(std::string& text, Atoms& atoms, Diagnostics& diagnostics,
     std::vector<std::string> chains_seen;
     auto multi_model_note_once = [&] {
         if (model_map.model_lines > 1 && selection.model == 0 && !selection.ensemble)
-            diagnostics.note(multi_model_note(dateiname, model_map.model_lines));
+            diagnostics.note(multi_model_note(dateiname, model_map.model_lines),
+                             DiagnosticCode::multiple_models, DiagnosticSubject::at(dateiname));
     };
 
     // Alternate locations: the first letter seen per (chain, residue, atom name).
@@ -420,7 +421,7 @@ int reading_PDBtext(std::string& text, Atoms& atoms, Diagnostics& diagnostics,
 
     if (count == max_structure_atoms + 1) {
         multi_model_note_once();
-        limit_hint(diagnostics);
+        limit_hint(dateiname, diagnostics);
         nerror(fatal_text::too_many_atoms);
     }
     if (!selection.chains.empty() && !chains_seen.empty())

@@ -79,8 +79,9 @@ void write_views(const ViewRequest& request, const Molecule& molecule, const Run
             request.rotated_fit ? TensorChoice::fit : TensorChoice::predicted;
         if (choice == TensorChoice::fit && !r.svd) {
             diagnostics.note("--rotated-frame=fit: no SVD fit in this run (it needs at least " +
-                             std::to_string(min_svd_couplings) +
-                             " measured couplings with a vector), so no rotated structure");
+                                 std::to_string(min_svd_couplings) +
+                                 " measured couplings with a vector), so no rotated structure",
+                             DiagnosticCode::rotated_without_fit);
         } else {
             write_rotated_structure(request.rotated, molecule, r, choice);
             const PrincipalFrame f =
@@ -93,7 +94,8 @@ void write_views(const ViewRequest& request, const Molecule& molecule, const Run
         }
     }
     if (!request.plot_residuals.empty() && !r.comparison)
-        diagnostics.note("plot-residuals: no measured couplings in this run, so no residual plot");
+        diagnostics.note("plot-residuals: no measured couplings in this run, so no residual plot",
+                         DiagnosticCode::residual_plot_without_couplings);
     if (!request.plot_residuals.empty() && r.comparison) {
         ResidualPlotData data;
         data.title = plot_title(molecule.name, r.settings);
@@ -111,11 +113,13 @@ void write_views(const ViewRequest& request, const Molecule& molecule, const Run
     }
     if (!request.chimerax.empty()) {
         if (molecule.word_records)
-            diagnostics.note("--chimerax: " + molecule.name +
-                             " holds ATOM records that read only by their words, not by the "
-                             "columns of the PDB format, which ChimeraX reads: the script opens "
-                             "it as it is (the file of --rotated, or the archive's file, opens "
-                             "as read)");
+            diagnostics.note(
+                "--chimerax: " + molecule.name +
+                    " holds ATOM records that read only by their words, not by the "
+                    "columns of the PDB format, which ChimeraX reads: the script opens "
+                    "it as it is (the file of --rotated, or the archive's file, opens "
+                    "as read)",
+                DiagnosticCode::chimerax_word_records, DiagnosticSubject::at(molecule.name));
         write_chimerax_script(request.chimerax, molecule, r);
         files.push_back({{"option", "chimerax"}, {"path", request.chimerax}});
     }

@@ -68,8 +68,9 @@ Saupe simulate_charged(const SimulationSetup& s, ProteinCharges charges, RunResu
     simulate_alignment_electrostatic(s.settings, s.atoms.n(), s.no_free_orient, s.no_ph_free_orient,
                                      s.atoms.x, s.atoms.y, s.atoms.z, s.model, s.orient,
                                      s.saupe_dev, charges.charges, w, &es, pool);
-    diagnostics.note(electrostatic_note(s.settings, charges, es));
-    for (const std::string& note : charged_medium_notes(charges, es)) diagnostics.note(note);
+    diagnostics.note(electrostatic_note(s.settings, charges, es), DiagnosticCode::electrostatics);
+    for (const CodedNote& note : charged_medium_notes(charges, es))
+        diagnostics.note(note.text, note.code);
     r.charges = std::move(charges);
     r.electrostatics = es;
     return w;
@@ -89,19 +90,22 @@ void simulate_model(const RunInput& input, Atoms atoms, Diagnostics& diagnostics
     r.flexible_ends.asked = prepare.trim_flexible;
     if (prepare.trim_flexible) {
         diagnostics.note("--trim-flexible: " + ends +
-                         (r.flexible_ends.residues.empty() ? "" : " and are left out"));
+                             (r.flexible_ends.residues.empty() ? "" : " and are left out"),
+                         DiagnosticCode::flexible_ends);
         for (const ResidueId& id : r.flexible_ends.residues)
             leave_out.push_back({id.chain, id.number, id.number});
     } else if (!r.flexible_ends.residues.empty()) {
-        diagnostics.note(ends + "; --trim-flexible leaves them out of the model");
+        diagnostics.note(ends + "; --trim-flexible leaves them out of the model",
+                         DiagnosticCode::flexible_ends);
     }
     if (!prepare.residues.empty() || !leave_out.empty()) {
         r.residues = choose_residues(atoms, prepare.residues, leave_out);
         if (r.residues->used.empty()) {
-            diagnostics.note("the structure has the residues " + residue_list(r.residues->all));
+            diagnostics.note("the structure has the residues " + residue_list(r.residues->all),
+                             DiagnosticCode::structure_residues);
             nerror(fatal_text::no_residue_left);
         }
-        diagnostics.note(model_residues_note(*r.residues));
+        diagnostics.note(model_residues_note(*r.residues), DiagnosticCode::model_residues);
         kept = atom_mask(atoms, r.residues->used);
     }
     // Charges come from every atom as read, before the steric selection,
@@ -166,7 +170,7 @@ const Atoms& prepared_structure(const RunInput& input, RunResult& r, Diagnostics
                                 Atoms& built) {
     if (!input.prepare.add_hydrogens) return input.atoms;
     built = with_backbone_hydrogens(input.atoms, r.hydrogens.emplace());
-    diagnostics.note(hydrogens_note(*r.hydrogens));
+    diagnostics.note(hydrogens_note(*r.hydrogens), DiagnosticCode::hydrogens_built);
     return built;
 }
 
@@ -192,7 +196,9 @@ void compare_with_couplings(const RunInput& input, RunResult& r, Diagnostics& di
     if (!input.notes) return;
     const std::string note =
         sign_convention_note(*r.sign_convention, input.couplings_file, input.flipped_15n);
-    if (!note.empty()) diagnostics.note(note);
+    if (!note.empty())
+        diagnostics.note(note, DiagnosticCode::sign_convention,
+                         DiagnosticSubject::at(input.couplings_file));
 }
 
 // The fit of one coupling set (couplings with their vectors): the usable

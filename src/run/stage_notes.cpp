@@ -24,7 +24,8 @@ void note_no_hydrogens(const std::string& file_name, const Atoms& atoms, const C
     notes.note(format("%s has no hydrogen atoms, so the %d coupling%s to a hydrogen (N-H, CA-HA, "
                       "C'-HN) %s no bond vector; ",
                       file_name.c_str(), need, need == 1 ? "" : "s", need == 1 ? "has" : "have") +
-               "--add-hydrogens builds the backbone H and HA, or use a structure that has them");
+                   "--add-hydrogens builds the backbone H and HA, or use a structure that has them",
+               DiagnosticCode::no_hydrogens, DiagnosticSubject::at(file_name));
 }
 
 void note_couplings_without_residue(const std::string& file_name, const Couplings& couplings,
@@ -49,7 +50,8 @@ void note_couplings_without_residue(const std::string& file_name, const Coupling
     }
     diagnostics.note(format("%s: %d coupling%s of residues not in the structure (%s)",
                             file_name.c_str(), n, n == 1 ? "" : "s", list.c_str()) +
-                     "; check that both files number the residues alike");
+                         "; check that both files number the residues alike",
+                     DiagnosticCode::couplings_without_residue, DiagnosticSubject::at(file_name));
 }
 
 void note_orientation_limit(const EffectiveSettings& s, Diagnostics& diagnostics) {
@@ -71,8 +73,9 @@ void note_orientation_limit(const EffectiveSettings& s, Diagnostics& diagnostics
     }
     diagnostics.note(format("DIGIT_BETA: %d, DIGIT_ALPHA: %d, DIGIT_GAMMA: %d ask for ",
                             s.dig_theta, s.dig_phi, s.dig_psi) +
-                     requested +
-                     format(" orientations; the limit is %d: lower them", max_orientations - 1));
+                         requested +
+                         format(" orientations; the limit is %d: lower them", max_orientations - 1),
+                     DiagnosticCode::orientation_limit);
 }
 
 void note_obstacle_limit(const EffectiveSettings& s, double min_length, double max_length,
@@ -80,7 +83,8 @@ void note_obstacle_limit(const EffectiveSettings& s, double min_length, double m
     const double steps = (max_length - min_length) / s.grid_spacing;
     if (steps < static_cast<double>(max_obstacle_positions)) return;
     if (!std::isfinite(steps)) {
-        diagnostics.note("the molecule's extent is not a finite number: check its coordinates");
+        diagnostics.note("the molecule's extent is not a finite number: check its coordinates",
+                         DiagnosticCode::extent_not_finite);
         return;
     }
     diagnostics.note(
@@ -88,31 +92,33 @@ void note_obstacle_limit(const EffectiveSettings& s, double min_length, double m
                "(radii included), which at GRID_SPACING: %g asks for %.0f obstacle "
                "positions; the limit is %d: make GRID_SPACING larger than %g",
                max_length - min_length, s.grid_spacing, std::floor(steps), max_obstacle_positions,
-               (max_length - min_length) / max_obstacle_positions));
+               (max_length - min_length) / max_obstacle_positions),
+        DiagnosticCode::obstacle_limit);
 }
 
 void note_no_shape(const Atoms& model, Diagnostics& notes) {
     const int n = model.n();
     if (n >= 3) return;
-    notes.note(
-        format("the steric model holds %d atom%s: no shape a medium could align, so its "
-               "alignment tensor is zero and Da and R mean nothing",
-               n, n == 1 ? "" : "s"));
+    notes.note(format("the steric model holds %d atom%s: no shape a medium could align, so its "
+                      "alignment tensor is zero and Da and R mean nothing",
+                      n, n == 1 ? "" : "s"),
+               DiagnosticCode::no_shape);
 }
 
 void note_svd_skipped(int usable_couplings, Diagnostics& diagnostics) {
     if (usable_couplings > 5) return;
-    diagnostics.note(
-        format("no SVD fit: the fit needs at least 6 measured couplings with a bond "
-               "vector, and there %s %d",
-               usable_couplings == 1 ? "is" : "are", usable_couplings));
+    diagnostics.note(format("no SVD fit: the fit needs at least 6 measured couplings with a bond "
+                            "vector, and there %s %d",
+                            usable_couplings == 1 ? "is" : "are", usable_couplings),
+                     DiagnosticCode::svd_skipped);
 }
 
 void note_no_uncertainty(int replicas, bool fitted, Diagnostics& diagnostics) {
     if (replicas <= 0 || fitted) return;
     diagnostics.note("--errors: no SVD fit in this run (it needs at least " +
-                     std::to_string(min_svd_couplings) +
-                     " measured couplings with a vector), so no uncertainty");
+                         std::to_string(min_svd_couplings) +
+                         " measured couplings with a vector), so no uncertainty",
+                     DiagnosticCode::no_uncertainty);
 }
 
 }  // namespace kavo

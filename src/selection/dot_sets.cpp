@@ -30,8 +30,9 @@ void warning(Diagnostics& diagnostics, int line, const char* fmt, ...) {
     va_start(ap, fmt);
     const std::string message = vformat(fmt, ap);
     va_end(ap);
-    diagnostics.warning(format("\n---> WARNING : line %i in file %s\n", line, report_file) +
-                        message + " ...!\n\n");
+    diagnostics.warning(
+        format("\n---> WARNING : line %i in file %s\n", line, report_file) + message + " ...!\n\n",
+        DiagnosticCode::surface_dots);
 }
 
 }  // namespace nsc

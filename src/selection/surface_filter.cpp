@@ -54,7 +54,7 @@ int routine_calling_NSC(int& no_atom, Atoms& atoms, Diagnostics& diagnostics, Th
         return is_surface_atom(area, get_radius(atoms.atom[static_cast<int>(k) + 1]));
     };
     if (nsc_exposed(coordinates, radii, n, NSC_DENSITY, surface, exposed, diagnostics, pool) != 0) {
-        diagnostics.message(Stream::out, "error occured\n");
+        diagnostics.message(Stream::out, "error occured\n", DiagnosticCode::surface_failed);
         return 1;
     }
 

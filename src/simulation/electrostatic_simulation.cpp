@@ -245,27 +245,33 @@ std::string electrostatic_note(const EffectiveSettings& settings, const ProteinC
         summary.added_positions);
 }
 
-std::vector<std::string> charged_medium_notes(const ProteinCharges& charges,
-                                              const ElectrostaticSummary& summary) {
-    std::vector<std::string> notes;
+std::vector<CodedNote> charged_medium_notes(const ProteinCharges& charges,
+                                            const ElectrostaticSummary& summary) {
+    std::vector<CodedNote> notes;
     if (summary.medium_charge == 0.0 || summary.contact_pairs == 0) return notes;
     if (summary.partition_ratio > enrichment_limit)
-        notes.push_back(format(
-            "charged medium: the protein is drawn to the medium: near it the weighted partition "
-            "function is %.1f times the steric one (more than %.0f); the model takes the protein "
-            "as free, so the magnitude is likely too large",
-            summary.partition_ratio, enrichment_limit));
+        notes.push_back({DiagnosticCode::charged_medium_drawn,
+                         format("charged medium: the protein is drawn to the medium: near it the "
+                                "weighted partition "
+                                "function is %.1f times the steric one (more than %.0f); the model "
+                                "takes the protein "
+                                "as free, so the magnitude is likely too large",
+                                summary.partition_ratio, enrichment_limit)});
     if (summary.effective_share < few_orientations_share)
-        notes.push_back(format(
-            "charged medium: a few orientations carry the weight: an effective %.1f %% of the "
-            "allowed orientations at contact (below %.0f %%); the tensor rests on them",
-            100.0 * summary.effective_share, 100.0 * few_orientations_share));
+        notes.push_back(
+            {DiagnosticCode::charged_medium_few_orientations,
+             format(
+                 "charged medium: a few orientations carry the weight: an effective %.1f %% of the "
+                 "allowed orientations at contact (below %.0f %%); the tensor rests on them",
+                 100.0 * summary.effective_share, 100.0 * few_orientations_share)});
     if (charges.net * summary.medium_charge > 0.0 && summary.effective_share > weak_weighting_share)
-        notes.push_back(format(
-            "charged medium: the net charge (%.2f e) has the sign of the medium's and the "
-            "weighting is weak (effective share %.0f %% of the orientations at contact, above "
-            "%.0f %%): the prediction stays close to the steric one",
-            charges.net, 100.0 * summary.effective_share, 100.0 * weak_weighting_share));
+        notes.push_back(
+            {DiagnosticCode::charged_medium_weak,
+             format(
+                 "charged medium: the net charge (%.2f e) has the sign of the medium's and the "
+                 "weighting is weak (effective share %.0f %% of the orientations at contact, above "
+                 "%.0f %%): the prediction stays close to the steric one",
+                 charges.net, 100.0 * summary.effective_share, 100.0 * weak_weighting_share)});
     return notes;
 }
 

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "core/diagnostics.h"
 #include "core/parallel.h"
 #include "core/records.h"
 #include "core/settings.h"
@@ -103,8 +104,8 @@ inline constexpr double weak_weighting_share = 0.80;
 // The "charged medium: ..." notes of a run at the edge of that regime (none
 // inside it): strong enrichment, few orientations carrying the weight, and a
 // net charge of the medium's sign under a weak weighting.
-std::vector<std::string> charged_medium_notes(const ProteinCharges& charges,
-                                              const ElectrostaticSummary& summary);
+std::vector<CodedNote> charged_medium_notes(const ProteinCharges& charges,
+                                            const ElectrostaticSummary& summary);
 
 // Boltzmann weight above which a position beyond the list still counts.
 inline constexpr double weight_tolerance = 1e-4;

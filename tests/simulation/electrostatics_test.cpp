@@ -477,18 +477,21 @@ TEST(ElectrostaticSimulation, NotesAtTheEdgeOfTheRegime) {
     s.effective_share = 0.027;
     const auto strong = charged_medium_notes(charges, s);
     ASSERT_EQ(strong.size(), 2u);
-    EXPECT_EQ(strong[0],
+    EXPECT_EQ(strong[0].code, DiagnosticCode::charged_medium_drawn);
+    EXPECT_EQ(strong[0].text,
               "charged medium: the protein is drawn to the medium: near it the weighted "
               "partition function is 82.4 times the steric one (more than 2); the model takes "
               "the protein as free, so the magnitude is likely too large");
-    EXPECT_EQ(strong[1],
+    EXPECT_EQ(strong[1].code, DiagnosticCode::charged_medium_few_orientations);
+    EXPECT_EQ(strong[1].text,
               "charged medium: a few orientations carry the weight: an effective 2.7 % of the "
               "allowed orientations at contact (below 10 %); the tensor rests on them");
     s.partition_ratio = 1.0;
     s.effective_share = 0.9;
     const auto weak = charged_medium_notes(charges, s);
     ASSERT_EQ(weak.size(), 1u);
-    EXPECT_EQ(weak[0],
+    EXPECT_EQ(weak[0].code, DiagnosticCode::charged_medium_weak);
+    EXPECT_EQ(weak[0].text,
               "charged medium: the net charge (-0.90 e) has the sign of the medium's and the "
               "weighting is weak (effective share 90 % of the orientations at contact, above "
               "80 %): the prediction stays close to the steric one");
