@@ -17,6 +17,7 @@
 #include "core/setting_keys.h"
 #include "input/name_tables.h"
 #include "input/parameter_file.h"
+#include "input/parameter_notes.h"
 #include "run/settings_rules.h"
 #include "selection/select_atoms.h"
 #include "simulation/medium.h"
@@ -122,12 +123,34 @@ void apply(SettingsObject& s, const std::string& name, const py::handle& value) 
     for (const kavo::Diagnostic& d : diagnostics.entries()) s.diagnostics.push_back(d);
 }
 
+// A value beyond any sample gets the note a parameter file's line gets, naming
+// the keyword: each set value (one that is not the default), unless a note of
+// the file read already names its key and no keyword of this call sets it.
+void note_unusual_values(SettingsObject& s, const py::kwargs& kwargs) {
+    const kavo::Settings defaults;
+    const auto chosen = [&](const SettingKey& k) {
+        const double v = k.value(s.given), d = k.value(defaults);
+        if (v == d || (std::isnan(v) && std::isnan(d))) return false;
+        if (kwargs.contains(k.keyword())) return true;
+        return std::none_of(s.diagnostics.begin(), s.diagnostics.end(), [&](const auto& e) {
+            return e.code == kavo::DiagnosticCode::parameter_unusual && e.subject.key == k.name;
+        });
+    };
+    kavo::Diagnostics notes;
+    for (const kavo::UnusualValue& u :
+         kavo::unusual_values(s.given, chosen, kavo::KeyLabel::keyword))
+        notes.note(u.text, kavo::DiagnosticCode::parameter_unusual,
+                   kavo::DiagnosticSubject::at({}, 0, u.key->name));
+    for (const kavo::Diagnostic& d : notes.entries()) s.diagnostics.push_back(d);
+}
+
 // The fixes that follow the parameter file (atom radius of the surface modes,
 // obstacle dimension), then the program's checks and the bicelle refinement.
 void finish(SettingsObject& s) { s.used = kavo::effective_settings(s.given); }
 
 SettingsObject make(const py::kwargs& kwargs, SettingsObject s = {}) {
     for (const auto& [name, value] : kwargs) apply(s, py::cast<std::string>(name), value);
+    note_unusual_values(s, kwargs);
     finish(s);
     return s;
 }
@@ -235,7 +258,8 @@ void bind_settings(py::module_& m) {
         "derived quantities.");
     cls.def_property_readonly(
         "diagnostics", [](const SettingsObject& s) { return text_list(s.diagnostics); },
-        "Messages of the parameter-file reader (lines it ignored), as the command line\n"
+        "Messages of the parameter-file reader (lines it ignored) and notes on values\n"
+        "beyond any sample (a keyword's note names the keyword), as the command line\n"
         "prints them.");
     cls.def_property_readonly(
         "diagnostic_records", [](const SettingsObject& s) { return record_list(s.diagnostics); },

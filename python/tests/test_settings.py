@@ -195,3 +195,44 @@ def test_parameter_file_messages_as_the_command_line_prints_them(tmp_path):
     assert guesses == {1: "LIPID_CONCENTRATION:", 2: "ANISOTROPIC_MEDIUM:"}
     assert {r.code for r in records if r.line == 3} == {"parameter_line_format",
                                                        "parameter_no_number"}
+
+
+def test_unusual_keyword_values_get_the_parameter_files_notes(tmp_path):
+    # The note of the parameter file's line, with the keyword for the key and no
+    # file or line to name.
+    salt = kavo.Settings(electrostatic=1, ionic_strength=150)
+    assert salt.diagnostics == [
+        "note: ionic_strength=150 lies outside 0.0001 to 6 mol/L, more than any 1:1 salt "
+        "dissolves in water (sodium chloride: about 6 mol/L): is it given in mol/L (150 mM is "
+        "0.15)?\n"]
+    [record] = salt.diagnostic_records
+    assert (record.code, record.key, record.file, record.line) == (
+        "parameter_unusual", "IONIC_STRENGTH:", None, None)
+    for keywords, lines in [
+            (dict(nherror=0), "NHerror: 0\n"),
+            (dict(select_flag=3), "SELECT_FLAG: 3\n"),
+            (dict(electrostatic=1, ionic_strength=150), "ELECTROSTATIC: 1\nIONIC_STRENGTH: 150\n")]:
+        params = tmp_path / "unusual.params"
+        params.write_text(lines)
+        status, _, err = run_cli(f"-A{params}", EXAMPLES / "2MJB.model1.kavo-pdb")
+        assert status == 0
+        [name] = [k for k in keywords if k != "electrostatic"]
+        key = next(line.split()[0] for line in lines.splitlines() if line.lower().startswith(name))
+        line = lines.count("\n")
+        [from_file] = [n for n in err.splitlines() if n.startswith(f"note: {params}:{line}: {key} ")]
+        expected = from_file.replace(f"{params}:{line}: {key} ", f"{name}=") + "\n"
+        assert kavo.Settings(**keywords).diagnostics == [expected]
+    # Inside the sampled ranges, or a key the steric model does not use: no note.
+    for quiet in (dict(), dict(electrostatic=1, ionic_strength=0.15), dict(ionic_strength=150),
+                  dict(nherror=2.0), dict(select_flag=12)):
+        assert kavo.Settings(**quiet).diagnostics == [], quiet
+    # A copy notes its own values; a file's value is noted once, by the file.
+    assert salt.replace(temperature=300.0).diagnostics == salt.diagnostics
+    assert kavo.Settings(ionic_strength=150).replace(electrostatic=1).diagnostics == \
+        salt.diagnostics
+    params = tmp_path / "salt.params"
+    params.write_text("ELECTROSTATIC: 1\nIONIC_STRENGTH: 150\n")
+    read = kavo.Settings.from_file(str(params), temperature=300.0)
+    assert [(d.code, d.line) for d in read.diagnostic_records] == [("parameter_unusual", 2)]
+    assert kavo.Settings.from_file(str(params), ionic_strength=200).diagnostics[1:] == [
+        salt.diagnostics[0].replace("=150 ", "=200 ")]

@@ -233,21 +233,31 @@ void ParameterFileNotes::note_medium_keys(const Settings& s) {
                               "model alone)");
 }
 
-void ParameterFileNotes::note_unusual_values(const Settings& s) {
+std::vector<UnusualValue> unusual_values(const Settings& s,
+                                         const std::function<bool(const SettingKey&)>& chosen,
+                                         KeyLabel label) {
+    std::vector<UnusualValue> out;
     for (const SettingKey& k : setting_keys()) {
-        const Given* g = last(k.name);
-        if (!g || (k.use == KeyUse::charged_medium && s.electrostatic != 1)) continue;
+        if (!chosen(k) || (k.use == KeyUse::charged_medium && s.electrostatic != 1)) continue;
         const double v = k.value(s);
         for (const UsualRange& u : k.usual) {
             if ((u.medium != 0 && u.medium != s.liquid_type) || u.range.contains(v)) continue;
-            std::string text = k.name + " " + number(v) + " " + u.range.outside_text();
+            std::string text = (label == KeyLabel::keyword ? k.keyword() + "=" : k.name + " ") +
+                               number(v) + " " + u.range.outside_text();
             if (!k.unit.empty() && u.range.choices.empty())
                 text += " " + (u.unit.empty() ? k.unit : u.unit);
             if (!u.why.empty()) text += ", " + u.why;
             if (!u.consequence.empty()) text += ": " + u.consequence;
-            note_at(g->line, text, DiagnosticCode::parameter_unusual, k.name);
+            out.push_back({&k, std::move(text)});
         }
     }
+    return out;
+}
+
+void ParameterFileNotes::note_unusual_values(const Settings& s) {
+    const auto given = [this](const SettingKey& k) { return last(k.name) != nullptr; };
+    for (const UnusualValue& u : unusual_values(s, given, KeyLabel::parameter_file))
+        note_at(last(u.key->name)->line, u.text, DiagnosticCode::parameter_unusual, u.key->name);
 }
 
 }  // namespace kavo

@@ -5,6 +5,7 @@
 // add "note: " lines.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -23,6 +24,19 @@ struct KeyGuess {
     std::string value;  // for no_blank: what stands behind the colon
 };
 KeyGuess guess_key(const std::string& word);
+
+// A value beyond a usual range of its key, for the keys `chosen` picks (a
+// charged-medium key only with ELECTROSTATIC: 1), in the table's order. The
+// text starts with the key and the value: "KEY: value" as a parameter file
+// writes it, or "keyword=value" as a Python keyword.
+struct UnusualValue {
+    const SettingKey* key;
+    std::string text;
+};
+enum class KeyLabel { parameter_file, keyword };
+std::vector<UnusualValue> unusual_values(const Settings& settings,
+                                         const std::function<bool(const SettingKey&)>& chosen,
+                                         KeyLabel label);
 
 // A word as a note shows it: printable, cut after `limit` characters; quoted.
 std::string printable(const std::string& word, size_t limit = 40);

@@ -267,7 +267,12 @@ TEST(RunPrediction, CancellationStopsTheRunAndChangesNothingElse) {
     EXPECT_EQ(r.svd->uncertainty->monte_carlo.cone_deg[0],
               plain.svd->uncertainty->monte_carlo.cone_deg[0]);
 
-    // Stopped at the first poll or at the tenth.
+    // Stopped at the first poll or at the tenth. Polls come only from the
+    // thread that made the cancellation, and on three threads the others may
+    // take every chunk of a loop when the machine is busy; on one thread the
+    // tenth poll comes at the same point of every run. (The pool's loops end
+    // between chunks on any number of threads: tests/core/parallel_test.cpp.)
+    in.threads = 1;
     for (int after : {1, 10}) {
         SCOPED_TRACE(after);
         int polls = 0;
