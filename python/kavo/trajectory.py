@@ -533,9 +533,9 @@ def _read_inputs(args):
 def _merge(args, settings, couplings):
     frames = _kavo._Frames(None, settings, couplings, threads=args.threads,
                            errors=args.errors, seed=args.seed)
-    lines, about = [], None
+    lines, about, last = [], None, None
     for path in args.files:
-        summaries = 0
+        summaries, frame_lines, counted = 0, 0, None
         with open(path, encoding="utf-8") as f:
             for number, line in enumerate(f, 1):
                 if not line.strip():
@@ -545,10 +545,18 @@ def _merge(args, settings, couplings):
                 except json.JSONDecodeError as e:
                     raise ValueError(f"{path}:{number}: not a JSON document: {e}") from None
                 if "frame" in doc:
+                    # The sums of the parts add up in the order given: the
+                    # frames of each come after those of the one before.
+                    if last is not None and doc["frame"] <= last:
+                        raise ValueError(f"{path}:{number}: frame {doc['frame']} after frame "
+                                         f"{last}: the parts overlap or are not in frame order")
+                    last = doc["frame"]
                     lines.append(line.rstrip("\n"))
+                    frame_lines += 1
                 elif "trajectory" in doc:
                     frames.add_summary(line, f"{path}:{number}")
                     summaries += 1
+                    counted = doc["trajectory"].get("frames")
                     if about is None:
                         about = dict(doc["trajectory"])
                         about["parts"] = []
@@ -559,6 +567,9 @@ def _merge(args, settings, couplings):
                     raise ValueError(f"{path}:{number}: neither a frame nor a summary")
         if summaries != 1:
             raise ValueError(f"{path}: {summaries} summary lines, not one")
+        if frame_lines != counted:
+            raise ValueError(f"{path}: {frame_lines} frame lines, but its summary counts "
+                             f"{counted} frames")
     about["interrupted"] = any(p["interrupted"] for p in about["parts"])
     for key in ("frames", "frames_asked"):
         about.pop(key, None)

@@ -11,6 +11,7 @@ import sys
 import threading
 import time
 import warnings
+from pathlib import Path
 
 import numpy as np
 import pytest
@@ -188,11 +189,18 @@ def test_command_line_writes_a_line_per_frame_and_merges_frame_ranges(files, mod
         assert json.loads(alone.stdout)["trajectory"]["frames"] == 4
         assert plot.read_bytes().startswith(b"\x89PNG")
 
-    # A part made with other settings is refused.
-    other = subprocess.run([script(), "--merge", f"-A{EXAMPLES / 'phage.params'}",
-                            f"-D{COUPLINGS}", *parts],
-                           capture_output=True, text=True, check=False)
-    assert other.returncode == 1 and "other settings" in other.stderr
+    # Parts that would not add up to the trajectory are refused.
+    cut = folder / "cut.jsonl"
+    cut.write_text("".join(Path(parts[1]).read_text().splitlines(keepends=True)[1:]))
+    for inputs, message in (
+            ([f"-A{EXAMPLES / 'phage.params'}", f"-D{COUPLINGS}", *parts], "other settings"),
+            ([*base, parts[0], parts[1], parts[1]], "frame 7 after frame 13: the parts overlap"),
+            ([*base, parts[1], parts[0]], "frame 0 after frame 13"),
+            ([*base, parts[0], str(cut)], "cut.jsonl: 6 frame lines, but its summary counts 7")):
+        r = subprocess.run([script(), "--merge", *inputs], capture_output=True, text=True,
+                           check=False)
+        assert r.returncode == 1 and message in r.stderr, (message, r.stderr)
+        assert r.stdout == ""
 
 
 def test_without_mdanalysis_the_script_names_the_package(tmp_path, files):
