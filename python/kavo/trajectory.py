@@ -103,7 +103,8 @@ class Trajectory:
 
     def chunks(self, size):
         """(frame indices, times in ps, coordinates (frames, atoms, 3) in Angstrom)
-        for `size` frames at a time."""
+        for `size` frames at a time. The arrays are filled again for the next chunk:
+        copy what is to be kept."""
         if size < 1:
             raise ValueError("a chunk holds at least one frame")
         n = len(self.atoms)
