@@ -1,7 +1,8 @@
 // The whole program in-process with the options users add: --json (to a
-// file), --errors and --ensemble, picked by the first byte, on a fuzzed
-// structure (often of several models), couplings and settings. Coarse
-// sampling and few replicas keep runs short.
+// file), --errors, --ensemble, --model and the preparation of the structure
+// (--trim-flexible, --add-hydrogens, --exclude-residues), picked by the
+// first byte, on a fuzzed structure (often of several models), couplings and
+// settings. Coarse sampling and few replicas keep runs short.
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (pick & 2) args.push_back("--errors=" + std::to_string(1 + (pick >> 4)));
     if (pick & 4) args.push_back("--seed=" + std::to_string(pick));
     if (pick & 8) args.push_back("--model=" + std::to_string(1 + (pick >> 6)));
+    // Without --model its bits prepare the structure.
+    if (!(pick & 8) && (pick & 64)) args.push_back("--trim-flexible");
+    if (!(pick & 8) && (pick & 128)) args.push_back("--add-hydrogens");
+    if (!(pick & 4) && (pick & 16)) args.push_back("--exclude-residues=1-5,A:90-200");
     args.insert(args.end(), {"-A" + params, "-D" + dc, pdb});
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
