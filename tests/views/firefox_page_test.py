@@ -31,7 +31,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from png_pixels import drawn_view  # noqa: E402
+from page_checks import (OUTSIDE, check, check_tooltip, check_viewer,  # noqa: E402
+                         measured_residues, write_page)
 
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
 
@@ -113,12 +114,6 @@ return out;
 """
 
 
-def check(condition, what, failures):
-    print(("ok    " if condition else "FAIL  ") + what)
-    if not condition:
-        failures.append(what)
-
-
 def main():
     kavo, source = sys.argv[1], sys.argv[2]
     firefox = os.environ.get("KAVO_FIREFOX") or shutil.which("firefox-esr") or \
@@ -128,17 +123,12 @@ def main():
             print(f"skipped: {name} is not installed (scripts/setup.sh installs firefox-esr "
                   "and xvfb with the test packages)")
             return 77
-    examples = os.path.join(source, "examples")
     failures = []
     with tempfile.TemporaryDirectory(prefix="kavo_firefox.") as tmp:
         page = os.path.join(tmp, "report.html")
-        run = subprocess.run(
-            [kavo, "-A" + os.path.join(examples, "bicelle.params"),
-             "-D" + os.path.join(examples, "2MJB.tensor501.Nflip.kavo-dc"), "--model=1",
-             "--html=" + page, os.path.join(examples, "2MJB.pdb.gz")],
-            capture_output=True, text=True)
-        if run.returncode != 0:
-            print(run.stderr)
+        error = write_page(kavo, source, page)
+        if error is not None:
+            print(error)
             return 1
         browser = Firefox(firefox, os.path.join(tmp, "profile"))
         try:
@@ -151,23 +141,18 @@ def main():
                 time.sleep(0.2)
             check(browser.script("return document.body.getAttribute('data-kavo-ready')"),
                   "the page finishes drawing", failures)
-            report = json.loads(browser.script(
-                "return document.getElementById('kavo-data').textContent"))["report"]
+            data = json.loads(browser.script(
+                "return document.getElementById('kavo-data').textContent"))
+            report = data["report"]
 
             viewer = browser.script("return document.getElementById('kavo-viewer')")
-            drawn, red, green, blue = drawn_view(
+            check_viewer(
                 lambda: base64.b64decode(browser.command(
                     "WebDriver:TakeScreenshot",
                     {"id": viewer[ELEMENT], "full": False, "hash": False, "scroll": True})),
-                os.path.join(tmp, "viewer.png"))
-            print(f"viewer: {drawn:.1%} drawn; red {red}, green {green}, blue {blue}")
-            check(drawn > 0.05, "the 3-D view shows the molecule", failures)
-            check(min(red, green, blue) > 30, "the 3-D view shows the x, y and z axes", failures)
+                os.path.join(tmp, "viewer.png"), failures)
 
-            for key, comparison in (("steric", report["comparison"]),
-                                    ("fit", report["fit"]["comparison"])):
-                rows = sorted(c["residue"] for c in comparison["couplings"]
-                              if c["measured"] is not None and c["has_vector"])
+            for key, rows in measured_residues(report).items():
                 for plot in ("correlation", "residuals"):
                     marks = sorted(browser.script(
                         "return [...document.querySelectorAll(arguments[0])].map("
@@ -189,16 +174,13 @@ def main():
                 "type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
                 "actions": [{"type": "pointerMove", "duration": 0, "origin": mark,
                              "x": 0, "y": 0}]}]})
-            residue, shown, text = browser.script(
+            residue, kind, shown, text = browser.script(
                 "const t = document.getElementById('kavo-tooltip');"
-                "return [arguments[0].getAttribute('data-residue'), !t.hidden, t.textContent]",
-                mark)
-            check(shown and text.startswith("residue " + residue + " ") and "measured" in text,
-                  f"a hover over the mark of residue {residue} shows it: {text!r}", failures)
+                "return [arguments[0].getAttribute('data-residue'),"
+                " arguments[0].getAttribute('data-type'), !t.hidden, t.textContent]", mark)
+            check_tooltip(shown, text, residue, kind, data["view"], failures)
 
-            outside = browser.script(
-                "return performance.getEntriesByType('resource').map(e => e.name).filter("
-                "n => !/^(file|data|blob):/.test(n))")
+            outside = browser.script(OUTSIDE)
             check(not outside, f"the page loads nothing from outside: {outside}", failures)
 
             browser.command("Marionette:SetContext", {"value": "chrome"})

@@ -26,7 +26,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from png_pixels import drawn_view  # noqa: E402
+from page_checks import (OUTSIDE, check, check_tooltip, check_viewer,  # noqa: E402
+                         measured_residues, write_page)
 
 
 def skip(why):
@@ -54,12 +55,6 @@ def browser(chromium, chromedriver, profile):
     return webdriver.Chrome(service=Service(executable_path=chromedriver), options=options)
 
 
-def check(condition, what, failures):
-    print(("ok    " if condition else "FAIL  ") + what)
-    if not condition:
-        failures.append(what)
-
-
 def main():
     kavo, source = sys.argv[1], sys.argv[2]
     chromium = os.environ.get("KAVO_CHROMIUM") or shutil.which("chromium") or \
@@ -81,13 +76,9 @@ def main():
     failures = []
     with tempfile.TemporaryDirectory(prefix="kavo_html.") as tmp:
         page = os.path.join(tmp, "report.html")
-        run = subprocess.run(
-            [kavo, "-A" + os.path.join(examples, "bicelle.params"),
-             "-D" + os.path.join(examples, "2MJB.tensor501.Nflip.kavo-dc"), "--model=1",
-             "--html=" + page, os.path.join(examples, "2MJB.pdb.gz")],
-            capture_output=True, text=True)
-        if run.returncode != 0:
-            print(run.stderr)
+        error = write_page(kavo, source, page)
+        if error is not None:
+            print(error)
             return 1
         driver = browser(chromium, chromedriver, os.path.join(tmp, "profile"))
         try:
@@ -99,19 +90,12 @@ def main():
             report = data["report"]
 
             viewer = driver.find_element(By.ID, "kavo-viewer")
-            drawn, red, green, blue = drawn_view(lambda: viewer.screenshot_as_png,
-                                                 os.path.join(tmp, "viewer.png"))
-            print(f"viewer: {drawn:.1%} drawn; red {red}, green {green}, blue {blue}")
             check(driver.find_elements(By.CSS_SELECTOR, "#kavo-viewer canvas"),
                   "the 3-D view has its canvas", failures)
-            check(drawn > 0.05, "the 3-D view shows the molecule", failures)
-            check(min(red, green, blue) > 30, "the 3-D view shows the x, y and z axes", failures)
+            check_viewer(lambda: viewer.screenshot_as_png, os.path.join(tmp, "viewer.png"),
+                         failures)
 
-            def measured(rows):
-                return [c for c in rows if c["measured"] is not None and c["has_vector"]]
-            expected = {"steric": measured(report["comparison"]["couplings"]),
-                        "fit": measured(report["fit"]["comparison"]["couplings"])}
-            for key, rows in expected.items():
+            for key, rows in measured_residues(report).items():
                 for plot in ("correlation", "residuals"):
                     marks = driver.find_elements(
                         By.CSS_SELECTOR, f'.kavo-mark[data-panel="{plot}-{key}"]')
@@ -119,7 +103,7 @@ def main():
                           f"{plot} plot of {key}: {len(marks)} marks for {len(rows)} couplings",
                           failures)
                     residues = sorted(int(m.get_attribute("data-residue")) for m in marks)
-                    check(residues == sorted(c["residue"] for c in rows),
+                    check(residues == rows,
                           f"{plot} plot of {key}: the marks' residues are the couplings'",
                           failures)
 
@@ -138,13 +122,8 @@ def main():
             tip = driver.find_element(By.ID, "kavo-tooltip")
             for mark in marks:
                 ActionChains(driver).move_to_element(mark).perform()
-                residue = mark.get_attribute("data-residue")
-                text = tip.text
-                check(tip.is_displayed() and text.startswith("residue " + residue + " "),
-                      f"a hover over the mark of residue {residue} shows it: {text!r}",
-                      failures)
-                check("measured" in text and "predicted" in text,
-                      "the tooltip gives measured and predicted", failures)
+                check_tooltip(tip.is_displayed(), tip.text, mark.get_attribute("data-residue"),
+                              mark.get_attribute("data-type"), data["view"], failures)
 
             # A click on a type hides its marks in every plot, a second shows them.
             def shown(t):
@@ -172,9 +151,7 @@ def main():
             check(driver.find_elements(By.ID, "kavo-tensor-fit"), "the fit has its table",
                   failures)
 
-            outside = driver.execute_script(
-                "return performance.getEntriesByType('resource').map(e => e.name).filter("
-                "n => !/^(file|data|blob):/.test(n))")
+            outside = driver.execute_script(OUTSIDE)
             check(not outside, f"the page loads nothing from outside: {outside}", failures)
 
             def console_errors():
