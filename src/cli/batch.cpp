@@ -262,12 +262,8 @@ std::string name_list(const std::vector<std::string>& names) {
     return s;
 }
 
-}  // namespace
-
-int run_batch(const LongOptions& long_options, int argc, char** argv) {
-    // --json=-: standard output holds the JSON Lines alone.
-    const bool json_out = long_options.json == "-";
-    const bool json_to_file = !long_options.json.empty() && !json_out;
+// The options a batch refuses before it reads anything.
+void refuse_batch_options(const LongOptions& long_options, bool json_to_file) {
     if (json_to_file) check_output_path("json", long_options.json);
     if (!long_options.plot.empty())
         fatal_exit("kavo: --plot draws one run; a batch writes its couplings in --json\n");
@@ -276,11 +272,11 @@ int run_batch(const LongOptions& long_options, int argc, char** argv) {
             "kavo: --resume needs --json=FILE naming a regular file: it keeps the lines "
             "already in that file and runs the structures that have none\n");
     refuse_views_in_batch(long_options);
-    Diagnostics diagnostics = console_diagnostics(long_options.quiet);
-    // Settings from the parameter file or the defaults: a batch asks nothing.
-    Preamble preamble = read_preamble(argc, argv, diagnostics, nullptr, !json_out);
-    OptionState& options = preamble.options;
-    const int no_options = preamble.no_options;
+}
+
+// What the structures of a batch share: the settings, the couplings of -D
+// and what each run writes.
+Batch batch_of(const LongOptions& long_options, const Preamble& preamble, int argc, char** argv) {
     Batch batch{long_options, preamble.settings, "", 1, {}, !long_options.json.empty()};
     batch.request.errors = long_options.errors;
     batch.request.seed = long_options.seed >= 0 ? static_cast<std::uint64_t>(long_options.seed)
@@ -292,29 +288,34 @@ int run_batch(const LongOptions& long_options, int argc, char** argv) {
             format("kavo: --batch reads nothing from standard input, but SELECT_FLAG %d "
                    "asks there for lists: use SELECT_FLAG 0 in a batch\n",
                    flag));
-    if (options.flags[3] == 1) batch.default_couplings = option_file_name(argc, argv, 'D');
-    options.files[3].reset();
+    if (preamble.options.flags[3] == 1) batch.default_couplings = option_file_name(argc, argv, 'D');
+    return batch;
+}
 
-    InputLimits limits;
-    if (long_options.max_input > 0) limits.max_bytes = long_options.max_input;
-    const std::string source = argv[no_options + 1];
+// The structures of a folder (a note names the files left out) or of a list.
+std::vector<BatchEntry> batch_entries(const std::string& source, const LongOptions& long_options,
+                                      Diagnostics& diagnostics) {
     std::error_code ec;
-    std::vector<BatchEntry> entries;
-    if (std::filesystem::is_directory(source, ec)) {
-        std::vector<std::string> left_out;
-        entries = read_batch_folder(source, left_out);
-        if (!left_out.empty())
-            diagnostics.note(format("%s: %zu file%s without a structure file's ending left out "
-                                    "(endings taken: %s, each also with .gz): ",
-                                    source.c_str(), left_out.size(),
-                                    left_out.size() == 1 ? "" : "s", structure_endings().c_str()) +
-                                 name_list(left_out),
-                             DiagnosticCode::batch_files_left_out, DiagnosticSubject::at(source));
-    } else {
-        entries = read_batch_list(source, limits);
+    if (!std::filesystem::is_directory(source, ec)) {
+        InputLimits limits;
+        if (long_options.max_input > 0) limits.max_bytes = long_options.max_input;
+        return read_batch_list(source, limits);
     }
+    std::vector<std::string> left_out;
+    std::vector<BatchEntry> entries = read_batch_folder(source, left_out);
+    if (!left_out.empty())
+        diagnostics.note(format("%s: %zu file%s without a structure file's ending left out "
+                                "(endings taken: %s, each also with .gz): ",
+                                source.c_str(), left_out.size(), left_out.size() == 1 ? "" : "s",
+                                structure_endings().c_str()) +
+                             name_list(left_out),
+                         DiagnosticCode::batch_files_left_out, DiagnosticSubject::at(source));
+    return entries;
+}
 
-    // No output may be a file the batch reads.
+// No output may be a file the batch reads.
+void check_batch_files(const LongOptions& long_options, int argc, char** argv,
+                       const std::vector<BatchEntry>& entries) {
     std::vector<RunFile> inputs = input_files(argc, argv, "the batch list this run reads");
     for (const BatchEntry& e : entries) {
         if (!e.fault.empty()) continue;
@@ -323,15 +324,13 @@ int run_batch(const LongOptions& long_options, int argc, char** argv) {
         if (e.couplings) inputs.push_back({"a coupling file of the batch" + where, *e.couplings});
     }
     check_run_files(output_files(long_options, argc, argv), inputs);
+}
 
-    // The lines go straight into the file, each as soon as it is complete.
-    std::unique_ptr<LineOutput> lines;
-    Resumed resumed;
+// The entries to run: those without a line in the file already.
+std::vector<std::size_t> entries_to_run(const std::vector<BatchEntry>& entries,
+                                        const Resumed& resumed, const LongOptions& long_options,
+                                        Diagnostics& diagnostics) {
     std::vector<std::size_t> todo;
-    if (json_to_file) {
-        lines = std::make_unique<LineOutput>("json", long_options.json, long_options.resume);
-        resumed = lines_already_written(lines->existing());
-    }
     for (std::size_t i = 0; i < entries.size(); ++i)
         if (!resumed.done.count(entry_key(entries[i].structure, entries[i].line)))
             todo.push_back(i);
@@ -341,8 +340,15 @@ int run_batch(const LongOptions& long_options, int argc, char** argv) {
                                 "%zu to run",
                                 skipped, n, long_options.json.c_str(), todo.size()),
                          DiagnosticCode::batch_resume, DiagnosticSubject::at(long_options.json));
+    return todo;
+}
 
-    const int threads = run_threads(long_options, diagnostics);
+// Runs the entries side by side on `threads`, each one's output written in
+// the list's order as soon as it and those before it are done; returns how
+// many failed.
+std::size_t run_entries(Batch& batch, const std::vector<BatchEntry>& entries,
+                        const std::vector<std::size_t>& todo, int threads, LineOutput* lines,
+                        bool json_out) {
     // Structures side by side; threads left over go into each structure.
     const int at_once = static_cast<int>(std::max<std::size_t>(
         1, std::min<std::size_t>(static_cast<std::size_t>(threads), todo.size())));
@@ -351,38 +357,67 @@ int run_batch(const LongOptions& long_options, int argc, char** argv) {
     check_standard_output();
 
     std::size_t failed = 0;
-    {
-        SignalGuard signals;
-        Progress progress("kavo --batch", todo.size(), progress_terminal());
-        ordered_for_each(
-            &pool, todo.size(),
-            [&](std::size_t k) {
-                Outcome o = run_entry(batch, entries[todo[k]]);
-                progress.step();
-                return o;
-            },
-            [&](std::size_t k, Outcome&& o) {
-                const BatchEntry& e = entries[todo[k]];
-                const std::string head = "\n==> " + e.structure + " <==\n";
-                Writing writing;
-                if (lines)
-                    lines->append(o.json);
-                else if (json_out)
-                    write_stdout(o.json);
-                if (!json_out) write_stdout(head + o.out);
-                if (!o.err.empty() || o.status != 0) {
-                    progress.clear_line();
-                    std::fwrite(head.data(), 1, head.size(), stderr);
-                    std::fwrite(o.err.data(), 1, o.err.size(), stderr);
-                    std::fflush(stderr);
-                }
-                failed += o.status != 0;
-            });
-        progress.clear_line();
+    SignalGuard signals;
+    Progress progress("kavo --batch", todo.size(), progress_terminal());
+    ordered_for_each(
+        &pool, todo.size(),
+        [&](std::size_t k) {
+            Outcome o = run_entry(batch, entries[todo[k]]);
+            progress.step();
+            return o;
+        },
+        [&](std::size_t k, Outcome&& o) {
+            const BatchEntry& e = entries[todo[k]];
+            const std::string head = "\n==> " + e.structure + " <==\n";
+            Writing writing;
+            if (lines)
+                lines->append(o.json);
+            else if (json_out)
+                write_stdout(o.json);
+            if (!json_out) write_stdout(head + o.out);
+            if (!o.err.empty() || o.status != 0) {
+                progress.clear_line();
+                std::fwrite(head.data(), 1, head.size(), stderr);
+                std::fwrite(o.err.data(), 1, o.err.size(), stderr);
+                std::fflush(stderr);
+            }
+            failed += o.status != 0;
+        });
+    progress.clear_line();
+    return failed;
+}
+
+}  // namespace
+
+int run_batch(const LongOptions& long_options, int argc, char** argv) {
+    // --json=-: standard output holds the JSON Lines alone.
+    const bool json_out = long_options.json == "-";
+    const bool json_to_file = !long_options.json.empty() && !json_out;
+    refuse_batch_options(long_options, json_to_file);
+    Diagnostics diagnostics = console_diagnostics(long_options.quiet);
+    // Settings from the parameter file or the defaults: a batch asks nothing.
+    Preamble preamble = read_preamble(argc, argv, diagnostics, nullptr, !json_out);
+    Batch batch = batch_of(long_options, preamble, argc, argv);
+    preamble.options.files[3].reset();
+
+    const std::vector<BatchEntry> entries =
+        batch_entries(argv[preamble.no_options + 1], long_options, diagnostics);
+    check_batch_files(long_options, argc, argv, entries);
+
+    // The lines go straight into the file, each as soon as it is complete.
+    std::unique_ptr<LineOutput> lines;
+    Resumed resumed;
+    if (json_to_file) {
+        lines = std::make_unique<LineOutput>("json", long_options.json, long_options.resume);
+        resumed = lines_already_written(lines->existing());
     }
+    const std::vector<std::size_t> todo =
+        entries_to_run(entries, resumed, long_options, diagnostics);
+    const int threads = run_threads(long_options, diagnostics);
+    std::size_t failed = run_entries(batch, entries, todo, threads, lines.get(), json_out);
     if (lines) lines->close();
     failed += resumed.failed;
-    std::fprintf(stderr, "kavo --batch: %zu structures, %zu failed\n", n, failed);
+    std::fprintf(stderr, "kavo --batch: %zu structures, %zu failed\n", entries.size(), failed);
     std::fflush(stderr);
     return failed > 0 ? 1 : 0;
 }

@@ -201,58 +201,72 @@ Axis axis_of(cairo_t* cr, const PlotPanel& panel) {
     return a;
 }
 
-void draw_panel(cairo_t* cr, const PlotPanel& panel, double ox, double oy) {
-    const Axis ax = axis_of(cr, panel);
-    const double x0 = ox + plot_left, y0 = oy + plot_top;  // top left of the plot area
-    auto px = [&](double v) { return x0 + ax.to_x(v); };
-    auto py = [&](double v) { return y0 + plot_side - ax.to_x(v); };
-
+// Where a panel's plot area lies, and the ticks of its axes.
+struct PanelFrame {
+    Axis axis;
+    double x0 = 0.0, y0 = 0.0;  // top left of the plot area
     std::vector<double> ticks;
-    for (double v = std::ceil(ax.lo / ax.step) * ax.step; v <= ax.hi + 1e-12; v += ax.step)
-        ticks.push_back(v);
+    double px(double v) const { return x0 + axis.to_x(v); }
+    double py(double v) const { return y0 + plot_side - axis.to_x(v); }
+};
 
-    // Grid, identity line, markers: clipped to the plot area.
+PanelFrame panel_frame(cairo_t* cr, const PlotPanel& panel, double ox, double oy) {
+    PanelFrame f;
+    f.axis = axis_of(cr, panel);
+    f.x0 = ox + plot_left;
+    f.y0 = oy + plot_top;
+    const Axis& ax = f.axis;
+    for (double v = std::ceil(ax.lo / ax.step) * ax.step; v <= ax.hi + 1e-12; v += ax.step)
+        f.ticks.push_back(v);
+    return f;
+}
+
+// Grid, identity line and markers, clipped to the plot area.
+void draw_plot_area(cairo_t* cr, const PlotPanel& panel, const PanelFrame& f) {
     cairo_save(cr);
-    cairo_rectangle(cr, x0, y0, plot_side, plot_side);
+    cairo_rectangle(cr, f.x0, f.y0, plot_side, plot_side);
     cairo_clip(cr);
     cairo_set_source_rgb(cr, 0.88, 0.88, 0.88);
     cairo_set_line_width(cr, 0.8);
-    for (double v : ticks) {
-        cairo_move_to(cr, px(v), y0);
-        cairo_line_to(cr, px(v), y0 + plot_side);
-        cairo_move_to(cr, x0, py(v));
-        cairo_line_to(cr, x0 + plot_side, py(v));
+    for (double v : f.ticks) {
+        cairo_move_to(cr, f.px(v), f.y0);
+        cairo_line_to(cr, f.px(v), f.y0 + plot_side);
+        cairo_move_to(cr, f.x0, f.py(v));
+        cairo_line_to(cr, f.x0 + plot_side, f.py(v));
     }
     cairo_stroke(cr);
     const double dash[] = {6.0, 4.0};
     cairo_set_dash(cr, dash, 2, 0.0);
     cairo_set_source_rgb(cr, 0.35, 0.35, 0.35);
     cairo_set_line_width(cr, 1.3);
-    cairo_move_to(cr, px(ax.lo), py(ax.lo));
-    cairo_line_to(cr, px(ax.hi), py(ax.hi));
+    cairo_move_to(cr, f.px(f.axis.lo), f.py(f.axis.lo));
+    cairo_line_to(cr, f.px(f.axis.hi), f.py(f.axis.hi));
     cairo_stroke(cr);
     cairo_set_dash(cr, nullptr, 0, 0.0);
     for (const auto& p : panel.points)
         if (std::isfinite(p.measured) && std::isfinite(p.predicted))
-            draw_marker(cr, p.type, px(p.measured), py(p.predicted), marker_alpha);
+            draw_marker(cr, p.type, f.px(p.measured), f.py(p.predicted), marker_alpha);
     cairo_restore(cr);
+}
 
-    // Frame, ticks and their labels.
+// The frame, its ticks and their labels, and the titles of the two axes.
+void draw_axes(cairo_t* cr, const PanelFrame& f, double ox) {
+    const double x0 = f.x0, y0 = f.y0;
     cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
     cairo_set_line_width(cr, 1.2);
     cairo_rectangle(cr, x0, y0, plot_side, plot_side);
-    for (double v : ticks) {
-        cairo_move_to(cr, px(v), y0 + plot_side);
-        cairo_line_to(cr, px(v), y0 + plot_side + 5.0);
-        cairo_move_to(cr, x0, py(v));
-        cairo_line_to(cr, x0 - 5.0, py(v));
+    for (double v : f.ticks) {
+        cairo_move_to(cr, f.px(v), y0 + plot_side);
+        cairo_line_to(cr, f.px(v), y0 + plot_side + 5.0);
+        cairo_move_to(cr, x0, f.py(v));
+        cairo_line_to(cr, x0 - 5.0, f.py(v));
     }
     cairo_stroke(cr);
     set_font(cr, tick_size);
-    for (double v : ticks) {
-        const std::string l = tick_label(v, ax.step);
-        text(cr, l, px(v), y0 + plot_side + 21.0, Align::centre);
-        text(cr, l, x0 - 9.0, py(v), Align::right, true);
+    for (double v : f.ticks) {
+        const std::string l = tick_label(v, f.axis.step);
+        text(cr, l, f.px(v), y0 + plot_side + 21.0, Align::centre);
+        text(cr, l, x0 - 9.0, f.py(v), Align::right, true);
     }
 
     set_font(cr, label_size);
@@ -263,16 +277,26 @@ void draw_panel(cairo_t* cr, const PlotPanel& panel, double ox, double oy) {
     cairo_rotate(cr, -M_PI / 2.0);
     text(cr, "predicted coupling, N–H scale [Hz]", 0.0, 0.0, Align::centre);
     cairo_restore(cr);
+}
 
-    // Centred over the plot area, within the panel.
+// The panel's title and statistics, centred over the plot area within the
+// panel.
+void draw_panel_heading(cairo_t* cr, const PlotPanel& panel, const PanelFrame& f, double oy) {
     set_title_font(
         cr, panel.title, title_size,
         2.0 * std::min(plot_left + plot_side / 2.0, plot_right + plot_side / 2.0) - 16.0);
-    text(cr, panel.title, x0 + plot_side / 2.0, oy + 30.0, Align::centre);
+    text(cr, panel.title, f.x0 + plot_side / 2.0, oy + 30.0, Align::centre);
     set_font(cr, stats_size);
     const std::string stats = statistic("r", panel.r) + "    " + statistic("Q", panel.q) +
                               "    n = " + std::to_string(panel.n);
-    text(cr, stats, x0 + plot_side / 2.0, oy + 58.0, Align::centre);
+    text(cr, stats, f.x0 + plot_side / 2.0, oy + 58.0, Align::centre);
+}
+
+void draw_panel(cairo_t* cr, const PlotPanel& panel, double ox, double oy) {
+    const PanelFrame f = panel_frame(cr, panel, ox, oy);
+    draw_plot_area(cr, panel, f);
+    draw_axes(cr, f, ox);
+    draw_panel_heading(cr, panel, f, oy);
 }
 
 void draw_legend(cairo_t* cr, const PlotData& data, double width, double y) {

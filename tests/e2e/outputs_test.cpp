@@ -65,7 +65,7 @@ std::vector<std::string> args_of(const Example& e) {
     return a;
 }
 
-// The tensor report of Part "tensor analysis", written from the JSON numbers:
+// The text report's tensor sections, written from the JSON numbers:
 // the printed fields round single-precision Da(NH) and R.
 std::string tensor_text(const json& t) {
     std::string s = "\nMagnitude of alignment tensor\n==============================\n";
