@@ -20,6 +20,7 @@
 #include "cli/batch_list.h"
 #include "cli/command_line_notes.h"
 #include "cli/console.h"
+#include "cli/fitting_options.h"
 #include "cli/options.h"
 #include "cli/output_options.h"
 #include "cli/preamble.h"
@@ -267,6 +268,7 @@ void refuse_batch_options(const LongOptions& long_options, bool json_to_file) {
     if (json_to_file) check_output_path("json", long_options.json);
     if (!long_options.plot.empty())
         fatal_exit("kavo: --plot draws one run; a batch writes its couplings in --json\n");
+    refuse_fitting_options(long_options, "--batch");
     if (long_options.resume && (!json_to_file || resolve_output("json", long_options.json).special))
         fatal_exit(
             "kavo: --resume needs --json=FILE naming a regular file: it keeps the lines "

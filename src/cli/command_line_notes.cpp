@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "core/error.h"
+
 #include "input/parameter_notes.h"
 
 namespace kavo {
@@ -15,9 +17,11 @@ std::string quoted_arg(const std::string& s) { return quoted(s, whole); }
 }  // namespace
 
 std::string option_file_name(int argc, char** argv, char letter) {
+    // A repeated letter replaces the file of the earlier one.
+    std::string name;
     for (int i = 1; i < argc && argv[i][0] == '-'; ++i)
-        if (argv[i][1] == letter) return argv[i] + 2;
-    return {};
+        if (argv[i][1] == letter) name = argv[i] + 2;
+    return name;
 }
 
 void note_command_line(int argc, char** argv, Diagnostics& diagnostics) {
@@ -52,6 +56,13 @@ void note_command_line(int argc, char** argv, Diagnostics& diagnostics) {
                                  "standard output",
                              DiagnosticCode::output_emptied, DiagnosticSubject::at(name));
     }
+    int couplings_options = 0;
+    for (int j = 1; j < i; ++j) couplings_options += argv[j][1] == 'D';
+    if (couplings_options > 1)
+        diagnostics.note(
+            format("-D is given %d times: only the last file, %s, is read; "
+                   "--couplings=FILE, given once per file, reads several",
+                   couplings_options, quoted_arg(option_file_name(argc, argv, 'D')).c_str()));
     // The structure file stands at i; an option after it makes a wrong call.
     for (int j = i + 1; j < argc; ++j)
         if (argv[j][0] == '-' && argv[j][1] != '\0') {

@@ -40,6 +40,20 @@ struct LongOptions {
     std::string rdc_set;
     std::vector<std::string> rdc_chains;  // empty: those of --chain
     bool flip_15n = false;
+    std::vector<std::string> couplings;  // --couplings, in order (FILE or FILE:SET)
+    bool medium_per_file = false;
+    std::vector<std::string> scaled_to_nh;  // files whose values are scaled to N-H
+
+    // fitting
+    std::vector<std::string> domains;  // NAME:RANGES, as given
+    std::string predict_from;
+    std::string tensor;  // FILE, or Da,R,alpha,beta,gamma
+    std::string fix;     // Da,R
+    std::string outliers;
+    int free_q = 0;
+    bool statistics = false;
+    bool compare_tensors = false;
+    std::string write_couplings;
 
     // outputs
     std::string json;  // "-": standard output
@@ -115,6 +129,13 @@ std::vector<std::string> parse_id_list(std::string_view value, const LongOption&
 template <std::vector<std::string> LongOptions::*field>
 void id_list(LongOptions& o, std::string_view value, const LongOption& option) {
     o.*field = parse_id_list(value, option);
+}
+
+// A non-empty value added to the list of every time the option is given.
+template <std::vector<std::string> LongOptions::*field>
+void each_text(LongOptions& o, std::string_view value, const LongOption& option) {
+    if (value.empty()) bad_value(option, value, "a non-empty value");
+    (o.*field).emplace_back(value);
 }
 
 // Residue ranges such as 11-104 or A:11-104,B:5-90.

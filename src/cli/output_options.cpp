@@ -5,22 +5,17 @@
 #include "comparison/uncertainty.h"
 #include "core/error.h"
 #include "core/parallel.h"
+#include "input/coupling_sets.h"
 #include "report/output_file.h"
 #include "report/plot.h"
 
 namespace kavo {
 
-namespace {
-
-// -D among the single-letter options, read by the rule of the option reader:
-// options stop at the first argument without a hyphen.
 bool has_couplings_option(int argc, char** argv) {
     for (int i = 1; i < argc && argv[i][0] == '-'; ++i)
         if (argv[i][1] == 'D') return true;
     return false;
 }
-
-}  // namespace
 
 std::vector<RunFile> input_files(int argc, char** argv, const std::string& structure_role) {
     std::vector<RunFile> files;
@@ -53,6 +48,8 @@ std::vector<RunFile> output_files(const LongOptions& options, int argc, char** a
         if (argv[i][1] == 'O' && argv[i][2] != '\0') files.push_back({"O", argv[i] + 2});
     if (!options.json.empty() && options.json != "-") files.push_back({"json", options.json});
     if (!options.plot.empty()) files.push_back({"plot", options.plot});
+    if (!options.write_couplings.empty())
+        files.push_back({"write-couplings", options.write_couplings});
     add_view_files(options, files);
     return files;
 }
@@ -74,8 +71,10 @@ OutputRequest check_output_options(const LongOptions& options, int argc, char** 
     r.errors = options.errors;
     r.seed = options.seed >= 0 ? static_cast<std::uint64_t>(options.seed) : default_replica_seed;
     r.verbose = options.verbose;
-    const bool couplings = has_couplings_option(argc, argv);
+    const bool couplings = has_couplings_option(argc, argv) || !options.couplings.empty();
     if (!r.json.empty() && r.json != "-") check_output_path("json", r.json);
+    if (!options.write_couplings.empty())
+        check_output_path("write-couplings", options.write_couplings);
     if (!r.plot.empty()) {
         if (!couplings)
             fatal_exit(
@@ -86,7 +85,12 @@ OutputRequest check_output_options(const LongOptions& options, int argc, char** 
                 format("kavo: --plot file '%s' must end in .svg, .png or .pdf\n", r.plot.c_str()));
         check_output_path("plot", r.plot);
     }
-    check_run_files(output_files(options, argc, argv), input_files(argc, argv));
+    std::vector<RunFile> inputs = input_files(argc, argv);
+    for (const std::string& c : options.couplings)
+        inputs.push_back({"a coupling file this run reads (--couplings)", coupling_source(c).path});
+    if (!options.tensor.empty())
+        inputs.push_back({"the tensor file this run reads (--tensor)", options.tensor});
+    check_run_files(output_files(options, argc, argv), inputs);
     if (r.errors > 0 && !couplings)
         fatal_exit(
             "kavo: --errors needs measured couplings (-D[coupling-file]) for the fit "

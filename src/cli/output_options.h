@@ -37,7 +37,12 @@ std::vector<RunFile> input_files(int argc, char** argv,
                                      "the structure file this "
                                      "run reads");
 
-// The output files the command line names: -O, --json (not "-"), --plot.
+// -D among the single-letter options, read by the rule of the option reader:
+// options stop at the first argument without a hyphen.
+bool has_couplings_option(int argc, char** argv);
+
+// The output files the command line names: -O, --json (not "-"), --plot,
+// --write-couplings.
 std::vector<RunFile> output_files(const LongOptions& options, int argc, char** argv);
 
 // Throws Fatal when an output is one of `inputs`, the file standard output

@@ -20,8 +20,10 @@
 #include "core/settings.h"
 #include "core/version.h"
 #include "input/coupling_formats.h"
+#include "input/coupling_sets.h"
 #include "input/parameter_file.h"
 #include "input/structure_reader.h"
+#include "report/couplings_writer.h"
 #include "report/text_report.h"
 #include "run/run.h"
 #include "run/settings_rules.h"
@@ -43,7 +45,8 @@ CouplingChoice coupling_choice(const LongOptions& o) {
 // The text report and the --verbose summary, section by section.
 class CommandLineReport final : public RunObserver {
 public:
-    CommandLineReport(RunOutputs& outputs, std::FILE* out) : outputs_(outputs), text_(out) {}
+    CommandLineReport(RunOutputs& outputs, std::FILE* out, const TextOptions& options)
+        : outputs_(outputs), text_(out, options) {}
 
     void stage_done(RunStage stage, const RunResult& r) override {
         outputs_.before_stage(stage, r);
@@ -58,8 +61,7 @@ private:
 // What the JSON document and the summary say about the inputs.
 JsonInputs json_inputs(const std::string& structure, const StructureSummary& summary,
                        const StructureSelection& selection, const Atoms& atoms, bool with_couplings,
-                       const std::string& coupling_name, CouplingFormat coupling_format,
-                       const LongOptions& o) {
+                       const CouplingSets& sets, const LongOptions& o) {
     JsonInputs in;
     in.structure = structure;
     in.structure_format = summary.format == StructureFormat::mmcif ? "mmcif" : "pdb";
@@ -72,9 +74,10 @@ JsonInputs json_inputs(const std::string& structure, const StructureSummary& sum
             std::find(in.chains.begin(), in.chains.end(), id) == in.chains.end())
             in.chains.push_back(id);
     }
-    if (with_couplings) {
-        in.couplings = coupling_name;
-        in.couplings_format = coupling_format_name(coupling_format);
+    if (with_couplings && !sets.files.empty()) {
+        in.couplings = sets.files.front().path;
+        in.couplings_format = coupling_format_name(sets.files.front().format);
+        in.coupling_files = sets.files;
     }
     if (!o.rdc_set.empty()) in.rdc_set = o.rdc_set;
     in.flip_15n = o.flip_15n;
@@ -125,19 +128,33 @@ int predict_structure(const StructureJob& job, const LongOptions& long_options,
     if (selection.labels)
         outputs.set_molecule(molecule_of(structure_name, source, selection, input.atoms, summary));
 
-    const std::string& coupling_name = job.coupling_name;
-    // The format as read: the file is not opened twice (a FIFO gives its
-    // bytes once).
-    CouplingFormat coupling_format = CouplingFormat::own;
-    if (job.with_couplings) {
-        input.couplings.emplace();
-        if (job.coupling_file)
-            *input.couplings =
-                read_coupling_file(job.coupling_file, coupling_name, coupling_choice(long_options),
-                                   diagnostics, limits, &coupling_format);
+    // -D's file first, then those of --couplings; each is read once (a FIFO
+    // gives its bytes once).
+    std::vector<CouplingSource> sources;
+    if (job.with_couplings && job.coupling_file) {
+        CouplingSource d{job.coupling_name, std::nullopt, job.coupling_file, false};
+        for (const std::string& s : long_options.scaled_to_nh)
+            d.scaled_to_nh = d.scaled_to_nh || s == job.coupling_name;
+        sources.push_back(d);
     }
+    for (const CouplingSource& c : job.fitting.couplings) sources.push_back(c);
+    const bool with_couplings = job.with_couplings || !sources.empty();
+    CouplingSets sets;
+    if (with_couplings) {
+        sets = read_coupling_sets(sources, coupling_choice(long_options),
+                                  job.fitting.medium_per_file, diagnostics, limits);
+        input.couplings.emplace();
+        if (!sets.media.empty()) {
+            *input.couplings = std::move(sets.media.front().couplings);
+            input.couplings_file = sets.media.front().name;
+        }
+        for (size_t k = 1; k < sets.media.size(); ++k)
+            input.more_media.push_back(
+                {std::move(sets.media[k].couplings), sets.media[k].name, long_options.flip_15n});
+    }
+    if (input.couplings_file.empty()) input.couplings_file = job.coupling_name;
+    input.fitting = job.fitting.fit;
     input.structure_file = structure_name;
-    input.couplings_file = coupling_name;
     input.flipped_15n = long_options.flip_15n;
     input.uncertainty = {outputs.request().errors, outputs.request().seed};
     input.progress = job.progress ? progress_terminal() : nullptr;
@@ -153,9 +170,8 @@ int predict_structure(const StructureJob& job, const LongOptions& long_options,
             for (const EnsembleModel& m : models) read.push_back(m.atoms);
         input.prepare.flexibility = file_flexibility(source, selection, std::move(read));
     }
-    outputs.set_inputs(json_inputs(structure_name, summary, selection, input.atoms,
-                                   job.with_couplings, coupling_name, coupling_format,
-                                   long_options));
+    outputs.set_inputs(json_inputs(structure_name, summary, selection, input.atoms, with_couplings,
+                                   sets, long_options));
 
     if (long_options.ensemble) {
         // The selection lists are asked once for all models.
@@ -166,9 +182,11 @@ int predict_structure(const StructureJob& job, const LongOptions& long_options,
                                &outputs, job.progress);
     }
 
-    CommandLineReport report(outputs, out);
+    CommandLineReport report(outputs, out, job.fitting.text);
     const RunResult result = run_prediction(input, diagnostics, &report);
     outputs.finish(result);
+    if (!job.fitting.write_couplings.empty())
+        write_back_calculated(job.fitting.write_couplings, result, input.atoms);
     return 0;
 }
 
@@ -187,6 +205,10 @@ int run_kavo(int argc_given, char** argv_given, std::FILE* in) {
     char** argv = line.argv();
     if (long_options.batch) return run_batch(long_options, argc, argv);
     const OutputRequest request = check_output_options(long_options, argc, argv);
+    if (long_options.ensemble)
+        refuse_fitting_options(long_options, "--ensemble", {"couplings", "scaled-to-nh"});
+    FittingRequest fitting = check_fitting_options(long_options, has_couplings_option(argc, argv),
+                                                   option_file_name(argc, argv, 'D'));
 
     Diagnostics diagnostics = console_diagnostics(long_options.quiet);
     const int threads = run_threads(long_options, diagnostics);
@@ -203,6 +225,7 @@ int run_kavo(int argc_given, char** argv_given, std::FILE* in) {
     job.with_couplings = preamble.options.flags[3] == 1;
     job.ask_lists = [in](const KeyedSettings& s) { return ask_selection_lists(s, in); };
     job.threads = threads;
+    job.fitting = std::move(fitting);
     const int status = predict_structure(job, long_options, diagnostics, outputs, stdout);
     std::fflush(stdout);
     return status;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "cli/fitting_options.h"
 #include "cli/long_options.h"
 #include "cli/run_outputs.h"
 #include "core/diagnostics.h"
@@ -20,6 +21,10 @@ struct StructureJob {
     std::string coupling_name;           // name of the coupling file, for notes
     std::FILE* coupling_file = nullptr;  // open coupling file (with_couplings)
     bool with_couplings = false;         // -D given: comparison and fit
+    // The options on couplings and fitting: the --couplings files (read
+    // after -D's, comparison and fit with them too), the media, what the run
+    // finds beyond the plain fit and what the report shows of it.
+    FittingRequest fitting;
     std::function<SelectionLists(const KeyedSettings&)> ask_lists;
     int threads = 1;
     bool progress = true;  // bars of ensembles and replicas on a terminal

@@ -44,6 +44,26 @@ struct ComparisonStatistics {
     float chi2 = 0.0f, fit_q = 0.0f;
 };
 
+// Q of the couplings of one type (on its own scale, which Q does not see).
+struct TypeQ {
+    int type = 0, n = 0;
+    double q = 0.0;
+};
+
+// Figures beyond the printed statistics (comparison/fit_statistics.h).
+struct MoreStatistics {
+    std::vector<TypeQ> per_type;  // every type with measured couplings, in type order
+    double rms = 0.0;             // root mean square of predicted - measured, N-H scale, Hz
+    // rms / (|Da(NH)| sqrt((4 + 3 R^2) / 5)) of the tensor compared: the rms
+    // over that of the tensor's couplings for isotropic bond directions.
+    double q_normalised = 0.0;
+    int n_errors = 0;    // couplings with an error of their own (the file's, above 0)
+    int parameters = 0;  // of the tensor fitted to the couplings (0: none)
+    // sum ((predicted - measured) / error)^2 over those couplings, and over
+    // n_errors - parameters.
+    std::optional<double> chi2, reduced_chi2;
+};
+
 struct Comparison {
     std::vector<ComparisonRow> rows;
     // Measured couplings with a vector, on the N-H scale, positions 1..n
@@ -52,6 +72,7 @@ struct Comparison {
     double sum_meas2 = 0.0, diff_sum = 0.0, diff_sum2 = 0.0;
     // Empty below 3 couplings: the significance of r needs one degree of freedom.
     std::optional<ComparisonStatistics> statistics;
+    std::optional<MoreStatistics> more;
 
     int n_statistics() const { return static_cast<int>(measured_nh.size()) - 1; }
 };

@@ -98,8 +98,40 @@ int setup_svd(const Couplings& couplings, const EffectiveSettings& settings, Svd
         in.dc2.push_back(static_cast<float>(couplings.dc[i]));
         in.dcmax_val.push_back(static_cast<float>(maxDIPCOUP[t] * radiusInCubeDCTypes[t]));
         in.error.push_back(static_cast<float>(std::fabs(settings.nherror / dcNORMFACTORS[t])));
+        in.record.push_back(i);
     }
     return in.count();
+}
+
+SvdInput svd_rows(const SvdInput& in, const std::vector<int>& rows) {
+    SvdInput out;
+    for (int i : rows) {
+        const auto k = static_cast<size_t>(i);
+        out.x1.push_back(in.x1[k]);
+        out.y1.push_back(in.y1[k]);
+        out.z1.push_back(in.z1[k]);
+        out.x2.push_back(in.x2[k]);
+        out.y2.push_back(in.y2[k]);
+        out.z2.push_back(in.z2[k]);
+        out.dc2.push_back(in.dc2[k]);
+        out.dcmax_val.push_back(in.dcmax_val[k]);
+        out.error.push_back(in.error[k]);
+        if (!in.design.empty()) out.design.push_back(in.design[k]);
+        if (!in.record.empty()) out.record.push_back(in.record[k]);
+    }
+    return out;
+}
+
+double back_calculated(const SvdInput& in, int i, const Saupe& saupe) {
+    if (in.design.empty())
+        return findD(static_cast<double>(in.x1[i]) - in.x2[i],
+                     static_cast<double>(in.y1[i]) - in.y2[i],
+                     static_cast<double>(in.z1[i]) - in.z2[i], in.dcmax_val[i], saupe);
+    // The unknowns of the rows: Syy, Szz, Sxy, Sxz, Syz.
+    const double x[5] = {-0.5 * (saupe[0] + saupe[1]), saupe[0], saupe[2], saupe[3], saupe[4]};
+    double unit = 0.0;
+    for (int j = 0; j < 5; ++j) unit += in.design[static_cast<size_t>(i)][j] * x[j];
+    return in.dcmax_val[i] * unit;
 }
 
 // The design matrix (m x 5, column by column): one row per coupling from its

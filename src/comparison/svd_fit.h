@@ -22,10 +22,18 @@ struct SvdInput {
     // The rows the fit uses when they are not those of the bond vectors (an
     // ensemble's rows averaged over its models); empty: from the vectors.
     std::vector<DesignRow> design;
+    std::vector<int> record;  // the coupling record of each row (setup_svd)
     int count() const { return static_cast<int>(x1.size()); }
 };
 
 int setup_svd(const Couplings& couplings, const EffectiveSettings& settings, SvdInput& in);
+
+// The rows `rows` of `in`, in that order.
+SvdInput svd_rows(const SvdInput& in, const std::vector<int>& rows);
+
+// Row i's coupling from the order vector, Hz of its type: from in.design
+// when given, else from its bond vector (findD).
+double back_calculated(const SvdInput& in, int i, const Saupe& saupe);
 
 // A fitted coupling whose back-calculated value lies outside measured +- error.
 struct SvdOutOfRange {

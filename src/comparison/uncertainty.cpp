@@ -157,20 +157,6 @@ void each_replica(ThreadPool* pool, std::size_t n, Body body) {
         for (std::size_t r = 0; r < n; ++r) body(r, 0);
 }
 
-SvdInput pick_row(const SvdInput& in, int i, SvdInput out) {
-    out.x1.push_back(in.x1[i]);
-    out.y1.push_back(in.y1[i]);
-    out.z1.push_back(in.z1[i]);
-    out.x2.push_back(in.x2[i]);
-    out.y2.push_back(in.y2[i]);
-    out.z2.push_back(in.z2[i]);
-    out.dc2.push_back(in.dc2[i]);
-    out.dcmax_val.push_back(in.dcmax_val[i]);
-    out.error.push_back(in.error[i]);
-    if (!in.design.empty()) out.design.push_back(in.design[i]);
-    return out;
-}
-
 }  // namespace
 
 ReplicaRandom::ReplicaRandom(std::uint64_t seed, std::uint64_t method, std::uint64_t replica)
@@ -219,20 +205,9 @@ FitFigures fit_figures(const Saupe& saupe, const SvdInput& in) {
     // Q on the N-H scale: each coupling times the N-H over its own maximal coupling.
     const double nh = maxDIPCOUP[0] * radiusInCubeDCTypes[0];
     double diff2 = 0.0, meas2 = 0.0;
-    // With rows of their own (an ensemble's), the couplings come from them:
-    // x = (Syy, Szz, Sxy, Sxz, Syz) of the order vector.
-    const double x[5] = {-0.5 * (saupe[0] + saupe[1]), saupe[0], saupe[2], saupe[3], saupe[4]};
     for (int i = 0; i < in.count(); ++i) {
         const double scale = nh / in.dcmax_val[i];
-        double unit = 0.0;
-        if (!in.design.empty())
-            for (int j = 0; j < 5; ++j) unit += in.design[i][j] * x[j];
-        const double back = (in.design.empty() ? findD(static_cast<double>(in.x1[i]) - in.x2[i],
-                                                       static_cast<double>(in.y1[i]) - in.y2[i],
-                                                       static_cast<double>(in.z1[i]) - in.z2[i],
-                                                       in.dcmax_val[i], saupe)
-                                               : in.dcmax_val[i] * unit) *
-                            scale;
+        const double back = back_calculated(in, i, saupe) * scale;
         const double meas = in.dc2[i] * scale;
         diff2 += (back - meas) * (back - meas);
         meas2 += meas * meas;
@@ -279,8 +254,9 @@ FitUncertainty fit_uncertainty(const SvdInput& in, const std::vector<double>& si
     });
     each_replica(pool, n, [&](std::size_t r, int) {
         ReplicaRandom rng(seed, method_bootstrap, r);
-        SvdInput rep;
-        for (int i = 0; i < m; ++i) rep = pick_row(in, rng.below(m), std::move(rep));
+        std::vector<int> rows(static_cast<size_t>(m));
+        for (int& i : rows) i = rng.below(m);
+        const SvdInput rep = svd_rows(in, rows);
         bs[r] = outcome_of(fit(rep), rep, best_axes);
         if (progress) progress->step();
     });

@@ -84,6 +84,22 @@ struct Couplings {
         error.push_back(std::numeric_limits<double>::quiet_NaN());
         line.push_back(0);
     }
+    // Appends record i of `from`, vector and all.
+    void append(const Couplings& from, int i) {
+        push(from.residue[i], from.dc[i], from.dcmax[i]);
+        const auto k = residue.size() - 1;
+        const auto at = static_cast<std::size_t>(i);
+        coor_x[k] = from.coor_x[at];
+        coor_y[k] = from.coor_y[at];
+        coor_z[k] = from.coor_z[at];
+        has_vector[k] = from.has_vector[at];
+        atom_i[k] = from.atom_i[at];
+        atom_j[k] = from.atom_j[at];
+        segid[k] = from.segid[at];
+        set[k] = from.set[at];
+        error[k] = from.error[at];
+        line[k] = from.line[at];
+    }
 };
 
 // Order-matrix vector: Szz, Sxx - Syy, Sxy, Sxz, Syz.

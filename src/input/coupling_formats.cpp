@@ -13,6 +13,7 @@
 #include "core/file.h"
 #include "core/limits.h"
 #include "input/bounded_input.h"
+#include "input/coupling_sets.h"
 #include "input/dc_reader.h"
 #include "input/listed_support.h"
 #include "input/name_tables.h"
@@ -350,10 +351,11 @@ const char* coupling_format_name(CouplingFormat format) {
 
 Couplings read_coupling_file(std::FILE* file, const std::string& name, const CouplingChoice& choice,
                              Diagnostics& diagnostics, const InputLimits& limits,
-                             CouplingFormat* format) {
+                             CouplingFormat* format, bool* scaled_to_nh) {
     std::string content;
     read_bounded(file, name, "coupling file", limits, content);
     if (format) *format = detect_coupling_format(content);
+    if (scaled_to_nh) *scaled_to_nh = says_scaled_to_nh(content);
     return read_coupling_content(content, name, choice, diagnostics);
 }
 

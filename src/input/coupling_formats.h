@@ -56,10 +56,11 @@ Couplings couplings_from_listed(const std::vector<ListedCoupling>& listed, const
 
 // Reads a coupling file of any supported format from `file` (which it does
 // not close) within the limits; `name` is the file's name for messages. The
-// format found goes to `format` when given.
+// format found goes to `format` when given, and whether the text says its
+// values are scaled to N-H to `scaled_to_nh` (input/coupling_sets.h).
 Couplings read_coupling_file(std::FILE* file, const std::string& name, const CouplingChoice& choice,
                              Diagnostics& diagnostics, const InputLimits& limits = {},
-                             CouplingFormat* format = nullptr);
+                             CouplingFormat* format = nullptr, bool* scaled_to_nh = nullptr);
 
 // "kavo", "nmrpipe", "xplor" or "nmrstar", as the JSON document names them.
 const char* coupling_format_name(CouplingFormat format);

@@ -5,6 +5,10 @@ namespace kavo {
 
 inline constexpr int no_dc_types = 6;
 
+// The pair of each type, as reports name it.
+inline constexpr const char* dc_type_names[no_dc_types] = {"N-H",  "CA-HA", "CA-C'",
+                                                           "C'-N", "C'-HN", "H-H"};
+
 inline constexpr double maxDIPCOUP[no_dc_types] = {24350.5172875806,    -60421.00068816512,
                                                    -15196.281506272859, 6124.316236257224,
                                                    -60421.00068816512,  -240236.22638553267};

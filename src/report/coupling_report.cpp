@@ -1,5 +1,7 @@
 #include "report/coupling_report.h"
 
+#include "input/coupling_types.h"
+
 namespace kavo {
 
 namespace {
@@ -42,11 +44,33 @@ void print_comparison_heading(std::FILE* out) {
                  "==========================================================================\n");
 }
 
-void print_comparison_body(const Comparison& c, std::FILE* out) {
+void print_more_statistics(const MoreStatistics& m, std::FILE* out) {
+    std::fprintf(out, "Q per type:     ");
+    for (const TypeQ& t : m.per_type)
+        std::fprintf(out, "  %s %.2f (%d)", dc_type_names[t.type], t.q, t.n);
+    std::fprintf(out, "\n");
+    std::fprintf(
+        out, "Q normalised by the tensor: %.3f   (rms %.2f [Hz] over Da(NH) sqrt((4+3R^2)/5))\n",
+        m.q_normalised, m.rms);
+    if (!m.chi2) {
+        std::fprintf(out, "chi2: no coupling has an error of its own in the file\n");
+    } else if (m.reduced_chi2) {
+        std::fprintf(out,
+                     "chi2 = %.2f over %d couplings with errors   reduced chi2 = %.3f (%d degrees "
+                     "of freedom)\n",
+                     *m.chi2, m.n_errors, *m.reduced_chi2, m.n_errors - m.parameters);
+    } else {
+        std::fprintf(out, "chi2 = %.2f over %d couplings with errors (no degree of freedom left)\n",
+                     *m.chi2, m.n_errors);
+    }
+}
+
+void print_comparison_body(const Comparison& c, std::FILE* out, bool more) {
     if (c.statistics)
         print_statistics(*c.statistics, out);
     else
         std::fprintf(out, "[statistics need at least 3 measured dipolar couplings]\n");
+    if (more && c.more) print_more_statistics(*c.more, out);
     std::fprintf(out, "\n");
     std::fprintf(out, "resid  [DC type]    predicted    measured     pred. - meas.\n");
     std::fprintf(out, "-----  ---------    ---------    --------     -------------\n");

@@ -187,6 +187,23 @@ json diagnostics_json(const std::vector<Diagnostic>& entries) {
     return list;
 }
 
+namespace {
+
+json more_statistics_json(const MoreStatistics& m) {
+    json per_type = json::array();
+    for (const TypeQ& t : m.per_type)
+        per_type.push_back({{"type", t.type}, {"n", t.n}, {"q", json_number(t.q)}});
+    return {{"per_type", per_type},
+            {"rms", json_number(m.rms)},
+            {"q_normalised", json_number(m.q_normalised)},
+            {"n_errors", m.n_errors},
+            {"parameters", m.parameters},
+            {"chi2", m.chi2 ? json_number(*m.chi2) : json(nullptr)},
+            {"reduced_chi2", m.reduced_chi2 ? json_number(*m.reduced_chi2) : json(nullptr)}};
+}
+
+}  // namespace
+
 json comparison_json(const Comparison& c, const Couplings& couplings, const EffectiveSettings& s) {
     json rows = json::array();
     for (size_t k = 0; k < c.rows.size(); ++k) {
@@ -207,7 +224,120 @@ json comparison_json(const Comparison& c, const Couplings& couplings, const Effe
              {"error", json_number(coupling_error(couplings, i, s))},
              {"has_vector", row.has_vector}});
     }
-    return {{"statistics", statistics_json(c.statistics, c.n_statistics())}, {"couplings", rows}};
+    json doc = {{"statistics", statistics_json(c.statistics, c.n_statistics())},
+                {"couplings", rows}};
+    if (c.more) doc["more_statistics"] = more_statistics_json(*c.more);
+    return doc;
+}
+
+json agreement_json(const TensorAgreement& g) {
+    return {{"cosine", json_number(g.cosine)},
+            {"angle_deg", json_number(g.angle_deg)},
+            {"axis_deg", json::array({json_number(g.axis_deg[0]), json_number(g.axis_deg[1]),
+                                      json_number(g.axis_deg[2])})},
+            {"frame_deg", json_number(g.frame_deg)},
+            {"gdo", json::array({json_number(g.gdo[0]), json_number(g.gdo[1])})},
+            {"da_ratio", json_number(g.da_ratio)},
+            {"r_ratio", json_number(g.r_ratio)},
+            {"gdo_ratio", json_number(g.gdo_ratio)}};
+}
+
+namespace {
+
+json pairs_json(const std::vector<TensorPair>& pairs, int base) {
+    json out = json::array();
+    for (const TensorPair& p : pairs) {
+        json entry = agreement_json(p.agreement);
+        entry["first"] = p.first + base;
+        entry["second"] = p.second + base;
+        out.push_back(std::move(entry));
+    }
+    return out;
+}
+
+json optional_fit_json(const std::optional<FittedTensor>& f, const Couplings& couplings,
+                       const EffectiveSettings& s) {
+    return f ? fit_json(*f, couplings, s) : json(nullptr);
+}
+
+json tensor_with_comparison(const Saupe& saupe, const TensorAnalysis& t, const Comparison& c,
+                            const Couplings& couplings, const EffectiveSettings& s) {
+    return {{"saupe", saupe_json(saupe)},
+            {"tensor", tensor_json(t)},
+            {"comparison", comparison_json(c, couplings, s)}};
+}
+
+}  // namespace
+
+json set_analysis_json(const SetAnalysis& a, const Couplings& couplings,
+                       const EffectiveSettings& s) {
+    json doc;
+    doc["predicted_vs_fit"] =
+        a.predicted_vs_fit ? agreement_json(*a.predicted_vs_fit) : json(nullptr);
+    doc["free_q"] = nullptr;
+    if (a.free_q)
+        doc["free_q"] = {{"folds", a.free_q->folds},
+                         {"seed", a.free_q->seed},
+                         {"n", a.free_q->n},
+                         {"q", json_number(a.free_q->q)},
+                         {"fold", a.free_q->fold}};
+    doc["outliers"] = nullptr;
+    if (a.outliers) {
+        json removed = json::array();
+        for (const OutlierStep& o : a.outliers->test.removed)
+            removed.push_back({{"row", o.row},
+                               {"residue", o.residue},
+                               {"type", o.type},
+                               {"measured", json_number(o.value)},
+                               {"residual", json_number(o.residual)},
+                               {"g", json_number(o.g)},
+                               {"critical", json_number(o.critical)},
+                               {"n", o.n}});
+        doc["outliers"] = {{"alpha", json_number(a.outliers->test.alpha)},
+                           {"removed", removed},
+                           {"stopped_at_minimum", a.outliers->test.stopped_at_minimum},
+                           {"svd_couplings", a.outliers->svd_couplings},
+                           {"fit", optional_fit_json(a.outliers->fit, a.outliers->couplings, s)}};
+    }
+    doc["fixed"] = nullptr;
+    if (a.fixed) {
+        json f = tensor_with_comparison(a.fixed->fit.saupe, a.fixed->tensor, a.fixed->comparison,
+                                        couplings, s);
+        f["da_nh_hz"] = json_number(a.fixed->da_nh_hz);
+        f["r"] = json_number(a.fixed->r);
+        f["cost"] = json_number(a.fixed->fit.cost);
+        f["starts"] = a.fixed->fit.starts;
+        doc["fixed"] = std::move(f);
+    }
+    doc["given"] = nullptr;
+    if (a.given) {
+        json g = tensor_with_comparison(a.given->saupe, a.given->tensor, a.given->comparison,
+                                        couplings, s);
+        g["source"] = a.given->source;
+        doc["given"] = std::move(g);
+    }
+    json domains = json::array();
+    for (const DomainFit& d : a.domains)
+        domains.push_back({{"name", d.name},
+                           {"ranges", ranges_text(d.ranges)},
+                           {"couplings_read", d.couplings.n()},
+                           {"svd_couplings", d.svd_couplings},
+                           {"fit", optional_fit_json(d.fit, d.couplings, s)}});
+    doc["domains"] = std::move(domains);
+    doc["domain_pairs"] = pairs_json(a.domain_pairs, 0);
+    doc["predicted_from"] = nullptr;
+    if (a.predicted_from) {
+        json predictions = json::array();
+        for (size_t k = 0; k < a.predicted_from->domains.size(); ++k) {
+            const int d = a.predicted_from->domains[k];
+            predictions.push_back(
+                {{"domain", d},
+                 {"comparison", comparison_json(a.predicted_from->comparisons[k],
+                                                a.domains[static_cast<size_t>(d)].couplings, s)}});
+        }
+        doc["predicted_from"] = {{"from", a.predicted_from->from}, {"predictions", predictions}};
+    }
+    return doc;
 }
 
 json sign_convention_json(const SignConventionCheck& c) {
@@ -275,6 +405,18 @@ json run_json(const RunResult& r, const JsonInputs& in,
                     {"couplings_read", with_couplings ? r.couplings.n() : 0},
                     {"rdc_set", optional_text(in.rdc_set)},
                     {"flip_15n", in.flip_15n}};
+    if (!in.coupling_files.empty()) {
+        json files = json::array();
+        for (const CouplingFileRead& f : in.coupling_files)
+            files.push_back({{"path", f.path},
+                             {"format", coupling_format_name(f.format)},
+                             {"rdc_set", optional_text(f.rdc_set)},
+                             {"couplings_read", f.couplings},
+                             {"scaled_to_nh", f.scaled_to_nh},
+                             {"scaled_by_option", f.scaled_by_option},
+                             {"medium", f.medium + 1}});
+        doc["input"]["coupling_files"] = std::move(files);
+    }
     doc["settings"] = settings_json(r.given);
     doc["effective_settings"] = effective_settings_json(r.settings);
     doc["simulation"] = simulation_json(r);
@@ -285,6 +427,25 @@ json run_json(const RunResult& r, const JsonInputs& in,
             doc["comparison"]["sign_convention"] = sign_convention_json(*r.sign_convention);
     }
     if (r.svd) doc["fit"] = fit_json(*r.svd, r.couplings, r.settings);
+    if (with_couplings) doc["analysis"] = set_analysis_json(r.analysis, r.couplings, r.settings);
+    if (!r.more_media.empty()) {
+        json media = json::array();
+        for (const MediumResult& m : r.more_media) {
+            json entry = {{"file", m.file}, {"couplings_read", m.couplings.n()}};
+            if (m.comparison) {
+                entry["comparison"] = comparison_json(*m.comparison, m.couplings, r.settings);
+                if (m.sign_convention)
+                    entry["comparison"]["sign_convention"] =
+                        sign_convention_json(*m.sign_convention);
+            }
+            entry["svd_couplings"] = m.svd_couplings;
+            entry["fit"] = optional_fit_json(m.svd, m.couplings, r.settings);
+            entry["analysis"] = set_analysis_json(m.analysis, m.couplings, r.settings);
+            media.push_back(std::move(entry));
+        }
+        doc["media"] = std::move(media);
+        doc["media_angles"] = pairs_json(r.media_pairs, 1);
+    }
     doc["diagnostics"] = diagnostics_json(diagnostics);
     return doc;
 }

@@ -15,6 +15,7 @@
 #include "core/diagnostics.h"
 #include "core/records.h"
 #include "core/settings.h"
+#include "input/coupling_sets.h"
 #include "run/ensemble.h"
 #include "run/run.h"
 
@@ -49,6 +50,13 @@ nlohmann::json uncertainty_json(const FitUncertainty& u);
 nlohmann::json comparison_json(const Comparison& c, const Couplings& couplings,
                                const EffectiveSettings& settings);
 
+// The figures of two tensors side by side (comparison/tensor_agreement.h).
+nlohmann::json agreement_json(const TensorAgreement& g);
+
+// What the run found for a coupling set beyond the plain fit.
+nlohmann::json set_analysis_json(const SetAnalysis& a, const Couplings& couplings,
+                                 const EffectiveSettings& settings);
+
 // What the document says about the run's inputs beyond the RunResult.
 struct JsonInputs {
     std::string structure, structure_format = "pdb";
@@ -57,6 +65,7 @@ struct JsonInputs {
     std::vector<std::string> chains;
     std::optional<std::string> couplings, couplings_format, rdc_set;
     bool flip_15n = false;
+    std::vector<CouplingFileRead> coupling_files;  // every coupling file, in the order read
 };
 
 // One entry per member of an ensemble: model, atoms, tensor, statistics.

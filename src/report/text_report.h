@@ -5,20 +5,24 @@
 
 #include <cstdio>
 
+#include "report/fit_report.h"
 #include "run/run.h"
 
 namespace kavo {
 
 class TextReport final : public RunObserver {
 public:
-    explicit TextReport(std::FILE* out = stdout) : out_(out) {}
+    explicit TextReport(std::FILE* out = stdout, TextOptions options = {})
+        : out_(out), options_(options) {}
     void stage_done(RunStage stage, const RunResult& so_far) override;
 
 private:
     std::FILE* out_;
+    TextOptions options_;
 };
 
 // The whole report of a finished run at once.
-void print_text_report(const RunResult& result, std::FILE* out = stdout);
+void print_text_report(const RunResult& result, std::FILE* out = stdout,
+                       const TextOptions& options = {});
 
 }  // namespace kavo

@@ -21,7 +21,7 @@ namespace kavo {
 namespace {
 
 struct Stages {
-    RunResult& result;
+    const RunResult& result;
     RunObserver* observer;
     void done(RunStage stage) const {
         if (observer) observer->stage_done(stage, result);
@@ -155,12 +155,15 @@ void simulate_model(const RunInput& input, Atoms atoms, Diagnostics& diagnostics
     if (input.notes) note_no_shape(r.model, diagnostics);
 }
 
-// The comparison of one tensor, in its two steps.
-void compare(const Saupe& saupe, const Couplings& couplings, Comparison& c, const Stages& s,
-             RunStage rows_done, RunStage all_done) {
+// The comparison of one tensor, in its two steps; `parameters` were fitted
+// to the couplings (5 for the fit, 0 for the prediction).
+void compare(const Saupe& saupe, const TensorAnalysis& tensor, int parameters,
+             const Couplings& couplings, Comparison& c, const Stages& s, RunStage rows_done,
+             RunStage all_done) {
     c = predict_couplings(saupe, couplings);
     s.done(rows_done);
     compare_statistics(c);
+    add_more_statistics(c, couplings, tensor, parameters);
     s.done(all_done);
 }
 
@@ -190,7 +193,7 @@ void attach_vectors(const RunInput& input, const Atoms& structure, RunResult& r,
 void compare_with_couplings(const RunInput& input, RunResult& r, Diagnostics& diagnostics,
                             const Stages& s) {
     r.comparison.emplace();
-    compare(r.saupe, r.couplings, *r.comparison, s, RunStage::comparison_rows,
+    compare(r.saupe, r.tensor, 0, r.couplings, *r.comparison, s, RunStage::comparison_rows,
             RunStage::comparison);
     r.sign_convention = check_sign_convention(r.couplings, r.saupe, r.settings);
     if (!input.notes) return;
@@ -220,11 +223,62 @@ void fit_coupling_set(const Couplings& couplings, const EffectiveSettings& setti
     s.done(RunStage::svd_fit);
     f.tensor = analyse_tensor(f.fit.saupe);
     s.done(RunStage::svd_tensor);
-    compare(f.fit.saupe, couplings, f.comparison, s, RunStage::svd_comparison_rows,
+    compare(f.fit.saupe, f.tensor, 5, couplings, f.comparison, s, RunStage::svd_comparison_rows,
             RunStage::svd_comparison);
     if (input.uncertainty.replicas <= 0) return;
     f.uncertainty = fitted_uncertainty(f, couplings, input.uncertainty, &pool, input.progress);
     s.done(RunStage::svd_uncertainty);
+}
+
+// A further medium: its vectors from `structure`, the prediction's
+// comparison (with a simulation), the fit with its uncertainty and the
+// analysis, each as for the first medium; notes name its file.
+MediumResult further_medium(const RunInput& input, const MediumInput& medium,
+                            const Atoms& structure, const RunResult& r, bool predicted,
+                            ThreadPool& pool, Diagnostics& diagnostics) {
+    MediumResult m;
+    m.file = medium.file;
+    m.couplings = medium.couplings;
+    reading_vectors(m.couplings, structure, diagnostics);
+    if (input.notes)
+        note_couplings_without_residue(medium.file, m.couplings, structure, diagnostics);
+    const Stages none{r, nullptr};
+    if (predicted) {
+        m.comparison.emplace();
+        compare(r.saupe, r.tensor, 0, m.couplings, *m.comparison, none, RunStage::comparison_rows,
+                RunStage::comparison);
+        m.sign_convention = check_sign_convention(m.couplings, r.saupe, r.settings);
+        if (input.notes) {
+            const std::string note =
+                sign_convention_note(*m.sign_convention, medium.file, medium.flipped_15n);
+            if (!note.empty()) diagnostics.note(note);
+        }
+    }
+    fit_coupling_set(m.couplings, r.settings, input, pool, diagnostics, none, m.svd_couplings,
+                     m.svd);
+    m.analysis = analyse_coupling_set(
+        input.fitting, m.couplings, structure, r.settings, predicted ? &r.saupe : nullptr,
+        predicted ? &r.tensor : nullptr, m.svd, medium.file, input.notes, diagnostics);
+    return m;
+}
+
+// The analysis of the couplings, then the further media and the angles
+// between the media's fits.
+void analyse_and_further_media(const RunInput& input, const Atoms& structure, RunResult& r,
+                               bool predicted, ThreadPool& pool, Diagnostics& diagnostics,
+                               const Stages& s) {
+    r.analysis = analyse_coupling_set(
+        input.fitting, r.couplings, structure, r.settings, predicted ? &r.saupe : nullptr,
+        predicted ? &r.tensor : nullptr, r.svd, input.couplings_file, input.notes, diagnostics);
+    s.done(RunStage::analysis);
+    if (input.more_media.empty()) return;
+    for (const MediumInput& medium : input.more_media)
+        r.more_media.push_back(
+            further_medium(input, medium, structure, r, predicted, pool, diagnostics));
+    std::vector<const FittedTensor*> fits{r.svd ? &*r.svd : nullptr};
+    for (const MediumResult& m : r.more_media) fits.push_back(m.svd ? &*m.svd : nullptr);
+    r.media_pairs = tensor_pairs(fits);
+    s.done(RunStage::media);
 }
 
 RunResult start(const RunInput& input) {
@@ -290,6 +344,7 @@ RunResult run_prediction(const RunInput& input, Diagnostics& diagnostics, RunObs
         compare_with_couplings(input, r, diagnostics, s);
         fit_coupling_set(r.couplings, r.settings, input, pool, diagnostics, s, r.svd_couplings,
                          r.svd);
+        analyse_and_further_media(input, structure, r, true, pool, diagnostics, s);
     }
     if (input.notes)
         note_no_uncertainty(input.uncertainty.replicas, r.svd.has_value(), diagnostics);
@@ -311,9 +366,11 @@ RunResult fit_couplings(const RunInput& input, Diagnostics& diagnostics) {
     RunResult r = start(input);
     const Stages s{r, nullptr};
     Atoms built;
-    attach_vectors(input, prepared_structure(input, r, diagnostics, built), r, diagnostics, s);
+    const Atoms& structure = prepared_structure(input, r, diagnostics, built);
+    attach_vectors(input, structure, r, diagnostics, s);
     ThreadPool pool(input.threads, input.cancel);
     fit_coupling_set(r.couplings, r.settings, input, pool, diagnostics, s, r.svd_couplings, r.svd);
+    analyse_and_further_media(input, structure, r, false, pool, diagnostics, s);
     if (input.notes)
         note_no_uncertainty(input.uncertainty.replicas, r.svd.has_value(), diagnostics);
     return r;

@@ -46,6 +46,7 @@
 #include "core/records.h"
 #include "core/settings.h"
 #include "input/hydrogens.h"
+#include "run/set_analysis.h"
 #include "selection/flexible_ends.h"
 #include "selection/residue_selection.h"
 #include "selection/select_atoms.h"
@@ -78,6 +79,14 @@ struct UncertaintyRequest {
     std::uint64_t seed = default_replica_seed;
 };
 
+// A further medium: couplings measured in another medium on the same
+// structure, compared and fitted on their own.
+struct MediumInput {
+    Couplings couplings;
+    std::string file;  // as the notes name it
+    bool flipped_15n = false;
+};
+
 struct RunInput {
     Settings settings;                   // as given (see above)
     Atoms atoms;                         // every atom read, positions 1..n
@@ -104,6 +113,10 @@ struct RunInput {
     // run ends with Cancelled (core/cancel.h). nullptr: never.
     const Cancellation* cancel = nullptr;
     StructurePreparation prepare;
+    // Beyond the plain fit, for the couplings and each further medium.
+    FitRequest fitting;
+    // Couplings of further media (the first medium is `couplings`).
+    std::vector<MediumInput> more_media;
 };
 
 // The counts a user wants to know.
@@ -123,13 +136,15 @@ struct MoleculeFrame {
     double max_radius = 0.0, min_radius = 0.0;
 };
 
-// The SVD fit of the measured couplings and what follows from it.
-struct FittedTensor {
-    SvdInput input;         // the couplings of the fit
-    SvdFit fit;             // fitted order vector, singular values, out-of-range rows
-    TensorAnalysis tensor;  // of fit.saupe
-    Comparison comparison;  // of fit.saupe with the measured couplings
-    std::optional<FitUncertainty> uncertainty;  // when asked for (UncertaintyRequest)
+// What the run finds for a further medium, as for the first one.
+struct MediumResult {
+    std::string file;
+    Couplings couplings;                   // with bond vectors
+    std::optional<Comparison> comparison;  // of the predicted tensor (none without a simulation)
+    std::optional<SignConventionCheck> sign_convention;
+    int svd_couplings = 0;
+    std::optional<FittedTensor> svd;
+    SetAnalysis analysis;
 };
 
 struct RunResult {
@@ -146,8 +161,12 @@ struct RunResult {
     // Whether the 15N couplings look negated, against the prediction (with
     // couplings only).
     std::optional<SignConventionCheck> sign_convention;
-    int svd_couplings = 0;            // measured couplings with a vector
-    std::optional<FittedTensor> svd;  // when svd_couplings >= min_svd_couplings
+    int svd_couplings = 0;                 // measured couplings with a vector
+    std::optional<FittedTensor> svd;       // when svd_couplings >= min_svd_couplings
+    SetAnalysis analysis;                  // of the couplings (with couplings only)
+    std::vector<MediumResult> more_media;  // RunInput.more_media in order
+    // Every pair of the media's fits (0 the first medium, k the k-th further one).
+    std::vector<TensorPair> media_pairs;
     // ELECTROSTATIC 1: the protein's charges and what the weighted run found.
     std::optional<ProteinCharges> charges;
     std::optional<ElectrostaticSummary> electrostatics;
@@ -172,6 +191,8 @@ enum class RunStage {
     svd_comparison_rows,  // svd->comparison rows
     svd_comparison,       // svd->comparison statistics
     svd_uncertainty,      // svd->uncertainty (when asked for)
+    analysis,             // analysis (with couplings)
+    media,                // more_media and media_pairs (with further media)
 };
 
 // Told about each stage as soon as its part of the result is filled in.

@@ -121,11 +121,11 @@ TEST(RunPrediction, ObserverHearsEveryStageInOrder) {
     Recorder rec;
     run_prediction(input_of(bicelle), d, &rec);
     const std::vector<RunStage> want = {
-        RunStage::couplings,     RunStage::frame,         RunStage::medium,
-        RunStage::simulation,    RunStage::tensor,        RunStage::comparison_rows,
-        RunStage::comparison,    RunStage::svd_couplings, RunStage::svd_start,
-        RunStage::svd_fit,       RunStage::svd_tensor,    RunStage::svd_comparison_rows,
-        RunStage::svd_comparison};
+        RunStage::couplings,      RunStage::frame,         RunStage::medium,
+        RunStage::simulation,     RunStage::tensor,        RunStage::comparison_rows,
+        RunStage::comparison,     RunStage::svd_couplings, RunStage::svd_start,
+        RunStage::svd_fit,        RunStage::svd_tensor,    RunStage::svd_comparison_rows,
+        RunStage::svd_comparison, RunStage::analysis};
     EXPECT_EQ(rec.stages, want);
 }
 
@@ -202,9 +202,10 @@ TEST(RunPrediction, UncertaintyAndTheCouplingStepsAlone) {
     Recorder rec;
     const RunResult r = run_prediction(in, d, &rec);
     ASSERT_TRUE(r.svd && r.svd->uncertainty && r.sign_convention);
-    ASSERT_GE(rec.stages.size(), 2u);
-    EXPECT_EQ(rec.stages.back(), RunStage::svd_uncertainty);
-    EXPECT_EQ(rec.stages[rec.stages.size() - 2], RunStage::svd_comparison);
+    ASSERT_GE(rec.stages.size(), 3u);
+    EXPECT_EQ(rec.stages.back(), RunStage::analysis);
+    EXPECT_EQ(rec.stages[rec.stages.size() - 2], RunStage::svd_uncertainty);
+    EXPECT_EQ(rec.stages[rec.stages.size() - 3], RunStage::svd_comparison);
     const FitUncertainty& u = *r.svd->uncertainty;
     EXPECT_EQ(u.replicas, 20);
     EXPECT_EQ(u.seed, 7u);
