@@ -120,9 +120,14 @@ CouplingSets read_coupling_sets(const std::vector<CouplingSource>& sources,
         file.couplings = couplings.n();
         file.scaled_by_option = source.scaled_to_nh && !says;
         file.scaled_to_nh = says || source.scaled_to_nh;
-        if (file.scaled_to_nh)
-            diagnostics.note(
-                unscale_note(source.path, file.scaled_by_option, unscale_from_nh(couplings)));
+        if (file.scaled_to_nh) {
+            const std::vector<int> changed = unscale_from_nh(couplings);
+            // A header on a file of N-H couplings alone changes nothing, and a
+            // plain run says nothing of it.
+            bool any = file.scaled_by_option;
+            for (int t = 1; t < no_dc_types; ++t) any = any || changed[static_cast<size_t>(t)] > 0;
+            if (any) diagnostics.note(unscale_note(source.path, file.scaled_by_option, changed));
+        }
         if (sets.media.empty() || medium_per_file) sets.media.emplace_back();
         CouplingMedium& m = sets.media.back();
         file.medium = static_cast<int>(sets.media.size()) - 1;

@@ -72,10 +72,11 @@ TEST(CouplingSets, FourFilesOfOneMediumTurnedBackIntoTheirOwnHz) {
     EXPECT_DOUBLE_EQ(c.error[53], 0.72 / 0.4991227672784314);
     EXPECT_EQ(sets.media[0].name, sources[0].path + ", " + sources[1].path + ", " +
                                       sources[2].path + ", " + sources[3].path);
-    // One note per file; the N-H file's says nothing changes.
+    // A note for each file turned back; the N-H file, unchanged, has none.
     int notes = 0;
     for (const Diagnostic& e : d.entries()) notes += e.kind == DiagnosticKind::note;
-    EXPECT_EQ(notes, 4);
+    EXPECT_EQ(notes, 3);
+    EXPECT_EQ(d.text(Stream::err).find("2KIQ.nh.rdcs.mr"), std::string::npos);
     EXPECT_NE(d.text(Stream::err)
                   .find("2KIQ.caha.rdcs.mr: it says its couplings are \"scaled to "
                         "NH\": the values and errors of its 50 CA-HA couplings"),
