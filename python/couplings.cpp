@@ -7,6 +7,7 @@
 #include "core/diagnostics.h"
 #include "core/file.h"
 #include "input/coupling_formats.h"
+#include "input/coupling_sets.h"
 
 namespace kavo::python {
 namespace {
@@ -84,31 +85,50 @@ void bind_couplings(py::module_& m) {
 
     m.def(
         "read_couplings",
-        [](const std::string& path, std::optional<std::string> rdc_set, bool flip_15n,
-           const py::object& chain) {
+        [](const py::object& path, std::optional<std::string> rdc_set, bool flip_15n,
+           const py::object& chain, bool scaled_to_nh) {
+            const std::vector<std::string> paths =
+                PyUnicode_Check(path.ptr()) ? std::vector<std::string>{py::cast<std::string>(path)}
+                                            : py::cast<std::vector<std::string>>(path);
+            if (paths.empty()) throw py::value_error("read_couplings needs a file at least");
             kavo::CouplingChoice choice;
             choice.rdc_set = std::move(rdc_set);
             choice.flip_15n = flip_15n;
             choice.chains = chain_list(chain);
             auto c = std::make_shared<CouplingsObject>();
-            c->path = path;
             c->flip_15n = flip_15n;
             py::gil_scoped_release release;
-            kavo::FilePtr file = kavo::DateiOeffnen(path, "r");
+            // Each file opened as -D opens it, then read as --couplings reads several.
+            std::vector<kavo::FilePtr> files;
+            std::vector<kavo::CouplingSource> sources;
+            for (const std::string& p : paths) {
+                kavo::CouplingSource s = kavo::coupling_source(p);
+                files.push_back(kavo::DateiOeffnen(s.path, "r"));
+                s.open = files.back().get();
+                s.scaled_to_nh = scaled_to_nh;
+                sources.push_back(std::move(s));
+            }
             kavo::Diagnostics diagnostics;
-            c->couplings = kavo::read_coupling_file(file.get(), path, choice, diagnostics);
+            kavo::CouplingSets sets = kavo::read_coupling_sets(sources, choice, false, diagnostics);
+            c->couplings = std::move(sets.media.front().couplings);
+            c->path = sets.media.front().name;
             c->diagnostics = diagnostics.entries();
             return c;
         },
         py::arg("path"), py::kw_only(), py::arg("rdc_set") = py::none(),
-        py::arg("flip_15n") = false, py::arg("chain") = py::none(),
-        "read_couplings(path, *, rdc_set=None, flip_15n=False, chain=None) -> Couplings\n"
+        py::arg("flip_15n") = false, py::arg("chain") = py::none(), py::arg("scaled_to_nh") = false,
+        "read_couplings(path, *, rdc_set=None, flip_15n=False, chain=None, scaled_to_nh=False) "
+        "-> Couplings\n"
         "\n"
         "Reads measured couplings (Hz) as the command line's -D option does, in any format\n"
         "it reads (the program's own lines, NMRPipe tables, X-PLOR restraints, NMR-STAR/NEF),\n"
         "told apart by content. rdc_set picks a tensor or list of a deposited file,\n"
         "flip_15n negates the couplings with a 15N nucleus, chain keeps the couplings of\n"
         "these segids (a name or a list), as --rdc-set, --flip-15n and --chain do.\n"
+        "path may be a list of files, read one after the other into one medium as repeated\n"
+        "--couplings are (\"FILE:SET\" picks a set of one). The values of a file that says\n"
+        "\"scaled to NH\", and with scaled_to_nh=True of every file, are turned back into\n"
+        "their own type's Hz, with a note (as --scaled-to-nh).\n"
         "\n"
         "Example:\n"
         "\n"

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/error.h"
+#include "fitting.h"
 #include "results.h"
 
 namespace kavo::python {
@@ -146,6 +147,7 @@ void bind_fit(py::module_& m) {
         },
         "Spread of the Monte Carlo and bootstrap replicas (an Uncertainty, with errors=N),\n"
         "else None.");
+    bind_figures(cls);
 }
 
 }  // namespace kavo::python

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/error.h"
+#include "fitting.h"
 #include "results.h"
 
 namespace kavo::python {
@@ -118,6 +119,7 @@ void bind_result(py::module_& m) {
         return kavo::format("<kavo.Result Da(NH) %.1f Hz, R %.3f, %d atoms in the model>",
                             r.tensor.da_nh_hz, r.tensor.r, r.counts.atoms_in_model);
     });
+    bind_figures(cls);
 }
 
 }  // namespace kavo::python

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "bindings.h"
 #include "comparison/coupling_comparison.h"
 #include "comparison/sign_convention.h"
@@ -36,6 +38,8 @@ struct FitObject : TensorObject {
     ComparisonObject comparison;
     std::optional<kavo::FitUncertainty> uncertainty;
     std::vector<kavo::Diagnostic> diagnostics;  // of fit(); inside a Result, the Result holds them
+    // As the JSON document: "analysis", "media", "media_angles" (null: none).
+    nlohmann::json analysis, media, media_angles;
 };
 
 struct ResultObject : TensorObject {
@@ -47,6 +51,7 @@ struct ResultObject : TensorObject {
     std::vector<kavo::Diagnostic> diagnostics;
     // The whole result, for write_views (views.cpp).
     std::shared_ptr<const kavo::RunResult> run;
+    nlohmann::json analysis, media, media_angles;  // as FitObject's
 };
 
 // The figures of a run's result and its messages.

@@ -12,6 +12,7 @@
 #include "core/error.h"
 #include "core/parallel.h"
 #include "couplings.h"
+#include "fitting.h"
 #include "interrupt.h"
 #include "results.h"
 #include "run/ensemble.h"
@@ -80,11 +81,26 @@ ResidueOptions residue_options(bool add_hydrogens, const std::optional<std::stri
             ranges_of(exclude_residues, "exclude_residues"), trim_flexible};
 }
 
+// The result with the figures beyond the plain fit (with couplings).
+ResultObject result_with_figures(kavo::RunResult&& r, const kavo::Diagnostics& diagnostics) {
+    const bool couplings = r.comparison.has_value();
+    RunFigures figures;
+    if (couplings) figures = run_figures(r);
+    ResultObject out = result_of(std::move(r), diagnostics);
+    out.analysis = std::move(figures.analysis);
+    out.media = std::move(figures.media);
+    out.media_angles = std::move(figures.media_angles);
+    return out;
+}
+
+// `media`: no couplings, or the first medium's and those of further media.
 ResultObject run(const StructureObject& structure, const SettingsObject& settings,
-                 const CouplingsObject* couplings, int threads, const kavo::Cancellation* cancel,
-                 int errors = 0, std::uint64_t seed = kavo::default_replica_seed,
-                 const ResidueOptions& options = {}) {
-    kavo::RunInput input = input_of(&settings, couplings, threads);
+                 const std::vector<const CouplingsObject*>& media, int threads,
+                 const kavo::Cancellation* cancel, int errors = 0,
+                 std::uint64_t seed = kavo::default_replica_seed,
+                 const ResidueOptions& options = {}, const kavo::FitRequest& fitting = {}) {
+    kavo::RunInput input = input_of(&settings, media.empty() ? nullptr : media.front(), threads);
+    add_media(input, media);
     input.atoms = structure.atoms;
     input.prepare.add_hydrogens = options.add_hydrogens;
     input.prepare.residues = options.residues;
@@ -93,8 +109,14 @@ ResultObject run(const StructureObject& structure, const SettingsObject& setting
     input.prepare.flexibility = structure.flexibility;
     input.uncertainty = {errors, seed};
     input.cancel = cancel;
+    input.fitting = fitting;
     kavo::Diagnostics diagnostics;
-    return result_of(kavo::run_prediction(input, diagnostics), diagnostics);
+    return result_with_figures(kavo::run_prediction(input, diagnostics), diagnostics);
+}
+
+bool asks_more(const kavo::FitRequest& r) {
+    return !r.domains.empty() || r.fixed_da_nh_hz || r.outlier_alpha || r.free_q_folds > 0 ||
+           r.given;
 }
 
 struct EnsembleObject {
@@ -112,27 +134,40 @@ void bind_run(py::module_& m) {
 
     m.def(
         "predict",
-        [](const StructureObject& s, const SettingsObject& settings,
-           const CouplingsObject* couplings, int threads, int errors, std::uint64_t seed,
-           bool add_hydrogens, const std::optional<std::string>& residues,
-           const std::optional<std::string>& exclude_residues, bool trim_flexible) {
+        [](const StructureObject& s, const SettingsObject& settings, const py::object& couplings,
+           int threads, int errors, std::uint64_t seed, bool add_hydrogens,
+           const std::optional<std::string>& residues,
+           const std::optional<std::string>& exclude_residues, bool trim_flexible,
+           const py::object& domains, const std::optional<std::string>& predict_from,
+           const py::object& fix, const py::object& outliers, int free_q,
+           const py::object& tensor) {
             const int n = thread_count(threads);
             check_replicas(errors);
             const ResidueOptions options =
                 residue_options(add_hydrogens, residues, exclude_residues, trim_flexible);
+            const std::vector<const CouplingsObject*> media = media_of(couplings);
+            const kavo::FitRequest request =
+                fit_request(domains, predict_from, fix, outliers, free_q, tensor, seed);
+            if (media.empty() && asks_more(request))
+                throw py::value_error(
+                    "domains, fix, outliers, free_q and tensor need measured couplings");
             Interruptible interruptible;
             return interruptible([&] {
-                return run(s, settings, couplings, n, interruptible.cancellation(), errors, seed,
-                           options);
+                return run(s, settings, media, n, interruptible.cancellation(), errors, seed,
+                           options, request);
             });
         },
         py::arg("structure"), py::arg("settings"), py::arg("couplings") = py::none(), py::kw_only(),
         py::arg("threads") = 0, py::arg("errors") = 0, py::arg("seed") = kavo::default_replica_seed,
         py::arg("add_hydrogens") = false, py::arg("residues") = py::none(),
         py::arg("exclude_residues") = py::none(), py::arg("trim_flexible") = false,
+        py::arg("domains") = py::none(), py::arg("predict_from") = py::none(),
+        py::arg("fix") = py::none(), py::arg("outliers") = py::none(), py::arg("free_q") = 0,
+        py::arg("tensor") = py::none(),
         "predict(structure, settings, couplings=None, *, threads=0, errors=0, seed=1,\n"
         "        add_hydrogens=False, residues=None, exclude_residues=None,\n"
-        "        trim_flexible=False) -> Result\n"
+        "        trim_flexible=False, domains=None, predict_from=None, fix=None,\n"
+        "        outliers=None, free_q=0, tensor=None) -> Result\n"
         "\n"
         "The whole run of the command line: the steric prediction of the alignment\n"
         "tensor and, with measured couplings, their comparison and the SVD fit; errors=N\n"
@@ -146,6 +181,9 @@ void bind_run(py::module_& m) {
         "out of the model, found from the spread of the file's models or a predictor's\n"
         "confidence when read_structure() read them, else from the burial. Their notes\n"
         "are in the result's diagnostics.\n"
+        "couplings may be a list of Couplings, each a medium of its own (--medium-per-file);\n"
+        "the keywords of fit() (domains, predict_from, fix, outliers, free_q, tensor) ask\n"
+        "for the same figures, in Result.analysis.\n"
         "\n"
         "Example:\n"
         "\n"
@@ -171,8 +209,10 @@ void bind_run(py::module_& m) {
             interruptible([&] {
                 kavo::ThreadPool pool(std::min(n, static_cast<int>(structures.size())), cancel);
                 // Rethrows the failure of the first structure in list order.
+                std::vector<const CouplingsObject*> media;
+                if (couplings) media.push_back(couplings);
                 pool.for_each(structures.size(), 1, [&](size_t i, int) {
-                    out[i] = run(*structures[i], settings, couplings, 1, cancel);
+                    out[i] = run(*structures[i], settings, media, 1, cancel);
                 });
             });
             return out;
@@ -293,10 +333,16 @@ void bind_run(py::module_& m) {
 
     m.def(
         "fit",
-        [](const StructureObject& s, const CouplingsObject& couplings,
-           const SettingsObject* settings, int errors, std::uint64_t seed) {
+        [](const StructureObject& s, const py::object& couplings, const SettingsObject* settings,
+           int errors, std::uint64_t seed, const py::object& domains,
+           const std::optional<std::string>& predict_from, const py::object& fix,
+           const py::object& outliers, int free_q, const py::object& tensor) {
             check_replicas(errors);
-            kavo::RunInput input = input_of(settings, &couplings, kavo::available_cores());
+            const std::vector<const CouplingsObject*> media = media_of(couplings);
+            if (media.empty()) throw py::type_error("fit() needs couplings");
+            kavo::RunInput input = input_of(settings, media.front(), kavo::available_cores());
+            add_media(input, media);
+            input.fitting = fit_request(domains, predict_from, fix, outliers, free_q, tensor, seed);
             input.atoms = s.atoms;
             input.uncertainty = {errors, seed};
             Interruptible interruptible;
@@ -308,18 +354,36 @@ void bind_run(py::module_& m) {
                 throw py::value_error(kavo::format(
                     "the fit needs at least %d measured couplings with a bond vector; found %d",
                     kavo::min_svd_couplings, r.svd_couplings));
+            RunFigures figures = run_figures(r);
             FitObject fit = fit_of(std::move(*r.svd));
             fit.diagnostics = diagnostics.entries();
+            fit.analysis = std::move(figures.analysis);
+            fit.media = std::move(figures.media);
+            fit.media_angles = std::move(figures.media_angles);
             return fit;
         },
         py::arg("structure"), py::arg("couplings"), py::arg("settings") = py::none(), py::kw_only(),
         py::arg("errors") = 0, py::arg("seed") = kavo::default_replica_seed,
-        "fit(structure, couplings, settings=None, *, errors=0, seed=1) -> Fit\n"
+        py::arg("domains") = py::none(), py::arg("predict_from") = py::none(),
+        py::arg("fix") = py::none(), py::arg("outliers") = py::none(), py::arg("free_q") = 0,
+        py::arg("tensor") = py::none(),
+        "fit(structure, couplings, settings=None, *, errors=0, seed=1, domains=None, "
+        "predict_from=None, fix=None, outliers=None, free_q=0, tensor=None) -> Fit\n"
         "\n"
         "Fits an alignment tensor to the measured couplings by SVD, with the bond vectors\n"
         "of the structure's atoms (the N-H error of the fit from settings.nherror, Hz), and\n"
         "compares it with them. errors=N adds the spread of N Monte Carlo and N bootstrap\n"
         "replicas (reproducible with seed), as predict(errors=N) gives it.\n"
+        "\n"
+        "As the command line's fitting options, each figure in Fit.analysis as --json\n"
+        "writes it: domains ({name: ranges} or [\"NAME:RANGES\"], as --domain) fits a\n"
+        "tensor per domain, predict_from=NAME predicts the others from one; fix=(Da(NH) in\n"
+        "Hz, R) fits the orientation alone; outliers=\"grubbs[:ALPHA]\" (or ALPHA) removes\n"
+        "outliers by Grubbs' test and refits; free_q=K gives a free Q by K-fold\n"
+        "cross-validation (folds drawn with seed); tensor (a file the program wrote, the\n"
+        "text \"Da,R,alpha,beta,gamma\", or a Tensor) is compared with the couplings.\n"
+        "couplings may be a list of Couplings, each a medium of its own (--medium-per-file):\n"
+        "Fit is the first's, Fit.media and Fit.media_angles hold the others and the angles.\n"
         "\n"
         "Example:\n"
         "\n"

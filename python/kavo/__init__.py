@@ -12,6 +12,8 @@ for _name in dir(_kavo):
         _object.__module__ = __name__
 del _name, _object
 
+from typing import Dict as _Dict
+from typing import Sequence as _Sequence
 from typing import Union as _Union
 
 import numpy.typing as _npt
@@ -23,6 +25,10 @@ from ._types import (BoolArray, ComparisonColumns, FloatArray, IntArray,  # noqa
 
 # A tensor for compare(): a result, a fit, a 3x3 order matrix or the five order values.
 TensorLike = _Union[Tensor, _npt.ArrayLike]  # noqa: F405
+# One medium's couplings, or one Couplings per medium.
+Media = _Union[Couplings, _Sequence[Couplings]]  # noqa: F405
+# Domains: {name: residue ranges}, or ["NAME:RANGES", ...].
+Domains = _Union[_Dict[str, str], _Sequence[str]]
 
 _display.install(_kavo)
 

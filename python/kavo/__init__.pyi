@@ -15,6 +15,10 @@ __version__: str
 
 # A tensor for compare(): a result, a fit, a 3x3 order matrix or the five order values.
 TensorLike = Union["Tensor", npt.ArrayLike]
+# One medium's couplings, or one Couplings per medium.
+Media = Union["Couplings", Sequence["Couplings"]]
+# Domains: {name: residue ranges}, or ["NAME:RANGES", ...].
+Domains = Union[Dict[str, str], Sequence[str]]
 
 class Error(Exception):
     text: str
@@ -250,11 +254,12 @@ class Couplings:
     def diagnostic_records(self) -> List[Diagnostic]: ...
 
 def read_couplings(
-    path: str,
+    path: Union[str, Sequence[str]],
     *,
     rdc_set: Optional[str] = ...,
     flip_15n: bool = ...,
     chain: Union[str, Sequence[str], None] = ...,
+    scaled_to_nh: bool = ...,
 ) -> Couplings: ...
 
 class SignConvention:
@@ -375,6 +380,12 @@ class Fit(Tensor):
     def diagnostics(self) -> List[str]: ...
     @property
     def diagnostic_records(self) -> List[Diagnostic]: ...
+    @property
+    def analysis(self) -> Optional[Dict[str, Any]]: ...
+    @property
+    def media(self) -> List[Dict[str, Any]]: ...
+    @property
+    def media_angles(self) -> List[Dict[str, Any]]: ...
 
 class Result(Tensor):
     @property
@@ -405,6 +416,12 @@ class Result(Tensor):
     def diagnostics(self) -> List[str]: ...
     @property
     def diagnostic_records(self) -> List[Diagnostic]: ...
+    @property
+    def analysis(self) -> Optional[Dict[str, Any]]: ...
+    @property
+    def media(self) -> List[Dict[str, Any]]: ...
+    @property
+    def media_angles(self) -> List[Dict[str, Any]]: ...
     def to_dict(self) -> Dict[str, Optional[float]]: ...
 
 class Ensemble:
@@ -420,7 +437,7 @@ class Ensemble:
 def predict(
     structure: Structure,
     settings: Settings,
-    couplings: Optional[Couplings] = ...,
+    couplings: Optional[Media] = ...,
     *,
     threads: int = ...,
     errors: int = ...,
@@ -429,6 +446,12 @@ def predict(
     residues: Optional[str] = ...,
     exclude_residues: Optional[str] = ...,
     trim_flexible: bool = ...,
+    domains: Optional[Domains] = ...,
+    predict_from: Optional[str] = ...,
+    fix: Optional[Tuple[float, float]] = ...,
+    outliers: Union[str, float, None] = ...,
+    free_q: int = ...,
+    tensor: Union[str, TensorLike, None] = ...,
 ) -> Result: ...
 def predict_many(
     structures: Sequence[Structure],
@@ -454,11 +477,17 @@ def compare(
 ) -> Comparison: ...
 def fit(
     structure: Structure,
-    couplings: Couplings,
+    couplings: Media,
     settings: Optional[Settings] = ...,
     *,
     errors: int = ...,
     seed: int = ...,
+    domains: Optional[Domains] = ...,
+    predict_from: Optional[str] = ...,
+    fix: Optional[Tuple[float, float]] = ...,
+    outliers: Union[str, float, None] = ...,
+    free_q: int = ...,
+    tensor: Union[str, TensorLike, None] = ...,
 ) -> Fit: ...
 def write_views(
     result: Result,

@@ -242,8 +242,6 @@ json agreement_json(const TensorAgreement& g) {
             {"gdo_ratio", json_number(g.gdo_ratio)}};
 }
 
-namespace {
-
 json pairs_json(const std::vector<TensorPair>& pairs, int base) {
     json out = json::array();
     for (const TensorPair& p : pairs) {
@@ -254,6 +252,8 @@ json pairs_json(const std::vector<TensorPair>& pairs, int base) {
     }
     return out;
 }
+
+namespace {
 
 json optional_fit_json(const std::optional<FittedTensor>& f, const Couplings& couplings,
                        const EffectiveSettings& s) {
@@ -388,6 +388,23 @@ json simulation_json(const RunResult& r) {
     return sim;
 }
 
+json media_json(const RunResult& r) {
+    json media = json::array();
+    for (const MediumResult& m : r.more_media) {
+        json entry = {{"file", m.file}, {"couplings_read", m.couplings.n()}};
+        if (m.comparison) {
+            entry["comparison"] = comparison_json(*m.comparison, m.couplings, r.settings);
+            if (m.sign_convention)
+                entry["comparison"]["sign_convention"] = sign_convention_json(*m.sign_convention);
+        }
+        entry["svd_couplings"] = m.svd_couplings;
+        entry["fit"] = optional_fit_json(m.svd, m.couplings, r.settings);
+        entry["analysis"] = set_analysis_json(m.analysis, m.couplings, r.settings);
+        media.push_back(std::move(entry));
+    }
+    return media;
+}
+
 json run_json(const RunResult& r, const JsonInputs& in,
               const std::vector<Diagnostic>& diagnostics) {
     const bool with_couplings = r.comparison.has_value();
@@ -429,21 +446,7 @@ json run_json(const RunResult& r, const JsonInputs& in,
     if (r.svd) doc["fit"] = fit_json(*r.svd, r.couplings, r.settings);
     if (with_couplings) doc["analysis"] = set_analysis_json(r.analysis, r.couplings, r.settings);
     if (!r.more_media.empty()) {
-        json media = json::array();
-        for (const MediumResult& m : r.more_media) {
-            json entry = {{"file", m.file}, {"couplings_read", m.couplings.n()}};
-            if (m.comparison) {
-                entry["comparison"] = comparison_json(*m.comparison, m.couplings, r.settings);
-                if (m.sign_convention)
-                    entry["comparison"]["sign_convention"] =
-                        sign_convention_json(*m.sign_convention);
-            }
-            entry["svd_couplings"] = m.svd_couplings;
-            entry["fit"] = optional_fit_json(m.svd, m.couplings, r.settings);
-            entry["analysis"] = set_analysis_json(m.analysis, m.couplings, r.settings);
-            media.push_back(std::move(entry));
-        }
-        doc["media"] = std::move(media);
+        doc["media"] = media_json(r);
         doc["media_angles"] = pairs_json(r.media_pairs, 1);
     }
     doc["diagnostics"] = diagnostics_json(diagnostics);

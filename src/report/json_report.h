@@ -53,6 +53,13 @@ nlohmann::json comparison_json(const Comparison& c, const Couplings& couplings,
 // The figures of two tensors side by side (comparison/tensor_agreement.h).
 nlohmann::json agreement_json(const TensorAgreement& g);
 
+// Every pair of two fitted tensors, numbered from `base` (0 for domains,
+// 1 for media).
+nlohmann::json pairs_json(const std::vector<TensorPair>& pairs, int base);
+
+// The further media of a run (RunResult.more_media), each with its sections.
+nlohmann::json media_json(const RunResult& r);
+
 // What the run found for a coupling set beyond the plain fit.
 nlohmann::json set_analysis_json(const SetAnalysis& a, const Couplings& couplings,
                                  const EffectiveSettings& settings);

@@ -97,6 +97,7 @@ void remove_outliers(double alpha, const Couplings& couplings, const EffectiveSe
     for (OutlierStep& s : o.test.removed) {
         s.residue = couplings.residue[static_cast<size_t>(s.record)];
         s.type = couplings.dcmax[static_cast<size_t>(s.record)];
+        s.value = couplings.dc[static_cast<size_t>(s.record)];
     }
     std::vector<char> keep(couplings.residue.size(), 1);
     keep[0] = 0;
