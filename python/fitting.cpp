@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "comparison/fixed_fit.h"
 #include "core/error.h"
 #include "core/file.h"
 #include "core/numbers.h"
@@ -107,8 +108,10 @@ kavo::FitRequest fit_request(const py::object& domains,
     }
     if (!fix.is_none()) {
         const auto v = py::cast<std::vector<double>>(fix);
-        if (v.size() != 2 || !std::isfinite(v[0]) || !std::isfinite(v[1]) || v[0] == 0.0)
-            throw py::value_error("fix is (Da(NH) in Hz, not 0, R), such as (10.3, 0.45)");
+        if (v.size() != 2 || !kavo::fixed_magnitude_ok(v[0], v[1]))
+            throw py::value_error(
+                "fix is (Da(NH) in Hz, not 0, at most 10761.55 in size; R from 0 to 2/3), such as "
+                "(10.3, 0.45)");
         r.fixed_da_nh_hz = v[0];
         r.fixed_r = v[1];
     }

@@ -90,6 +90,7 @@ def test_media_equal_the_json_document():
     (dict(domains={"N": "1-20"}, predict_from="C"), ValueError),
     (dict(fix=(0.0, 0.3)), ValueError),
     (dict(fix=(10.0,)), ValueError),
+    (dict(fix=(10.0, 0.7)), ValueError),
     (dict(outliers="dixon"), ValueError),
     (dict(outliers=1.5), ValueError),
     (dict(free_q=1), ValueError),

@@ -72,13 +72,14 @@ GivenTensorRequest given_tensor(const std::string& value) {
 }
 
 void fixed_magnitude(const std::string& value, FitRequest& fit) {
-    const char* accepted = "Da(NH) in Hz (not 0) and R, comma-separated, such as 10.3,0.45";
+    const char* accepted =
+        "Da(NH) in Hz (not 0, at most 10761.55 in size) and R from 0 to 2/3, comma-separated, "
+        "such as 10.3,0.45";
     const size_t comma = value.find(',');
     if (comma == std::string::npos) bad("fix", value, accepted);
     const auto da = parse_double_field(std::string_view(value).substr(0, comma));
     const auto r = parse_double_field(std::string_view(value).substr(comma + 1));
-    if (!da || !r || !std::isfinite(*da) || !std::isfinite(*r) || *da == 0.0)
-        bad("fix", value, accepted);
+    if (!da || !r || !fixed_magnitude_ok(*da, *r)) bad("fix", value, accepted);
     fit.fixed_da_nh_hz = *da;
     fit.fixed_r = *r;
 }

@@ -163,6 +163,11 @@ Matrix refine(const Problem& p, Matrix axes, double& cost) {
 
 }  // namespace
 
+bool fixed_magnitude_ok(double da_nh_hz, double r) {
+    const double da = std::fabs(da_nh_hz / da_to_nh_hz);
+    return da > 0.0 && da <= 0.5 && r >= 0.0 && r <= 2.0 / 3.0;
+}
+
 OrientationFit fit_orientation(const SvdInput& in, double da_nh_hz, double r, const Saupe& start) {
     Problem p;
     p.m = in.count();

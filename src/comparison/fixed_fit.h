@@ -16,6 +16,10 @@ struct OrientationFit {
     int starts = 0;  // orientations the search started from
 };
 
+// Whether Da(NH) (Hz) and R make an order matrix: 0 < |Da| <= 1/2 (Szz =
+// 2 Da at most 1) and 0 <= R <= 2/3, the range R = Dr/Da is given in.
+bool fixed_magnitude_ok(double da_nh_hz, double r);
+
 // `start`: a tensor whose frame seeds the search (the SVD fit's); the frames
 // that give its axes the fixed principal values in every order, and a fixed
 // set of orientations spread over the sphere, are tried; the best is kept.

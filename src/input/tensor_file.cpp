@@ -19,6 +19,15 @@ using nlohmann::json;
     fatal_exit("kavo: --tensor file '" + file + "': " + why + "\n");
 }
 
+// No element of an order matrix lies beyond +-1: larger values are no
+// alignment tensor, and their couplings would overflow the statistics.
+bool within_order(const Saupe& s) {
+    const double sxx = 0.5 * (s[1] - s[0]), syy = -0.5 * (s[1] + s[0]);
+    for (double e : {s[0], sxx, syy, s[2], s[3], s[4]})
+        if (!(std::fabs(e) <= 1.0)) return false;
+    return true;
+}
+
 bool numbers(const json& j, size_t n) {
     if (!j.is_array() || j.size() != n) return false;
     for (const json& e : j)
@@ -47,7 +56,10 @@ TensorSource of_tensor_object(const json& t, const std::string& file, const std:
         norm = std::sqrt(norm);
         for (double& a : axes[k]) a /= norm;
     }
-    return {saupe_from_axes(v, axes), ""};
+    const Saupe saupe = saupe_from_axes(v, axes);
+    if (!within_order(saupe))
+        refuse(file, what + "has an order-matrix element beyond +-1: no alignment tensor");
+    return {saupe, ""};
 }
 
 }  // namespace
@@ -66,6 +78,11 @@ std::optional<TensorSource> tensor_from_values(std::string_view text) {
     if (v.size() != 5) return std::nullopt;
     TensorSource t;
     t.saupe = saupe_from_euler(v[0], v[1], v[2], v[3], v[4]);
+    if (!within_order(t.saupe))
+        fatal_exit(
+            format("kavo: --tensor=%s: Da(NH) %g Hz and R %g give an order-matrix element "
+                   "beyond +-1: no alignment tensor\n",
+                   std::string(text).c_str(), v[0], v[1]));
     t.description = format("Da(NH) = %g [Hz], R = %g, Euler angles %g, %g, %g [deg], as given",
                            v[0], v[1], v[2], v[3], v[4]);
     return t;

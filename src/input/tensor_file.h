@@ -18,6 +18,8 @@ struct TensorSource {
 
 // "Da,R,alpha,beta,gamma": Da(NH) in Hz, R, and the z-y-z Euler angles in
 // degrees of one of the tensor's four frames; nothing for any other text.
+// Fatal for values whose order matrix has an element beyond +-1 (as for a
+// JSON tensor).
 std::optional<TensorSource> tensor_from_values(std::string_view text);
 
 // The tensor of a JSON document: an object with "eigenvalues" (Azz, Ayy,

@@ -48,14 +48,25 @@ TEST(FittingCli, RefusedOptionsSayWhy) {
         {{"--domain=N:1-20", "--predict-from=C", dc, gb3},
          "kavo: --predict-from=C names no --domain of this run\n"},
         {{"--fix=0,0.3", dc, gb3},
-         "kavo: bad value '0,0.3' for --fix: accepted is Da(NH) in Hz (not 0) and R, "
-         "comma-separated, such as 10.3,0.45\n"},
+         "kavo: bad value '0,0.3' for --fix: accepted is Da(NH) in Hz (not 0, at most 10761.55 in "
+         "size) and R from 0 to 2/3, comma-separated, such as 10.3,0.45\n"},
+        // Da(NH) 10800 Hz: Szz = 2 x 10800 / 21523.11 = 1.004.
+        {{"--fix=-10800,0.3", dc, gb3},
+         "kavo: bad value '-10800,0.3' for --fix: accepted is Da(NH) in Hz (not 0, at most "
+         "10761.55 in size) and R from 0 to 2/3, comma-separated, such as 10.3,0.45\n"},
+        {{"--fix=10,0.7", dc, gb3},
+         "kavo: bad value '10,0.7' for --fix: accepted is Da(NH) in Hz (not 0, at most 10761.55 "
+         "in size) and R from 0 to 2/3, comma-separated, such as 10.3,0.45\n"},
         {{"--outliers=grubbs:2", dc, gb3},
          "kavo: bad value 'grubbs:2' for --outliers: accepted is grubbs or grubbs:ALPHA with 0 < "
          "ALPHA < 1 (default 0.05)\n"},
         {{"--tensor=1,2,3", dc, gb3},
          "kavo: bad value '1,2,3' for --tensor: accepted is a JSON file the program wrote, or five "
          "numbers Da(NH),R,alpha,beta,gamma\n"},
+        // Da(NH) 20000 Hz is Da 0.93, Szz = 2 Da = 1.86: no order matrix.
+        {{"--tensor=20000,0.3,10,20,30", dc, gb3},
+         "kavo: --tensor=20000,0.3,10,20,30: Da(NH) 20000 Hz and R 0.3 give an order-matrix "
+         "element beyond +-1: no alignment tensor\n"},
         {{"--write-couplings=x.txt", dc, gb3},
          "kavo: --write-couplings file 'x.txt' must end in .tbl (X-PLOR), .tab (NMRPipe) or .nef "
          "(NEF)\n"},

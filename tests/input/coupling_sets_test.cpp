@@ -134,6 +134,14 @@ TEST(TensorSource, FiveNumbersOrAJsonTensor) {
                   [] { tensor_from_json(R"({"eigenvalues": [1, 2], "eigenvectors": []})", "y"); }),
               "kavo: --tensor file 'y': the tensor has no \"eigenvalues\" of three numbers (Azz, "
               "Ayy, Axx)\n");
+    // Szz = 2 along z: beyond any order matrix.
+    EXPECT_EQ(kavo_test::fatal_text([] {
+                  tensor_from_json(R"({"eigenvalues": [2, -1, -1],
+                      "eigenvectors": [[0, 0, 1], [0, 1, 0], [1, 0, 0]]})",
+                                   "z");
+              }),
+              "kavo: --tensor file 'z': the tensor has an order-matrix element beyond +-1: no "
+              "alignment tensor\n");
 }
 
 }  // namespace
