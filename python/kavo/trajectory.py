@@ -248,29 +248,43 @@ def _inputs(structure, couplings_format=None, rdc_set=None):
             "couplings_format": couplings_format, "rdc_set": rdc_set}
 
 
+# The signal that stopped the script (its exit status is 128 + it).
+_stopped_by = signal.SIGINT
+
+
+def _stop_script(signum, frame):
+    """kavo-trajectory's handler of SIGTERM and SIGHUP: as Ctrl-C."""
+    global _stopped_by
+    _stopped_by = signum
+    raise KeyboardInterrupt
+
+
 class _HeldInterrupt:
-    """While entered, SIGINT raises KeyboardInterrupt as Python's own handler
-    does, except inside `holding()`, where it waits until the block is done.
-    Outside the main thread, or under a handler of the caller's own, signals
-    are left as they are."""
+    """While entered, SIGINT (and SIGTERM and SIGHUP under the script) raise
+    KeyboardInterrupt as Python's own handler does, except inside `holding()`,
+    where they wait until the block is done. Outside the main thread, or under
+    handlers of the caller's own, signals are left as they are."""
 
     def __init__(self):
-        self._previous = None
+        self._previous = {}
         self._holding = False
         self._held = False
 
     def __enter__(self):
-        if (threading.current_thread() is threading.main_thread()
-                and signal.getsignal(signal.SIGINT) is signal.default_int_handler):
-            self._previous = signal.signal(signal.SIGINT, self._handler)
+        if threading.current_thread() is threading.main_thread():
+            for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+                if signal.getsignal(number) in (signal.default_int_handler, _stop_script):
+                    self._previous[number] = signal.signal(number, self._handler)
         return self
 
     def __exit__(self, *exc):
-        if self._previous is not None:
-            signal.signal(signal.SIGINT, self._previous)
+        for number, handler in self._previous.items():
+            signal.signal(number, handler)
         return False
 
     def _handler(self, signum, frame):
+        global _stopped_by
+        _stopped_by = signum
         if self._holding:
             self._held = True
         else:
@@ -590,6 +604,11 @@ def main(argv=None):
     # MDAnalysis' readers of a file they could not open fail once more when
     # they are let go; the failure itself is told once, below.
     sys.unraisablehook = lambda unraisable: None
+    # kill and a closed terminal end the run as Ctrl-C does: the frames done
+    # are written with their summary.
+    for number in (signal.SIGTERM, signal.SIGHUP):
+        if signal.getsignal(number) == signal.SIG_DFL:
+            signal.signal(number, _stop_script)
     try:
         if args.merge:
             settings, couplings = _read_inputs(args)
@@ -656,10 +675,10 @@ def main(argv=None):
         return _fail(str(e).strip())
     except KeyboardInterrupt as e:
         _fail(str(e) or "interrupted")
-        return 130
+        return 128 + _stopped_by
     if result.interrupted:
         sys.stderr.write(f"kavo-trajectory: interrupted: {len(result)} frames done\n")
-        return 130
+        return 128 + _stopped_by
     return 0
 
 

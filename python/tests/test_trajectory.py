@@ -277,16 +277,19 @@ def long_dcd(files):
     return path
 
 
-def test_ctrl_c_ends_the_script_with_the_lines_and_summary_of_the_frames_done(files, long_dcd):
+@pytest.mark.parametrize("stop, status", [(signal.SIGINT, 130), (signal.SIGTERM, 143),
+                                          (signal.SIGHUP, 129)])
+def test_ctrl_c_ends_the_script_with_the_lines_and_summary_of_the_frames_done(files, long_dcd,
+                                                                             stop, status):
     base = [script(), TOPOLOGY, long_dcd, f"-A{PARAMS}", f"-D{COUPLINGS}", "--threads=2",
             "--quiet"]
     p = subprocess.Popen(base, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     first = p.stdout.readline()  # the first chunk is done
-    p.send_signal(signal.SIGINT)
+    p.send_signal(stop)
     # Not communicate(): it would pass over what readline() has buffered.
     rest, err = p.stdout.read(), p.stderr.read()
     p.wait()
-    assert p.returncode == 130, err
+    assert p.returncode == status, err
     frames, summaries = read_lines(first + rest)
     n = len(frames)
     assert [f["frame"] for f in frames] == list(range(n)) and 16 <= n < 500
@@ -296,16 +299,16 @@ def test_ctrl_c_ends_the_script_with_the_lines_and_summary_of_the_frames_done(fi
     assert f"interrupted: {n} frames done" in err
 
     # Into a file: whenever the signal comes, no partial file is left behind.
-    folder = files["folder"] / "interrupted"
+    folder = files["folder"] / f"interrupted{int(stop)}"
     folder.mkdir()
     out = folder / "frames.jsonl"
     p = subprocess.Popen(base + [f"--output={out}"], stdout=subprocess.DEVNULL,
                          stderr=subprocess.PIPE, text=True)
     while p.poll() is None and not any(folder.iterdir()):
         time.sleep(0.01)
-    p.send_signal(signal.SIGINT)
+    p.send_signal(stop)
     _, err = p.communicate()
-    assert p.returncode == 130, err
+    assert p.returncode == status, err
     assert [f.name for f in folder.iterdir()] in ([], ["frames.jsonl"]), err
     if out.exists():
         frames, summaries = read_lines(out.read_text())
