@@ -269,6 +269,7 @@ class _HeldInterrupt:
         self._previous = {}
         self._holding = False
         self._held = False
+        self.signalled = False
 
     def __enter__(self):
         if threading.current_thread() is threading.main_thread():
@@ -285,9 +286,17 @@ class _HeldInterrupt:
     def _handler(self, signum, frame):
         global _stopped_by
         _stopped_by = signum
+        self.signalled = True
         if self._holding:
             self._held = True
         else:
+            raise KeyboardInterrupt
+
+    def check(self):
+        """Raises KeyboardInterrupt after a signal whose KeyboardInterrupt was
+        swallowed: MDAnalysis' compiled readers report an exception raised
+        while they read a frame, and go on."""
+        if self.signalled:
             raise KeyboardInterrupt
 
     @contextlib.contextmanager
@@ -358,10 +367,12 @@ def predict_trajectory(topology, trajectory=None, settings=None, couplings=None,
     with _HeldInterrupt() as sigint:
         try:
             for index, time, xyz in t.chunks(size):
+                sigint.check()
                 try:
                     frames.run(xyz, index, time, lines=on_lines is not None)
                 finally:
                     hand_over()
+            sigint.check()
         except KeyboardInterrupt:
             interrupted = True
             # Lines made when the interrupt came before they were taken.
