@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -346,21 +347,34 @@ TEST_F(Batch, ConcurrentBatchesOnOnePathDoNotMix) {
 // Killed at any time, a batch leaves whole lines; --resume then completes
 // the file to the lines of an uninterrupted run. INT, TERM and HUP end it
 // with their own status.
+// The last entry is a FIFO nobody writes while the batch is killed, so
+// however slow the machine, the run is still going when the signal comes
+// and that line at least is missing; before the resume it becomes a
+// structure file again.
 TEST_F(Batch, KilledBatchLeavesWholeLinesAndResumeCompletesThem) {
     const std::string ex = source_path("examples/");
+    const std::filesystem::path held = dir_ / "held.pdb";
     std::string listed;
     for (int i = 0; i < 70; ++i)
         listed += ex + "2MJB.model1.kavo-pdb " + ex +
                   "2MJB.tensor501.Nflip.kavo-dc\nmissing.pdb\n" + ex + "2OED.pdb\n";
+    listed += held.string() + "\n";
     const std::string l = list(listed);
     const std::string a = "-A" + ex + "bicelle.params";
+    const auto make_structure = [&] {
+        std::filesystem::remove(held);
+        std::filesystem::copy_file(ex + "2OED.pdb", held);
+    };
+    make_structure();
     const std::string whole = (dir_ / "whole.jsonl").string();
     const int want_status = run_kavo({"--batch", "--threads=2", "--json=" + whole, a, l}).status;
     EXPECT_EQ(want_status, 1);
     const std::vector<std::string> want = sorted_lines(kavo_test::slurp(whole));
-    ASSERT_EQ(want.size(), 210u);
+    ASSERT_EQ(want.size(), 211u);
     for (int sig : {SIGKILL, SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(sig));
+        std::filesystem::remove(held);
+        ASSERT_EQ(mkfifo(held.c_str(), 0600), 0);
         const std::string out = (dir_ / "cut.jsonl").string();
         std::filesystem::remove(out);
         const pid_t pid = spawn({"--batch", "--threads=2", "--json=" + out, a, l}, dir_ / "run");
@@ -371,7 +385,8 @@ TEST_F(Batch, KilledBatchLeavesWholeLinesAndResumeCompletesThem) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
         const std::string cut = kavo_test::slurp(out);
         EXPECT_TRUE(whole_lines(cut));
-        EXPECT_LT(json_lines(cut).size(), 210u);
+        EXPECT_LT(json_lines(cut).size(), 211u);
+        make_structure();
         const auto resumed =
             run_kavo({"--batch", "--resume", "--threads=2", "--json=" + out, a, l});
         EXPECT_EQ(resumed.status, want_status);
@@ -381,7 +396,7 @@ TEST_F(Batch, KilledBatchLeavesWholeLinesAndResumeCompletesThem) {
     // Nothing left to run: the file stays as it is.
     const auto again = run_kavo({"--batch", "--resume", "--json=" + whole, a, l});
     EXPECT_EQ(again.status, want_status);
-    EXPECT_NE(again.err.find("note: --resume: 210 of 210 structures have their lines in"),
+    EXPECT_NE(again.err.find("note: --resume: 211 of 211 structures have their lines in"),
               std::string::npos);
     EXPECT_TRUE(sorted_lines(kavo_test::slurp(whole)) == want);
 }
