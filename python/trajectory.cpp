@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "bindings.h"
-#include "cli/run_notes.h"
 #include "core/error.h"
 #include "core/parallel.h"
 #include "core/progress.h"
 #include "couplings.h"
+#include "input/structure_notes.h"
 #include "interrupt.h"
 #include "report/json_report.h"
 #include "report/trajectory_json.h"

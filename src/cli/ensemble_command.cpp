@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "cli/run_notes.h"
 #include "cli/run_outputs.h"
+#include "input/structure_notes.h"
 #include "report/ensemble_report.h"
 #include "report/text_report.h"
 

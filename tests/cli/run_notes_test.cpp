@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "cli/command_line_notes.h"
-#include "cli/run_notes.h"
 #include "core/limits.h"
 #include "input/dc_reader.h"
 #include "input/name_tables.h"
+#include "input/structure_notes.h"
 #include "run/settings_rules.h"
 #include "run/stage_notes.h"
 

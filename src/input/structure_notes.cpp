@@ -1,4 +1,4 @@
-#include "cli/run_notes.h"
+#include "input/structure_notes.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

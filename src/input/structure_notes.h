@@ -1,5 +1,5 @@
-// Notes on what the command line read: the records of a structure file that
-// the reader leaves out.
+// Notes on what a structure file holds besides what its reader takes: the
+// records the reader leaves out, and why a path opens as no file.
 #pragma once
 
 #include <map>
