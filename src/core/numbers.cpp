@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/text_fields.h"
+
 namespace kavo {
 
 namespace {
@@ -196,12 +198,6 @@ Got read_double(Source& s, double& value) {
     if (end == buf.c_str()) return Got::mismatch;
     value = v;
     return Got::ok;
-}
-
-std::string_view trimmed(std::string_view f) {
-    while (!f.empty() && is_space(static_cast<unsigned char>(f.front()))) f.remove_prefix(1);
-    while (!f.empty() && is_space(static_cast<unsigned char>(f.back()))) f.remove_suffix(1);
-    return f;
 }
 
 }  // namespace

@@ -10,23 +10,13 @@
 #include <tuple>
 
 #include "core/numbers.h"
+#include "core/text_fields.h"
 #include "input/mmcif_document.h"
 #include "input/name_tables.h"
 
 namespace kavo {
 
 namespace {
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return s;
-}
-
-std::string_view columns(std::string_view line, size_t first, size_t last) {
-    if (line.size() < first) return {};
-    return line.substr(first - 1, last - first + 1);
-}
 
 std::vector<std::string_view> words(std::string_view line) {
     std::vector<std::string_view> out;

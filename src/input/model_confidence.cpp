@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/numbers.h"
+#include "core/text_fields.h"
 #include "input/mmcif_document.h"
 
 namespace kavo {
@@ -28,17 +29,6 @@ bool names_prediction(std::string_view text) {
     const std::string u = upper(text);
     return u.find("THEORETICAL MODEL") != std::string::npos ||
            u.find("PREDICTED") != std::string::npos || u.find("PREDICTION") != std::string::npos;
-}
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return s;
-}
-
-std::string_view columns(std::string_view line, size_t first, size_t last) {
-    if (line.size() < first) return {};
-    return line.substr(first - 1, last - first + 1);
 }
 
 // 0-1 confidences become 0-100.

@@ -7,6 +7,7 @@
 #include "core/error.h"
 #include "core/file.h"
 #include "core/numbers.h"
+#include "core/text_fields.h"
 #include "input/listed_support.h"
 #include "input/parameter_notes.h"
 
@@ -20,13 +21,6 @@ bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0;
 
 const SettingKey* key_of(const std::string& word) {
     return word.size() <= max_key_length ? find_setting_key(word) : nullptr;
-}
-
-std::string trimmed(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && is_space(s[b])) ++b;
-    while (e > b && is_space(s[e - 1])) --e;
-    return s.substr(b, e - b);
 }
 
 // Text after the number of a newer key ends the run: "150 mM" must not be
@@ -43,9 +37,9 @@ std::string trimmed(const std::string& s) {
 
 bool ParameterLine::trailing_text() const { return !trailing().empty(); }
 
-std::string ParameterLine::trailing() const { return trimmed(rest); }
+std::string ParameterLine::trailing() const { return std::string(trimmed(rest)); }
 
-std::string ParameterLine::value_text() const { return trimmed(after_word); }
+std::string ParameterLine::value_text() const { return std::string(trimmed(after_word)); }
 
 ParameterLine parse_parameter_line(const std::string& line) {
     ParameterLine p;

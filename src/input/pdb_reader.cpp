@@ -17,6 +17,7 @@
 #include "core/file.h"
 #include "core/limits.h"
 #include "core/numbers.h"
+#include "core/text_fields.h"
 #include "input/name_tables.h"
 
 namespace kavo {
@@ -87,28 +88,12 @@ private:
     size_t last_word_start_ = 0;
 };
 
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-// Columns first..last (1-based, inclusive), cut where the line ends.
-std::string_view columns(std::string_view line, size_t first, size_t last) {
-    if (line.size() < first) return {};
-    return line.substr(first - 1, last - first + 1);
-}
-
 char column(std::string_view line, size_t col) { return line.size() >= col ? line[col - 1] : ' '; }
 
-std::optional<int> whole_int(std::string_view field) { return parse_int_field(trim(field)); }
+std::optional<int> whole_int(std::string_view field) { return parse_int_field(trimmed(field)); }
 
 std::optional<double> whole_double(std::string_view field) {
-    return parse_double_field(trim(field));
+    return parse_double_field(trimmed(field));
 }
 
 struct ColumnRecord {
@@ -126,8 +111,8 @@ std::optional<ColumnRecord> read_columns(std::string_view line) {
     const auto x = whole_double(columns(line, 31, 38));
     const auto y = whole_double(columns(line, 39, 46));
     const auto z = whole_double(columns(line, 47, 54));
-    c.atom_name = trim(columns(line, 13, 16));
-    c.residue_name = trim(columns(line, 18, 21));
+    c.atom_name = trimmed(columns(line, 13, 16));
+    c.residue_name = trimmed(columns(line, 18, 21));
     if (!serial || !resnr || !x || !y || !z || c.atom_name.empty() || c.residue_name.empty())
         return std::nullopt;
     c.serial = *serial;

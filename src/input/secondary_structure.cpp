@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/numbers.h"
+#include "core/text_fields.h"
 #include "input/mmcif_document.h"
 
 namespace kavo {
@@ -18,12 +19,6 @@ std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
         s.remove_suffix(1);
     return s;
-}
-
-// Columns first..last (1-based, both included), cut where the line ends.
-std::string_view columns(std::string_view line, size_t first, size_t last) {
-    if (line.size() < first) return {};
-    return line.substr(first - 1, last - first + 1);
 }
 
 std::optional<int> number(std::string_view field) { return parse_int_field(trim(field)); }
