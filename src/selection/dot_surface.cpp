@@ -417,10 +417,17 @@ void each_sphere(const Spheres& s, const BoxedSpheres& boxed, const Lattice& lat
     });
 }
 
-// The dot set of nsc_dclm, or the warning it gives instead.
-bool surface_dots(int densit, DotSet& dots, Diagnostics& diagnostics) {
+// The dot set of nsc_dclm and the area of one unit-sphere dot, or the
+// warning it gives instead.
+bool surface_dots(int densit, int nat, DotSet& dots, double& dotarea, Diagnostics& diagnostics) {
     int num_dot = 0;
-    return make_unsp(densit, -unsp_type(densit), num_dot, 4, dots, diagnostics) == 0;
+    if (make_unsp(densit, -unsp_type(densit), num_dot, 4, dots, diagnostics) != 0) return false;
+    dotarea = FOURPI / dots.n_dot;
+    if (nat <= 0) {
+        nsc::warning(diagnostics, line::no_atoms, "nsc_dclm: no surface atoms selected");
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -429,12 +436,8 @@ int nsc_dclm(std::span<const double> co, std::span<const double> radius, int nat
              int mode, double& value_of_area, std::vector<double>& at_area,
              Diagnostics& diagnostics, ThreadPool* pool) {
     DotSet dots;
-    if (!surface_dots(densit, dots, diagnostics)) return 1;
-    const double dotarea = FOURPI / dots.n_dot;
-    if (nat <= 0) {
-        nsc::warning(diagnostics, line::no_atoms, "nsc_dclm: no surface atoms selected");
-        return 1;
-    }
+    double dotarea = 0.0;
+    if (!surface_dots(densit, nat, dots, dotarea, diagnostics)) return 1;
     const Spheres s{co, radius, static_cast<std::size_t>(nat)};
     const bool want_atom_area = (mode & FLAG_ATOM_AREA) != 0;
     std::vector<double> area;
@@ -468,12 +471,8 @@ int nsc_exposed(std::span<const double> co, std::span<const double> radius, int 
                 const std::function<bool(std::size_t, double)>& exposed_if,
                 std::vector<char>& exposed, Diagnostics& diagnostics, ThreadPool* pool) {
     DotSet dots;
-    if (!surface_dots(densit, dots, diagnostics)) return 1;
-    const double dotarea = FOURPI / dots.n_dot;
-    if (nat <= 0) {
-        nsc::warning(diagnostics, line::no_atoms, "nsc_dclm: no surface atoms selected");
-        return 1;
-    }
+    double dotarea = 0.0;
+    if (!surface_dots(densit, nat, dots, dotarea, diagnostics)) return 1;
     const Spheres s{co, radius, static_cast<std::size_t>(nat)};
     // The fewest accessible dots that make each sphere exposed, its area
     // computed as nsc_dclm computes it (the verdict only grows with the
