@@ -90,15 +90,22 @@ int usable_positions(const WeightedSums& sums, int last) {
     return n;
 }
 
-WeightedPart bilayer_weights(const WeightedRun& r, int t_pts) {
-    const Stage st = make_stage(r.settings, r.model, false, r.no_add_orient, r.charges);
-    WeightedSums sums;
-    sums.resize(static_cast<size_t>(t_pts) + 1);
+// The listed positions 0..last of one obstacle summed, with their contact
+// counts.
+WeightedPart listed_part(const WeightedRun& r, const Stage& st, int last, WeightedSums& sums) {
+    sums.resize(static_cast<size_t>(last) + 1);
     listed_stage(st, r.settings, r.no_atoms, r.x, r.y, r.z, r.orient, r.rows, r.charges, sums,
                  r.pool);
     WeightedPart part;
-    part.ok_positions = usable_positions(sums, t_pts);
-    count_contact(sums, t_pts, part);
+    part.ok_positions = usable_positions(sums, last);
+    count_contact(sums, last, part);
+    return part;
+}
+
+WeightedPart bilayer_weights(const WeightedRun& r, int t_pts) {
+    const Stage st = make_stage(r.settings, r.model, false, r.no_add_orient, r.charges);
+    WeightedSums sums;
+    WeightedPart part = listed_part(r, st, t_pts, sums);
     part.added = added_stage(st, r.orient, r.rows, r.charges, sums, r.pool);
     for (double w : sums.w) part.total += w;
     count_near(sums, st, false, part);
@@ -110,12 +117,7 @@ WeightedPart rod_weights(const WeightedRun& r, int no_pt_ph, bool phage) {
     const int o_pts = r.orient.n();
     const Stage st = make_stage(r.settings, r.model, true, r.no_add_orient, r.charges);
     WeightedSums sums;
-    sums.resize(static_cast<size_t>(no_pt_ph) + 1);
-    listed_stage(st, r.settings, r.no_atoms, r.x, r.y, r.z, r.orient, r.rows, r.charges, sums,
-                 r.pool);
-    WeightedPart part;
-    part.ok_positions = usable_positions(sums, no_pt_ph);
-    count_contact(sums, no_pt_ph, part);
+    WeightedPart part = listed_part(r, st, no_pt_ph, sums);
     if (phage) part.added = added_stage(st, r.orient, r.rows, r.charges, sums, r.pool);
     // The phage divisor counts every pair of the cell once; an allowed
     // pair now counts w, so the divisor grows by its excess w - 1.
