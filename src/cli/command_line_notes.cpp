@@ -62,7 +62,8 @@ void note_command_line(int argc, char** argv, Diagnostics& diagnostics) {
         diagnostics.note(
             format("-D is given %d times: only the last file, %s, is read; "
                    "--couplings=FILE, given once per file, reads several",
-                   couplings_options, quoted_arg(option_file_name(argc, argv, 'D')).c_str()));
+                   couplings_options, quoted_arg(option_file_name(argc, argv, 'D')).c_str()),
+            DiagnosticCode::couplings_option_repeated);
     // The structure file stands at i; an option after it makes a wrong call.
     for (int j = i + 1; j < argc; ++j)
         if (argv[j][0] == '-' && argv[j][1] != '\0') {

@@ -118,6 +118,14 @@ const char* diagnostic_code_name(DiagnosticCode code) {
         return "no_uncertainty";
     case DiagnosticCode::sign_convention:
         return "sign_convention";
+    case DiagnosticCode::couplings_unscaled:
+        return "couplings_unscaled";
+    case DiagnosticCode::couplings_option_repeated:
+        return "couplings_option_repeated";
+    case DiagnosticCode::outliers_stopped:
+        return "outliers_stopped";
+    case DiagnosticCode::free_q_skipped:
+        return "free_q_skipped";
     }
     return "other";
 }

@@ -39,6 +39,7 @@ enum class DiagnosticCode {
     coupling_value_missing,     // rows without a coupling value
     couplings_without_residue,  // couplings of residues not in the structure
     no_hydrogens,               // couplings to hydrogens of a structure without any
+    couplings_unscaled,         // couplings scaled to N-H turned back into their own Hz
     // Parameter file (subject.file, line, key) and prompts.
     parameter_line_format,   // a line that is no key and number
     parameter_unknown_key,   // the first word is no key (subject.key: the word)
@@ -56,6 +57,7 @@ enum class DiagnosticCode {
     option_file_apart,                // -A, -D or -O without the file name joined to it
     output_emptied,                   // -O that names a file the report does not go to
     option_after_structure,           // an option after the structure file
+    couplings_option_repeated,        // -D given more than once
     threads_capped,                   // --threads beyond the processors
     batch_files_left_out,             // files of a --batch folder that are no structure files
     batch_resume,                     // --resume: structures already in the JSON Lines file
@@ -78,6 +80,8 @@ enum class DiagnosticCode {
     charged_medium_few_orientations,  // a few orientations carry the weight
     charged_medium_weak,              // a net charge of the medium's sign, weakly weighted
     svd_skipped,                      // too few couplings for the fit
+    outliers_stopped,                 // the outlier test stops at the fewest couplings a fit takes
+    free_q_skipped,                   // folds too small for a free Q
     no_uncertainty,                   // --errors in a run without a fit
     sign_convention,                  // the 15N couplings look negated (subject.file)
 };

@@ -126,7 +126,10 @@ CouplingSets read_coupling_sets(const std::vector<CouplingSource>& sources,
             // plain run says nothing of it.
             bool any = file.scaled_by_option;
             for (int t = 1; t < no_dc_types; ++t) any = any || changed[static_cast<size_t>(t)] > 0;
-            if (any) diagnostics.note(unscale_note(source.path, file.scaled_by_option, changed));
+            if (any)
+                diagnostics.note(unscale_note(source.path, file.scaled_by_option, changed),
+                                 DiagnosticCode::couplings_unscaled,
+                                 DiagnosticSubject::at(source.path));
         }
         if (sets.media.empty() || medium_per_file) sets.media.emplace_back();
         CouplingMedium& m = sets.media.back();

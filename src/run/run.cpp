@@ -251,7 +251,9 @@ MediumResult further_medium(const RunInput& input, const MediumInput& medium,
         if (input.notes) {
             const std::string note =
                 sign_convention_note(*m.sign_convention, medium.file, medium.flipped_15n);
-            if (!note.empty()) diagnostics.note(note);
+            if (!note.empty())
+                diagnostics.note(note, DiagnosticCode::sign_convention,
+                                 DiagnosticSubject::at(medium.file));
         }
     }
     fit_coupling_set(m.couplings, r.settings, input, pool, diagnostics, none, m.svd_couplings,

@@ -58,11 +58,11 @@ void fit_domains(const FitRequest& request, const Couplings& couplings, const At
         f.couplings = records_where(couplings, keep);
         f.fit = fit_coupling_records(f.couplings, settings, f.svd_couplings);
         if (notes && !f.fit)
-            diagnostics.note(
-                format("%s: %d measured coupling%s with a bond vector, fewer than the "
-                       "%d a fit needs: the domain has no tensor",
-                       domain_label(d).c_str(), f.svd_couplings, f.svd_couplings == 1 ? "" : "s",
-                       min_svd_couplings));
+            diagnostics.note(format("%s: %d measured coupling%s with a bond vector, fewer than the "
+                                    "%d a fit needs: the domain has no tensor",
+                                    domain_label(d).c_str(), f.svd_couplings,
+                                    f.svd_couplings == 1 ? "" : "s", min_svd_couplings),
+                             DiagnosticCode::svd_skipped);
         a.domains.push_back(std::move(f));
     }
     std::vector<const FittedTensor*> fits;
@@ -106,10 +106,10 @@ void remove_outliers(double alpha, const Couplings& couplings, const EffectiveSe
     o.couplings = records_where(couplings, keep);
     o.fit = fit_coupling_records(o.couplings, settings, o.svd_couplings);
     if (notes && o.test.stopped_at_minimum)
-        diagnostics.note(
-            format("%s: Grubbs' test stops at %d couplings, the fewest a fit takes, "
-                   "with a coupling still beyond its critical value",
-                   file.c_str(), static_cast<int>(o.test.kept.size())));
+        diagnostics.note(format("%s: Grubbs' test stops at %d couplings, the fewest a fit takes, "
+                                "with a coupling still beyond its critical value",
+                                file.c_str(), static_cast<int>(o.test.kept.size())),
+                         DiagnosticCode::outliers_stopped, DiagnosticSubject::at(file));
     a.outliers = std::move(o);
 }
 
@@ -177,15 +177,17 @@ SetAnalysis analyse_coupling_set(const FitRequest& request, const Couplings& cou
         request.free_q_folds > 0 || request.outlier_alpha || request.fixed_da_nh_hz;
     if (wants_fit && !svd && notes)
         diagnostics.note(file + ": no SVD fit (fewer than " + std::to_string(min_svd_couplings) +
-                         " measured couplings with a bond vector): no free Q, outlier test or "
-                         "fit of fixed magnitude");
+                             " measured couplings with a bond vector): no free Q, outlier test or "
+                             "fit of fixed magnitude",
+                         DiagnosticCode::svd_skipped, DiagnosticSubject::at(file));
     if (svd && request.free_q_folds > 0) {
         a.free_q = free_q(svd->input, request.free_q_folds, request.seed);
         if (!a.free_q && notes)
             diagnostics.note(
                 format("%s: --free-q=%d: a fold of %d couplings would leave fewer "
                        "than %d to fit: no free Q",
-                       file.c_str(), request.free_q_folds, svd->input.count(), min_svd_couplings));
+                       file.c_str(), request.free_q_folds, svd->input.count(), min_svd_couplings),
+                DiagnosticCode::free_q_skipped, DiagnosticSubject::at(file));
     }
     if (svd && request.outlier_alpha)
         remove_outliers(*request.outlier_alpha, couplings, settings, *svd, file, notes, diagnostics,
