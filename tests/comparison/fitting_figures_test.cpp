@@ -18,6 +18,7 @@
 #include "comparison/tensor_agreement.h"
 #include "comparison/uncertainty.h"
 #include "input/coupling_types.h"
+#include "support/spiral_couplings.h"
 
 namespace kavo {
 namespace {
@@ -32,25 +33,8 @@ void expect_saupe_near(const Saupe& a, const Saupe& b, double tol) {
 // N-H couplings computed from `saupe` for n bond vectors spread over the
 // sphere; `bump` is added to coupling `bumped`.
 SvdInput synthetic(const Saupe& saupe, int n, int bumped = -1, double bump = 0.0) {
-    SvdInput in;
-    for (int i = 0; i < n; ++i) {
-        const double z = 1.0 - (2.0 * i + 1.0) / n;
-        const double rho = std::sqrt(1.0 - z * z), phi = 2.39996322972865332 * i;
-        const double x = rho * std::cos(phi), y = rho * std::sin(phi);
-        double d = findD(x, y, z, nh_dmax, saupe);
-        if (i == bumped) d += bump;
-        in.x1.push_back(static_cast<float>(1.02 * x));
-        in.y1.push_back(static_cast<float>(1.02 * y));
-        in.z1.push_back(static_cast<float>(1.02 * z));
-        in.x2.push_back(0.0f);
-        in.y2.push_back(0.0f);
-        in.z2.push_back(0.0f);
-        in.dc2.push_back(static_cast<float>(d));
-        in.dcmax_val.push_back(nh_dmax);
-        in.error.push_back(1.5f);
-        in.record.push_back(i + 1);
-    }
-    return in;
+    return kavo_test::spiral_nh_couplings(
+        saupe, n, 1.5f, [&](int i, double d) { return i == bumped ? d + bump : d; });
 }
 
 // The worked example's Da(NH), R and first frame, from an eigen-decomposition

@@ -13,6 +13,7 @@
 #include "comparison/uncertainty.h"
 #include "core/constants.h"
 #include "input/coupling_types.h"
+#include "support/spiral_couplings.h"
 
 namespace kavo {
 namespace {
@@ -23,25 +24,9 @@ Saupe quiet_fit(const SvdInput& in) { return svd_fit(in).saupe; }
 // Unit vectors spread over the sphere (golden-angle spiral), as bond vectors
 // of N-H couplings computed from `saupe` by the prediction rule, plus noise.
 SvdInput synthetic(const Saupe& saupe, int n, double sigma, ReplicaRandom* noise) {
-    SvdInput in;
-    const float dmax = static_cast<float>(maxDIPCOUP[0] * radiusInCubeDCTypes[0]);
-    for (int i = 0; i < n; ++i) {
-        const double z = 1.0 - (2.0 * i + 1.0) / n;
-        const double rho = std::sqrt(1.0 - z * z), phi = 2.39996322972865332 * i;
-        const double x = rho * std::cos(phi), y = rho * std::sin(phi);
-        double d = findD(x, y, z, dmax, saupe);
-        if (noise) d += sigma * noise->gaussian();
-        in.x1.push_back(static_cast<float>(1.02 * x));
-        in.y1.push_back(static_cast<float>(1.02 * y));
-        in.z1.push_back(static_cast<float>(1.02 * z));
-        in.x2.push_back(0.0f);
-        in.y2.push_back(0.0f);
-        in.z2.push_back(0.0f);
-        in.dc2.push_back(static_cast<float>(d));
-        in.dcmax_val.push_back(dmax);
-        in.error.push_back(static_cast<float>(sigma));
-    }
-    return in;
+    return kavo_test::spiral_nh_couplings(saupe, n, static_cast<float>(sigma), [&](int, double d) {
+        return noise ? d + sigma * noise->gaussian() : d;
+    });
 }
 
 // Principal axes (z, y, x) of an order vector, as rows.
